@@ -1,0 +1,125 @@
+// The program's state record: every value that one handler leaves behind for
+// another (file names, configuration values, the fields of the line read last,
+// the chosen stock's range, the chart's scale and the practice trade).
+//
+// One record is created before the first window and lives until the program
+// ends; every routine and window works on that same record. Tests make their
+// own. At creation every text is empty, every number 0, every flag false and
+// both text files closed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime/short_string.h"
+#include "platform/runtime/text_file.h"
+
+class TForm1;
+class TForm2;
+class TSplashform;
+
+struct State {
+  // Windows, created by the program entry.
+  TForm1* Form1 = nullptr;
+  TForm2* Form2 = nullptr;
+  TSplashform* Splashform = nullptr;
+
+  // File names.
+  std::string CurrentFileName;
+  std::string WorkFileName;
+  std::string StockFileName;
+  plat::ShortString<12> StockListFileName;
+  std::string ResultsFileName;
+  std::string ResultsTempFileName;
+  std::string NotesFileName;
+
+  // Configuration values ("Zazeza.cfg").
+  plat::ShortString<4> ListExt;
+  plat::ShortString<4> HistoryExt;
+  plat::ShortString<4> DailyExt;
+  plat::ShortString<4> StockExt;
+  std::string HeaderWord;
+  std::string Top50FileName;
+  std::string WatchFileName1;
+  std::string WatchFileName2;
+  std::string WatchFileName3;
+  std::string WatchFileName4;
+  std::string ReverseOption;
+  std::string NotesPreferred;
+  std::string NotesGuide;
+  std::int32_t NotesIndent = 0;
+  float StopLossPercent = 0;
+  float WinPercent = 0;
+  float TradeSizeFactor = 0;
+  float Brokerage = 0;
+  float StampDuty = 0;
+
+  // First letter of every daily price file name, set by Start.
+  plat::ShortString<1> DailyPrefix;
+
+  // Shared input and output.
+  plat::TextFile InFile;
+  plat::TextFile OutFile;
+  std::string LineBuffer;
+  std::string FieldBuffer;
+
+  // Fields of the line read last.
+  plat::ShortString<5> StockCode;
+  plat::ShortString<16> LineHead;
+  plat::ShortString<2> DayText;
+  plat::ShortString<3> MonthText;
+  plat::ShortString<2> YearText;
+  float HighPrice = 0;
+  float LowPrice = 0;
+  float ClosePrice = 0;
+  std::int32_t Volume = 0;
+  plat::ShortString<30> StockName;
+  std::string DailyDate;
+
+  // Stock selection and day range.
+  bool StockChosen = false;
+  std::int16_t SelectedIndex = 0;
+  std::int32_t LineCount = 0;
+  std::int32_t FirstLine = 0;
+  std::int32_t LastLine = 0;
+  std::int32_t DaysShown = 0;
+  std::int32_t AverageVolume = 0;
+  bool MoreThanYear = false;
+  float HighestHigh = 0;
+  float LowestLow = 0;
+
+  // Chart scale and geometry.
+  std::int32_t ScaleTop = 0;
+  std::int32_t ScaleBottom = 0;
+  std::int16_t PriceSpan = 0;
+  std::int16_t GridStep = 0;
+  std::int16_t GridSpacing = 0;
+  double PixelsPerUnit = 0;
+  float ChartBottom = 0;
+  std::int16_t BaseY = 0;
+  std::int16_t BarStep = 0;
+  std::int16_t CloseTickLength = 0;
+  std::int16_t GridY = 0;
+  std::int32_t ChartX = 0;
+  plat::ShortString<20> StockTitle;
+  std::string HighText;
+  std::string LowText;
+  std::string CloseText;
+
+  // Practice trading (Ruvavar Ezeveze).
+  bool Bought = false;
+  bool Sold = false;
+  bool TradeClosed = false;
+  std::int32_t BuyX = 0, BuyY = 0;
+  std::int32_t SellX = 0, SellY = 0;
+  double BuyPrice = 0;
+  double StopLossPrice = 0;
+  std::int32_t Shares = 0;
+  std::string BuyPriceText;
+  std::string SellPriceText;
+  std::string SharesText;
+  std::string BuyValueText;
+  std::string SellValueText;
+  std::string GainLossText;
+  std::string StopLossText;
+};

@@ -1,0 +1,66 @@
+// Drawing on a window's own image: pen, brush, lines, filled rectangles and
+// text, without antialiasing, so every pixel lands on the row and column the
+// program computes.
+//
+// Line rule: lineTo draws from the current position up to, but not including,
+// the end point, and moves the current position there. A pen wider than one
+// pixel is drawn with round ends centred on the line.
+// Text rule: textOut puts the top-left corner of the text at (x, y), on an
+// opaque background in the brush colour unless the brush is clear.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/gui/types.h"
+
+class QImage;
+
+namespace plat {
+
+enum class PenStyle { Solid, Dot };
+
+struct Pen {
+  Color color = kBlack;
+  int width = 1;
+  PenStyle style = PenStyle::Solid;
+};
+
+struct Brush {
+  Color color = kWhite;
+  bool clear = false;  // no fill and transparent text background
+};
+
+class Canvas {
+ public:
+  // Draws on `image`, which must outlive the canvas. `changed` runs after each
+  // drawing call so the window can schedule its repaint.
+  Canvas(QImage* image, std::function<void()> changed);
+
+  Pen pen;
+  Brush brush;
+  Font font;
+
+  void moveTo(int x, int y);
+  void lineTo(int x, int y);
+  // Fills left <= x < right, top <= y < bottom with the brush colour.
+  void fillRect(int left, int top, int right, int bottom);
+  void textOut(int x, int y, const std::string& text);
+  int textWidth(const std::string& text) const;
+  int textHeight(const std::string& text) const;
+
+  // The colour at (x, y); for tests.
+  Color pixel(int x, int y) const;
+  int width() const;
+  int height() const;
+
+  int penX() const { return x_; }
+  int penY() const { return y_; }
+
+ private:
+  QImage* image_;
+  std::function<void()> changed_;
+  int x_ = 0, y_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,110 @@
+// A top-level window with its events.
+//
+// Positions and sizes of controls are client pixels; the main menu, when a
+// form has one, sits above the client area, so client coordinates are those
+// the program lays out. A form owns an image the size of its client area that
+// its canvas draws on; the paint event runs the paint handler when the window
+// needs repainting and then shows the image.
+//
+// Events run through dispatch() (application.h). The activate handler runs
+// when the form becomes the active window and again after a message box
+// shown over it closes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gui/canvas.h"
+#include "platform/gui/types.h"
+
+class QWidget;
+
+namespace plat {
+
+class Control;
+class MainMenu;
+
+enum class BorderStyle { None, Single, Sizeable };
+
+class Form {
+ public:
+  // `name` is the spec name ("Form1"), given to the window as object name.
+  explicit Form(const std::string& name);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // --- look
+  void setCaption(const std::string& caption);
+  std::string caption() const;
+  void setBorderStyle(BorderStyle style);
+  void setColor(Color color);
+  void setFont(const Font& font);  // default font of the form and its canvas
+  const Font& font() const { return font_; }
+  void setStayOnTop(bool onTop);
+  void setShowHints(bool show);
+
+  // --- place and size
+  // The client area's size.
+  void setClientSize(int width, int height);
+  int clientWidth() const;
+  int clientHeight() const;
+  // The outer frame's place and size. The client area is the outer size less
+  // the frame of the original platform given by setFrameExtent (border,
+  // caption and menu), so the client keeps the size the program laid out.
+  void setBounds(int left, int top, int width, int height);
+  void setFrameExtent(int extraWidth, int extraHeight);
+  int left() const;
+  int top() const;
+  void centerOnScreen();
+  // Full-screen without frame when true.
+  void setFullScreen(bool fullScreen);
+
+  // --- visibility and state
+  void show();
+  void hide();
+  bool visible() const;
+  // Paints the window at once, outside the event loop (the splash).
+  void repaintNow();
+  void setEnabled(bool enabled);
+  // Closes the window; the main form's close ends the event loop.
+  void close();
+  bool isActive() const;  // the form is the active window
+  void activate();        // asks the window system to make it active
+
+  // --- drawing
+  Canvas& canvas();
+  // Marks the whole window for repainting: the paint handler runs on the next
+  // paint event.
+  void invalidate();
+
+  // --- events
+  std::function<void()> onActivate;
+  std::function<void()> onPaint;
+  std::function<void(int& key, ShiftState shift)> onKeyDown;
+  std::function<void(char& key)> onKeyPress;
+  std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+
+  // The form whose activate handler ran last, or nullptr.
+  static Form* activeForm();
+
+  // --- for the layer
+  QWidget* widget() const;        // the top-level window
+  QWidget* clientWidget() const;  // parent of the controls
+  void attachMenu(MainMenu& menu);
+  void runActivate();  // runs onActivate through dispatch and records the form as active
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string name_;
+  Font font_;
+};
+
+// Sets the tab order of controls on one form, in the order given.
+void setTabOrder(std::initializer_list<Control*> controls);
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+// The millisecond tick count and sleep, behind a clock that tests replace so
+// that nothing waits for real time.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since some fixed moment, wrapping at 2^32.
+  virtual std::uint32_t tickCount() = 0;
+  virtual void sleep(std::uint32_t milliseconds) = 0;
+};
+
+// The clock in use: the system's unless a test installed another.
+Clock& clock();
+// Installs a clock (nullptr restores the system's). The caller keeps ownership.
+void setClock(Clock* clock);
+
+// A clock that only moves when slept on or advanced. Each sleep also counts,
+// so tests can see how often a wait polled.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(std::uint32_t start = 0) : now_(start) {}
+  std::uint32_t tickCount() override { return now_; }
+  void sleep(std::uint32_t milliseconds) override {
+    now_ += milliseconds;
+    ++sleeps_;
+  }
+  void advance(std::uint32_t milliseconds) { now_ += milliseconds; }
+  unsigned sleeps() const { return sleeps_; }
+
+ private:
+  std::uint32_t now_;
+  unsigned sleeps_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// Errors raised by the platform layer inside an event handler.
+//
+// A handler never catches these itself: the event dispatch (gui/application.h)
+// catches them once, shows what() in the standard error box and lets the
+// program go on. Files keep whatever was written before the error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+// Base of every error the layer raises; what() is the text of the error box.
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An input/output error with the run-time library's error code:
+//   2 file not found, 3 path not found, 5 file access denied, 100 read beyond
+//   end of file, 101 disk full, 103 file not open, 104 not open for input,
+//   105 not open for output, 106 invalid numeric input; any other code reads
+//   "I/O error N".
+class InOutError : public PlatformError {
+ public:
+  explicit InOutError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The standard text of an input/output error code ("File not found", ...).
+std::string inOutErrorText(int code);
+
+// A text that does not convert to a number: "'x' is not a valid integer value".
+class ConvertError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
+};
+
+// Maps an errno value from a failed system call to the matching InOutError.
+InOutError inOutErrorFromErrno(int err);
+
+}  // namespace plat

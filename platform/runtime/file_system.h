@@ -1,0 +1,73 @@
+// File and folder services: existence, rename, delete, modification time,
+// folder listings by mask, the program's own folder, and the fault seam that
+// lets tests make any file operation fail.
+//
+// Names may be given with or without a folder; a name without one is in the
+// current working folder. Lookups match letter case loosely, like the original
+// platform: an exact match wins, otherwise the first name in the folder that
+// equals it regardless of case.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The separator that joins a folder and a name on this platform.
+inline constexpr char kPathSeparator = '/';
+
+// The name under which `name` exists on disk (exact first, then regardless of
+// letter case); `name` unchanged when neither exists.
+std::string resolveName(std::string_view name);
+
+bool fileExists(std::string_view name);
+bool directoryExists(std::string_view name);
+
+// Like the original services these report failure by their result and raise
+// nothing. A fault injected through the seam also makes them return false.
+bool renameFile(std::string_view oldName, std::string_view newName);
+bool deleteFile(std::string_view name);
+
+// The last-modification time of a file, or nothing when it does not exist.
+std::optional<std::time_t> fileModificationTime(std::string_view name);
+
+// True when `name` matches the list mask ("*.csv", "C*.txt", "*.*") regardless
+// of letter case. '*' stands for any run of characters, '?' for one. The mask
+// "*.#" matches no ordinary file name.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+// The names (without folder) of the regular files in `folder` that match
+// `mask`, sorted regardless of letter case. An empty folder means the current
+// working folder.
+std::vector<std::string> listFiles(std::string_view folder, std::string_view mask);
+
+// `folder` and `name` joined with the platform's separator, unless the folder
+// already ends with one. An empty folder gives `name`.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// The current working folder, without a trailing separator.
+std::string currentFolder();
+// The folder that holds the running program, without a trailing separator.
+std::string programFolder();
+
+// --- fault seam
+
+enum class FileOp { OpenRead, Create, Append, Write, Close, Rename, Delete };
+
+// Called before every open, physical write, close, rename and delete with the
+// operation and the path on disk. A hook that wants the operation to fail
+// throws InOutError (for example InOutError(101) for a full disk).
+using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
+
+// Installs a hook (an empty one removes it). Tests only.
+void setFileFaultHook(FileFaultHook hook);
+
+// Runs the installed hook, if any. Used by the layer's own file code.
+void checkFileFault(FileOp op, const std::string& path);
+
+}  // namespace plat

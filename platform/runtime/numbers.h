@@ -1,0 +1,76 @@
+// Number conversion and formatting.
+//
+// Parsing for files and edit boxes always takes "." as the decimal point.
+// Formatting for display follows the regional settings, taken from the
+// process locale once and replaceable by tests; text written to the program's
+// files uses formatFixed, which always writes ".".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// --- parsing
+
+// Parses a whole token as a signed decimal 32-bit integer ("+12", "-7").
+// False for anything else, including blanks and values out of range.
+bool parseInteger(std::string_view token, std::int32_t& out);
+
+// Parses a whole token as a decimal number: optional sign, digits, optional
+// "." with digits, optional exponent ("E" or "e", optional sign, digits).
+bool parseReal(std::string_view token, double& out);
+
+// The text as an integer; leading and trailing blanks are allowed. Raises
+// ConvertError "'text' is not a valid integer value" otherwise.
+std::int32_t strToInt(std::string_view text);
+
+std::string intToStr(std::int64_t value);
+
+// --- rounding
+
+// The nearest whole number, halves to the even neighbour.
+double roundHalfEven(double value);
+
+// --- regional settings
+
+struct RegionalSettings {
+  char decimalSeparator = '.';
+  char thousandSeparator = ',';
+  std::string currencyString = "$";
+  // Placement of the currency string for positive amounts:
+  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+  int currencyFormat = 0;
+  // Negative amounts: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$",
+  // 6 "1-$", 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1",
+  // 13 "1- $", 14 "($ 1)", 15 "(1 $)".
+  int negCurrFormat = 1;
+};
+
+// The settings in force: those of the process locale unless a test replaced
+// them. A locale without a currency symbol gives "$"; one without a decimal
+// point gives ".".
+const RegionalSettings& regionalSettings();
+void setRegionalSettings(const RegionalSettings& settings);
+RegionalSettings regionalSettingsFromLocale();
+
+// --- formatting
+
+enum class FloatFormat {
+  Fixed,     // digits after the point, no thousands separators
+  Number,    // as Fixed, with thousands separators
+  Currency,  // as Number, with the currency string placed as the settings say
+};
+
+// The value rounded to `precision` significant digits and written with
+// `digits` decimals in the regional settings. A value with more whole digits
+// than `precision` is written in exponent form ("1.2345E+10").
+std::string floatToStrF(double value, FloatFormat format, int precision, int digits);
+
+// The value rounded to the nearest `decimals`-th and written with "." as the
+// decimal point, right-aligned in `width` characters (wider when it needs
+// more). For the program's own files.
+std::string formatFixed(double value, int decimals, int width = 0);
+
+}  // namespace plat

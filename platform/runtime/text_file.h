@@ -1,0 +1,94 @@
+// Text files read and written the way every file of the program expects.
+//
+// Reading rules: a line ends at CR, and one LF right after it belongs to the
+// same line end; a lone LF is an ordinary character; character 26 ends the
+// file. A fixed-width text field stops at the line end. A number token first
+// skips every character of code 32 or below (blanks, tabs, control characters
+// and line ends) and then runs to the next such character; a number missing at
+// the end of the file reads as 0, a token that is not a number raises
+// InOutError(106). Numbers always use "." as decimal point.
+// Writing: writeLine ends each line with CR LF.
+//
+// Names are looked up like the original file system: an exact match first,
+// then any name in the same folder that differs only in letter case.
+// Every open, physical write, close, rename and delete passes the fault seam
+// of file_system.h, so tests can make any of them fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class TextFile {
+ public:
+  TextFile();
+  ~TextFile();  // closes an open file without raising
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Names the file for the next reset, rewrite or append. The file must be
+  // closed.
+  void assign(std::string_view name);
+  const std::string& name() const { return name_; }
+
+  // Opens the assigned file for reading. Raises InOutError 2 (not found) or 5.
+  void reset();
+  // Creates the file, or empties an existing one, for writing.
+  void rewrite();
+  // Opens an existing file for writing at its end (InOutError 2 if missing).
+  void append();
+  // Writes out what is buffered and closes. Closing a closed file does
+  // nothing. A failing final write raises InOutError and still closes.
+  void close();
+  bool isOpen() const { return mode_ != Mode::Closed; }
+
+  // --- reading (the file must be open for reading, else InOutError 104)
+
+  // True at the end of the data or at character 26.
+  bool eof();
+  // True at a CR, or at the end of the file.
+  bool eoln();
+  // Reads up to maxChars characters, stopping before the line end.
+  std::string readString(std::size_t maxChars = SIZE_MAX);
+  // Reads one number token as a 32-bit signed integer.
+  std::int32_t readInteger();
+  // Reads one number token as a decimal number ("." point, optional exponent).
+  // The caller stores it in a float where the program keeps single precision.
+  double readReal();
+  // Skips the rest of the line, its CR and one LF after it.
+  void readln();
+  // readString() followed by readln().
+  std::string readLine();
+
+  // --- writing (the file must be open for writing, else InOutError 105)
+
+  void write(std::string_view text);
+  // Writes text followed by CR LF.
+  void writeLine(std::string_view text = {});
+
+ private:
+  enum class Mode { Closed, Reading, Writing };
+
+  int peek();   // next character or -1 at the end (character 26 included)
+  void advance();
+  std::string readToken();
+  void fillBuffer();
+  void flushBuffer();
+  void requireReading();
+  void requireWriting();
+
+  std::string name_;
+  std::string openPath_;
+  Mode mode_ = Mode::Closed;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool atEnd_ = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+#include "platform/testing/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+
+namespace plat::testing {
+
+void WorkingFolderTest::SetUp() {
+  previousFolder_ = std::filesystem::current_path().string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvanto-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  ASSERT_NE(made, nullptr);
+  folder = made;
+  std::filesystem::current_path(folder);
+  setMessageSink(&sink);
+  setClock(&fakeClock);
+  setScreenSizeForTesting(800, 600);
+  setFileFaultHook({});
+  setRegionalSettings(RegionalSettings{});
+}
+
+void WorkingFolderTest::TearDown() {
+  setFileFaultHook({});
+  setClock(nullptr);
+  setMessageSink(nullptr);
+  std::filesystem::current_path(previousFolder_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+void WorkingFolderTest::writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string WorkingFolderTest::readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+}  // namespace plat::testing

@@ -1,0 +1,35 @@
+// Test support shared by every suite: each test runs in a fresh temporary
+// working folder, with message boxes recorded, the clock faked, the screen
+// 800 x 600, file faults cleared and the regional settings fixed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gui/application.h"
+#include "platform/runtime/clock.h"
+
+namespace plat::testing {
+
+class WorkingFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file in the working folder byte for byte.
+  static void writeFile(const std::string& name, const std::string& bytes);
+  // The whole file byte for byte; empty when it does not exist.
+  static std::string readFile(const std::string& name);
+  // Texts of the message boxes shown so far.
+  std::vector<std::string> messages() const { return sink.texts(); }
+
+  std::string folder;
+  RecordingSink sink;
+  FakeClock fakeClock{1000000};
+
+ private:
+  std::string previousFolder_;
+};
+
+}  // namespace plat::testing
