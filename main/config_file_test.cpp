@@ -1,0 +1,225 @@
+#include "main/config_file.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+const std::vector<std::string> kDefaults = {
+    ".lst", ".csv", ".txt", ".stk", "Stock", "ct.lst", "cw1.lst", "cw2.lst", "cw3.lst",
+    "cw4.lst", "Noreverse", "Prefered values  ^    v   v     ^     +",
+    "Stock  Lst Date In-C Gear P/E  Yield Value", "0", "7.5", "10.0", "8.0", "5.0", "12",
+    "14.95", "15.00"};
+
+// A configuration text from value lines, each ended with CR LF.
+std::string configText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> defaultsWith(int lineNumber, const std::string& value) {
+  auto lines = kDefaults;
+  lines[lineNumber - 1] = value;
+  return lines;
+}
+
+class ConfigFileTest : public plat::testing::WorkingFolderTest {
+ protected:
+  // Values that show whether a line was stored or left alone.
+  void presetValues() {
+    s.NotesIndent = -1;
+    s.StopLossPercent = -1;
+    s.WinPercent = -1;
+    s.TradeSizeFactor = -1;
+    s.Brokerage = -1;
+    s.StampDuty = -1;
+  }
+  State s;
+};
+
+constexpr const char* kFaultyMessage =
+    "Error in file Zazeza.cfg\rClick on \"Info\" and read \"Configuring\".";
+
+TEST_F(ConfigFileTest, DefaultFileIsWrittenByteForByte) {
+  WriteDefaultConfig(s);
+  const std::string expected =
+      configText(kDefaults) + "\r\n" +
+      configText({"Above lines explaint:",
+                  "---------------------",
+                  "line 1 to line 10: do not touch, or Kelvanto may crash.",
+                  "line 11: Change to \"reverse\" if the downloaded Stock histories,",
+                  "         have the latest entry on top of the file.",
+                  "line 12: Adjust do suit line 13.",
+                  "line 13: Guide for Stock notes list. Adjust to suit.",
+                  "line 14: Widen the Stock notes list to the left. Choose from 0 to 160",
+                  "line 15: StopLoss figure in %.    (Red line in Ruvavar Ezeveze)",
+                  "line 16: Winn taking figure in %. (Green line in Ruvavar Ezeveze)",
+                  "line 17: Number to adjusts the Trade-size figure in the graph title bar.",
+                  "         Optimist: use 6 or less;    Pessimist: use 10 or more:",
+                  "line 18: Buy / Sell indicator. 2,3 = weak, 4,5,6 = medium, 7,8,9 = strong.",
+                  "line 19: Number of days checked befor the last trading day.",
+                  "line 20: Type here the brokerage for a $10,000.- deal.",
+                  "line 21: Type here the Stamp duty (Tax)for a $10,000.- deal."});
+  EXPECT_EQ(readFile("Zazeza.cfg"), expected);
+  EXPECT_EQ(s.ListExt.str(), ".lst");
+  EXPECT_EQ(s.StockExt.str(), ".stk");
+  EXPECT_EQ(s.NotesGuide, "Stock  Lst Date In-C Gear P/E  Yield Value");
+  EXPECT_FLOAT_EQ(s.StopLossPercent, 7.5f);
+  EXPECT_FLOAT_EQ(s.WinPercent, 10.0f);
+  EXPECT_FLOAT_EQ(s.TradeSizeFactor, 8.0f);
+  EXPECT_FLOAT_EQ(s.Brokerage, 14.95f);
+  EXPECT_FLOAT_EQ(s.StampDuty, 15.0f);
+}
+
+TEST_F(ConfigFileTest, DefaultFileReadsBackSilently) {
+  WriteDefaultConfig(s);
+  State fresh;
+  ReadConfig(fresh);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(fresh.ListExt.str(), ".lst");
+  EXPECT_EQ(fresh.HistoryExt.str(), ".csv");
+  EXPECT_EQ(fresh.DailyExt.str(), ".txt");
+  EXPECT_EQ(fresh.HeaderWord, "Stock");
+  EXPECT_EQ(fresh.Top50FileName, "ct.lst");
+  EXPECT_EQ(fresh.WatchFileName4, "cw4.lst");
+  EXPECT_EQ(fresh.ReverseOption, "Noreverse");
+  EXPECT_EQ(fresh.NotesPreferred, "Prefered values  ^    v   v     ^     +");
+  EXPECT_FLOAT_EQ(fresh.Brokerage, 14.95f);
+  EXPECT_FLOAT_EQ(fresh.StampDuty, 15.0f);
+}
+
+TEST_F(ConfigFileTest, MissingFileRaisesToTheCaller) {
+  presetValues();
+  EXPECT_THROW(ReadConfig(s), plat::InOutError);
+  EXPECT_FLOAT_EQ(s.StopLossPercent, -1);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ConfigFileTest, ShortTextLinesKeepTheirFirstFourCharacters) {
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {{".ls", ".ls"}, {" .lst", " .ls"}, {".lstx", ".lst"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line 1: '" + c.line + "'");
+    writeFile("Zazeza.cfg", configText(defaultsWith(1, c.line)));
+    ReadConfig(s);
+    EXPECT_EQ(s.ListExt.str(), c.expected);
+    EXPECT_EQ(s.HistoryExt.str(), ".csv");
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ConfigFileTest, NumberLinesTakeTheLeadingNumber) {
+  struct Case {
+    std::string line15;
+    bool faulty;
+    float value;
+  };
+  const Case cases[] = {
+      {"7.5 word", false, 7.5f}, {"  12", false, 12.0f}, {"\t3e1", false, 30.0f},
+      {"-2.25", false, -2.25f},  {"7,5", true, 0},        {"7.5%", true, 0},
+      {"seven", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line 15: '" + c.line15 + "'");
+    sink.clear();
+    presetValues();
+    writeFile("Zazeza.cfg", configText(defaultsWith(15, c.line15)));
+    ReadConfig(s);
+    if (c.faulty) {
+      EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+      EXPECT_FLOAT_EQ(s.StopLossPercent, -1);
+      EXPECT_EQ(s.NotesIndent, 0);  // line 14 came before the fault
+    } else {
+      EXPECT_TRUE(messages().empty());
+      EXPECT_FLOAT_EQ(s.StopLossPercent, c.value);
+      EXPECT_FLOAT_EQ(s.StampDuty, 15.0f);
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, FaultyLine16KeepsLine15AndLeavesTheRest) {
+  auto lines = defaultsWith(15, "3.0");
+  lines[15] = "ten";
+  writeFile("Zazeza.cfg", configText(lines));
+  presetValues();
+  ReadConfig(s);
+  EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+  EXPECT_FLOAT_EQ(s.StopLossPercent, 3.0f);
+  EXPECT_FLOAT_EQ(s.WinPercent, -1);
+  EXPECT_FLOAT_EQ(s.TradeSizeFactor, -1);
+  EXPECT_FLOAT_EQ(s.Brokerage, -1);
+  EXPECT_FLOAT_EQ(s.StampDuty, -1);
+  // The file was closed: it can be replaced at once.
+  EXPECT_TRUE(plat::deleteFile("Zazeza.cfg"));
+}
+
+TEST_F(ConfigFileTest, EmptyNumberLineTakesTheNextLinesNumber) {
+  // With the default 7.5 below it, the integer line is faulty.
+  writeFile("Zazeza.cfg", configText(defaultsWith(14, "")));
+  presetValues();
+  ReadConfig(s);
+  EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+  EXPECT_EQ(s.NotesIndent, -1);
+  EXPECT_EQ(s.NotesGuide, kDefaults[12]);
+
+  // With a whole number below it, every later number shifts up by one line.
+  sink.clear();
+  auto lines = defaultsWith(14, "");
+  lines[14] = "8";
+  writeFile("Zazeza.cfg", configText(lines));
+  ReadConfig(s);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(s.NotesIndent, 8);
+  EXPECT_FLOAT_EQ(s.StopLossPercent, 10.0f);  // from line 16
+  EXPECT_FLOAT_EQ(s.WinPercent, 8.0f);        // from line 17
+  EXPECT_FLOAT_EQ(s.TradeSizeFactor, 5.0f);   // from line 18
+  EXPECT_FLOAT_EQ(s.Brokerage, 15.0f);        // line 19 read "14.95" as text, 20 gives 15.00
+  EXPECT_FLOAT_EQ(s.StampDuty, 0.0f);         // end of the file
+}
+
+TEST_F(ConfigFileTest, FileCutAfterLine13ReadsZerosWithoutMessage) {
+  std::vector<std::string> lines(kDefaults.begin(), kDefaults.begin() + 13);
+  writeFile("Zazeza.cfg", configText(lines));
+  presetValues();
+  ReadConfig(s);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(s.NotesGuide, kDefaults[12]);
+  EXPECT_EQ(s.NotesIndent, 0);
+  EXPECT_FLOAT_EQ(s.StopLossPercent, 0);
+  EXPECT_FLOAT_EQ(s.StampDuty, 0);
+}
+
+TEST_F(ConfigFileTest, WholeLinesKeepBlanksAndLetterCase) {
+  auto lines = defaultsWith(11, "REVERSE");
+  lines[4] = "  Code  ";
+  writeFile("Zazeza.cfg", configText(lines));
+  ReadConfig(s);
+  EXPECT_EQ(s.ReverseOption, "REVERSE");
+  EXPECT_EQ(s.HeaderWord, "  Code  ");
+}
+
+TEST_F(ConfigFileTest, NameIsFoundRegardlessOfLetterCase) {
+  writeFile("ZAZEZA.CFG", configText(defaultsWith(17, "6")));
+  ReadConfig(s);
+  EXPECT_FLOAT_EQ(s.TradeSizeFactor, 6.0f);
+}
+
+TEST_F(ConfigFileTest, FailedDefaultWriteLeavesNoCutFile) {
+  plat::setFileFaultHook([](plat::FileOp op, const std::string&) {
+    if (op == plat::FileOp::Write || op == plat::FileOp::Close) throw plat::InOutError(101);
+  });
+  EXPECT_THROW(WriteDefaultConfig(s), plat::InOutError);
+  plat::setFileFaultHook({});
+  EXPECT_FALSE(plat::fileExists("Zazeza.cfg"));
+  EXPECT_TRUE(s.StockExt.empty());
+}
+
+}  // namespace
