@@ -1,5 +1,8 @@
 #include "main/main_window.h"
 
+#include "main/text_views.h"
+#include "main/workflow.h"
+
 namespace {
 
 using plat::Font;
@@ -56,6 +59,7 @@ void layOutFrame(plat::Label& frame, int left) {
 }  // namespace
 
 TForm1::TForm1(State& state) : plat::Form("Form1"), S(state) {
+  S.Form1 = this;
   layOut();
   wireEvents();
 }
@@ -174,4 +178,6 @@ void TForm1::wireEvents() {
   onActivate = [this] { FormActivate(); };
   FLBox2.onExit = [this] { FLBox2Exit(); };
   About1.onClick = [this] { About1Click(); };
+  WireWorkflow(S);
+  WireTextViews(S);
 }

@@ -14,8 +14,9 @@
 
 class TForm1 : public plat::Form {
  public:
-  // Lays out every control and menu entry in its start state. Does not run
-  // the start-up; the program entry calls FormCreate.
+  // Lays out every control and menu entry in its start state, wires the
+  // events and makes itself the state's Form1. Does not run the start-up;
+  // the program entry calls FormCreate.
   explicit TForm1(State& state);
 
   // Start-up: the splash wait, the screen check, the configuration and the

@@ -1,0 +1,26 @@
+// The main window's workflow: Start, Detail, Graph and Exit, and what each
+// of them fills, empties, enables, disables, shows and hides, with the texts
+// of the status line.
+#pragma once
+
+#include "main/state.h"
+
+// Start: reads the configuration again and fills the history and daily
+// price lists.
+void RunStart(State& s);
+// Detail: the day range is typed into the From and To boxes next.
+void RunDetail(State& s);
+// Graph: fills the stock list and shows the notes editor.
+void RunGraph(State& s);
+// Enables the View entries of the lists and results whose file exists.
+void EnableListViews(State& s);
+// Exit: cleans the results file and closes the main window, which ends the
+// program. A step that fails skips the rest and leaves the program open.
+void RunExit(State& s);
+// Disables Start, Detail and Graph while a text is shown.
+void DisableWorkflow(State& s);
+// The View menu is opened.
+void View1Click(State& s);
+
+// Wires the buttons and menu entries of the workflow to the routines above.
+void WireWorkflow(State& s);
