@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "main/stock_selection.h"
 #include "main/text_views.h"
 #include "main/workflow.h"
 
@@ -180,4 +181,5 @@ void TForm1::wireEvents() {
   About1.onClick = [this] { About1Click(); };
   WireWorkflow(S);
   WireTextViews(S);
+  WireStockSelection(S);
 }

@@ -1,0 +1,152 @@
+#include "main/stock_selection.h"
+
+#include <cstdint>
+#include <string>
+
+#include "chart/chart_scale.h"
+#include "chart/chart_window.h"
+#include "data/stock_file.h"
+#include "main/main_window.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/numbers.h"
+
+namespace {
+
+constexpr int kInvalidNumber = 106;
+
+void showChart(State& s) {
+  s.Form1->hide();
+  if (s.Form2 != nullptr) s.Form2->show();
+}
+
+}  // namespace
+
+void FLBox3MouseDown(State& s) {
+  TForm1& f = *s.Form1;
+  if (f.FLBox3.itemIndex() < 0) return;
+  s.CurrentFileName = f.FLBox3.fileName();
+  plat::TextFile& in = s.InFile;
+  in.assign(s.CurrentFileName);
+  in.reset();
+
+  std::int32_t counter = 0;
+  float highestHigh = 0;
+  s.LowestLow = 999;
+  std::int64_t volumeTotal = 0;
+  s.StockChosen = true;
+  f.RefineGraph1.setEnabled(true);
+
+  while (!in.eof()) {
+    ++counter;
+    try {
+      ReadStockLineCodeAndDate(s);
+    } catch (const plat::InOutError& error) {
+      if (error.code() != kInvalidNumber) throw;
+      // A faulty line counts as a line but its figures are not trusted.
+      plat::showMessage("A fault found in Stock: " + s.StockCode + " line No: " +
+                        plat::intToStr(counter));
+      continue;
+    }
+    if (s.StockCode.str() > std::string(" ")) {
+      if (s.HighPrice > highestHigh) highestHigh = s.HighPrice;
+      if (s.LowPrice < s.LowestLow) s.LowestLow = s.LowPrice;
+      volumeTotal += s.Volume;
+    }
+  }
+  in.close();
+  s.LineCount = counter;
+
+  if (s.LineCount < 2) {
+    plat::showMessage("The file \"" + s.CurrentFileName + "\" is empty!");
+    return;
+  }
+
+  s.MoreThanYear = s.LineCount > 366;
+  RoundScaleTop(s, highestHigh);
+  RoundScaleBottom(s, s.LowestLow);
+  f.Edit1.setText("1");
+  f.Edit2.setText(plat::intToStr(s.LineCount));
+  f.ButRefine.setEnabled(true);
+
+  s.FirstLine = 1;
+  s.LastLine = s.LineCount + 1;
+  if (!f.CheckBAll.checked() && s.LastLine > 366) s.FirstLine = s.LastLine - 366;
+  if (f.CheckB140.checked() && s.LastLine > 200) s.FirstLine = s.LastLine - 200;
+  if (f.CheckB70.checked() && s.LastLine > 100) s.FirstLine = s.LastLine - 100;
+
+  ScanPriceRange(s);
+  s.DaysShown = s.LastLine - s.FirstLine;
+  s.AverageVolume = static_cast<std::int32_t>(volumeTotal / s.LineCount);
+
+  f.FLBox3.setItemIndex(f.FLBox3.itemIndex() + 1);
+  showChart(s);
+}
+
+void Edit1Enter(State& s) {
+  s.Form1->Label3.setCaption("Enter the \"from line No\" in the \"from\" editbox and press Enter.");
+}
+
+void Edit1KeyPress(State& s, char& key) {
+  if (key != plat::kCharEnter) return;
+  key = 0;
+  TForm1& f = *s.Form1;
+  s.FirstLine = plat::strToInt(f.Edit1.text());
+  if (s.FirstLine < 1) {
+    s.FirstLine = 1;
+    f.Edit1.setText("1");
+  }
+  if (s.FirstLine > s.LineCount) {
+    s.FirstLine = s.LineCount - 1;
+    f.Edit1.setText(plat::intToStr(s.FirstLine));
+  }
+  f.Edit2.setFocus();
+}
+
+void Edit2Enter(State& s) {
+  s.Form1->Label3.setCaption("Enter the \"to line No\" in the \"to\" editbox and press Enter.");
+}
+
+void Edit2KeyPress(State& s, char& key) {
+  if (key != plat::kCharEnter) return;
+  key = 0;
+  // Until a stock file has been chosen there is nothing to chart.
+  if (s.CurrentFileName.empty()) return;
+  TForm1& f = *s.Form1;
+  const std::int64_t to = plat::strToInt(f.Edit2.text());
+  if (to + 1 > s.LineCount) {
+    s.LastLine = s.LineCount + 1;
+    f.Edit2.setText(plat::intToStr(s.LineCount));
+  } else {
+    s.LastLine = static_cast<std::int32_t>(to + 1);
+  }
+  // A To number below the From number charts no days; the From box keeps
+  // showing the From number in use.
+  if (s.LastLine < s.FirstLine) f.Edit1.setText(plat::intToStr(s.FirstLine));
+  s.DaysShown = s.LastLine - s.FirstLine;
+  ScanPriceRange(s);
+  f.Label3.setCaption("Refine more or press the Graph button.");
+  showChart(s);
+}
+
+void Edit2Exit(State& s) { plat::strToInt(s.Form1->Edit2.text()); }
+
+void RangeBoxClick(State& s) {
+  plat::FileListBox& list = s.Form1->FLBox3;
+  list.setItemIndex(list.itemIndex() - 1);
+}
+
+void WireStockSelection(State& s) {
+  TForm1& f = *s.Form1;
+  f.FLBox3.onMouseDown = [&s](plat::MouseButton, plat::ShiftState, int, int) {
+    FLBox3MouseDown(s);
+  };
+  f.Edit1.onEnter = [&s] { Edit1Enter(s); };
+  f.Edit1.onKeyPress = [&s](char& key) { Edit1KeyPress(s, key); };
+  f.Edit2.onEnter = [&s] { Edit2Enter(s); };
+  f.Edit2.onKeyPress = [&s](char& key) { Edit2KeyPress(s, key); };
+  f.Edit2.onExit = [&s] { Edit2Exit(s); };
+  f.CheckBAll.onClick = [&s] { RangeBoxClick(s); };
+  f.CheckB140.onClick = [&s] { RangeBoxClick(s); };
+  f.CheckB70.onClick = [&s] { RangeBoxClick(s); };
+}

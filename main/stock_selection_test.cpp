@@ -1,0 +1,220 @@
+#include "main/stock_selection.h"
+
+#include <string>
+#include <vector>
+
+#include "data/stock_file.h"
+#include "main/main_window.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
+
+// A stock file of `days` well-formed lines, prices rising by a cent a day.
+std::string stockLines(int days, std::int64_t volume = 1000) {
+  std::string text;
+  for (int i = 0; i < days; ++i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d%s%04d", 1 + i % 28, kMonths[(i / 28) % 12],
+                  2000 + i / 336);
+    const double low = 1.00 + i * 0.01;
+    text += FormatStockLine(MakeStockLineHead("TST", date), low + 0.05, low, low + 0.02, volume) +
+            "\r\n";
+  }
+  return text;
+}
+
+class StockSelectionTest : public plat::testing::WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    form = std::make_unique<TForm1>(s);
+    form->FormCreate();
+    sink.clear();
+  }
+  void TearDown() override {
+    form.reset();
+    WorkingFolderTest::TearDown();
+  }
+  // Lists the stock files and highlights the first, as Graph and a press would.
+  void chooseFirst() {
+    form->FLBox3.setMask("*.stk");
+    form->FLBox3.setItemIndex(0);
+    FLBox3MouseDown(s);
+  }
+  void setBoxes(bool all, bool last200, bool last100) {
+    form->CheckBAll.setChecked(all);
+    form->CheckB140.setChecked(last200);
+    form->CheckB70.setChecked(last100);
+  }
+  State s;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(StockSelectionTest, RangeFollowsTheLineCountAndTheBoxes) {
+  struct Case {
+    int lines;
+    bool all, last200, last100;
+    int first, last;
+  };
+  const Case cases[] = {
+      {2, false, false, false, 1, 3},       {366, false, false, false, 1, 367},
+      {367, false, false, false, 2, 368},   {500, false, false, false, 135, 501},
+      {500, true, false, false, 1, 501},    {500, true, false, true, 401, 501},
+      {500, false, true, true, 401, 501},   {500, false, true, false, 301, 501},
+      {150, false, true, false, 1, 151},    {150, false, false, true, 51, 151},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, all " + std::to_string(c.all) + " 200 " +
+                 std::to_string(c.last200) + " 100 " + std::to_string(c.last100));
+    writeFile("TST.stk", stockLines(c.lines));
+    setBoxes(c.all, c.last200, c.last100);
+    chooseFirst();
+    EXPECT_EQ(s.LineCount, c.lines);
+    EXPECT_EQ(s.FirstLine, c.first);
+    EXPECT_EQ(s.LastLine, c.last);
+    EXPECT_EQ(s.DaysShown, c.last - c.first);
+    EXPECT_EQ(s.MoreThanYear, c.lines > 366);
+    EXPECT_EQ(form->Edit1.text(), "1");
+    EXPECT_EQ(form->Edit2.text(), std::to_string(c.lines));
+    EXPECT_TRUE(s.StockChosen);
+    EXPECT_TRUE(form->ButRefine.enabled());
+    EXPECT_TRUE(form->RefineGraph1.enabled());
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(StockSelectionTest, ScanLeavesTheScaleOfTheRange) {
+  writeFile("TST.stk", stockLines(400));
+  chooseFirst();
+  // Lines 35 to 400: lows from 1.34, highs up to 5.04.
+  EXPECT_EQ(s.FirstLine, 35);
+  EXPECT_FLOAT_EQ(s.LowestLow, 1.34f);
+  EXPECT_EQ(s.ScaleBottom, 130);
+  EXPECT_EQ(s.ScaleTop, 510);
+}
+
+TEST_F(StockSelectionTest, FilesOfFewerThanTwoLinesAreReportedEmpty) {
+  for (const std::string& text : {std::string(), stockLines(1)}) {
+    sink.clear();
+    writeFile("TST.stk", text);
+    chooseFirst();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The file \"" + form->FLBox3.fileName() + "\" is empty!");
+    EXPECT_TRUE(s.StockChosen);
+    EXPECT_TRUE(form->RefineGraph1.enabled());
+    EXPECT_EQ(form->FLBox3.itemIndex(), 0);  // nothing charted, highlight stays
+  }
+}
+
+TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
+  std::string text = stockLines(3);
+  text.replace(text.find("  1.010"), 7, "  1,010");
+  writeFile("TST.stk", text + stockLines(2));
+  chooseFirst();
+  EXPECT_EQ(messages(), std::vector<std::string>{"A fault found in Stock: TST   line No: 2"});
+  EXPECT_EQ(s.LineCount, 5);
+}
+
+TEST_F(StockSelectionTest, MissingVolumeSwallowsTheNextLine) {
+  std::string text = stockLines(4);
+  const auto second = text.find("\r\n") + 2;
+  const auto end = text.find("\r\n", second);
+  text.erase(text.rfind("  ", end), end - text.rfind("  ", end));  // drop line 2's volume
+  writeFile("TST.stk", text);
+  chooseFirst();
+  EXPECT_EQ(messages(), std::vector<std::string>{"A fault found in Stock: TST   line No: 2"});
+  EXPECT_EQ(s.LineCount, 3);
+}
+
+TEST_F(StockSelectionTest, AverageVolumeIsExactBeyond32Bits) {
+  writeFile("TST.stk", stockLines(3, 2000000001) + "\r\n");  // and an empty last line
+  chooseFirst();
+  EXPECT_EQ(s.LineCount, 4);
+  EXPECT_EQ(s.AverageVolume, 1500000000);  // 6,000,000,003 / 4
+}
+
+TEST_F(StockSelectionTest, HighlightMovesDownAfterEachChartAndUpWithTheBoxes) {
+  writeFile("A.stk", stockLines(5));
+  writeFile("B.stk", stockLines(5));
+  chooseFirst();
+  EXPECT_EQ(form->FLBox3.itemIndex(), 1);
+  FLBox3MouseDown(s);
+  EXPECT_EQ(form->FLBox3.itemIndex(), -1);  // past the last entry
+  EXPECT_NE(s.CurrentFileName.find("B.stk"), std::string::npos);
+  FLBox3MouseDown(s);  // nothing highlighted: nothing happens
+  EXPECT_TRUE(messages().empty());
+  form->FLBox3.setItemIndex(1);
+  form->CheckBAll.setChecked(true);
+  EXPECT_EQ(form->FLBox3.itemIndex(), 0);
+  form->CheckBAll.setChecked(true);  // no change of state, no move
+  EXPECT_EQ(form->FLBox3.itemIndex(), 0);
+  form->CheckB70.setChecked(true);
+  EXPECT_EQ(form->FLBox3.itemIndex(), -1);
+}
+
+TEST_F(StockSelectionTest, FromAndToBoxesAreClampedToTheFile) {
+  writeFile("TST.stk", stockLines(50));
+  chooseFirst();
+  struct Case {
+    std::string from;
+    int first;
+    std::string shown;
+  };
+  const Case fromCases[] = {{"0", 1, "1"}, {"-5", 1, "1"}, {"10", 10, "10"}, {"80", 49, "49"}};
+  for (const auto& c : fromCases) {
+    SCOPED_TRACE("From " + c.from);
+    form->Edit1.setText(c.from);
+    char enter = 13;
+    Edit1KeyPress(s, enter);
+    EXPECT_EQ(s.FirstLine, c.first);
+    EXPECT_EQ(form->Edit1.text(), c.shown);
+  }
+  struct ToCase {
+    std::string to;
+    int last;
+    std::string shown;
+  };
+  form->Edit1.setText("10");
+  char enter = 13;
+  Edit1KeyPress(s, enter);
+  const ToCase toCases[] = {{"30", 31, "30"}, {"50", 51, "50"}, {"90", 51, "50"}, {"5", 6, "5"}};
+  for (const auto& c : toCases) {
+    SCOPED_TRACE("To " + c.to);
+    form->Edit2.setText(c.to);
+    char key = 13;
+    Edit2KeyPress(s, key);
+    EXPECT_EQ(s.LastLine, c.last);
+    EXPECT_EQ(s.DaysShown, c.last - 10);
+    EXPECT_EQ(form->Edit2.text(), c.shown);
+    EXPECT_EQ(form->Edit1.text(), "10");
+    EXPECT_EQ(form->Label3.caption(), "Refine more or press the Graph button.");
+  }
+}
+
+TEST_F(StockSelectionTest, BoxesThatHoldNoWholeNumberBringTheConversionError) {
+  form->Edit1.setText("1x");
+  char enter = 13;
+  EXPECT_THROW(Edit1KeyPress(s, enter), plat::ConvertError);
+  form->Edit2.setText("");
+  EXPECT_THROW(Edit2Exit(s), plat::ConvertError);
+  try {
+    Edit2Exit(s);
+  } catch (const plat::ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+  }
+}
+
+TEST_F(StockSelectionTest, EnterInTheToBoxBeforeAnyStockChartsNothing) {
+  form->Edit2.setText("");
+  char enter = 13;
+  Edit2KeyPress(s, enter);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(form->Label3.caption(), "");
+}
+
+}  // namespace
