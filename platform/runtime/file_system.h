@@ -30,6 +30,8 @@ bool directoryExists(std::string_view name);
 
 // Like the original services these report failure by their result and raise
 // nothing. A fault injected through the seam also makes them return false.
+// A rename never replaces an existing file (in any letter case); changing
+// only the letter case of a file's own name is allowed.
 bool renameFile(std::string_view oldName, std::string_view newName);
 bool deleteFile(std::string_view name);
 
@@ -37,13 +39,15 @@ bool deleteFile(std::string_view name);
 std::optional<std::time_t> fileModificationTime(std::string_view name);
 
 // True when `name` matches the list mask ("*.csv", "C*.txt", "*.*") regardless
-// of letter case. '*' stands for any run of characters, '?' for one. The mask
-// "*.#" matches no ordinary file name.
+// of letter case. '*' stands for any run of characters, '?' for one. A mask
+// ending in ".*" also takes names without an extension, so "*.*" takes every
+// name. The mask "*.#" matches no ordinary file name (only one that really
+// ends in ".#").
 bool matchesMask(std::string_view name, std::string_view mask);
 
 // The names (without folder) of the regular files in `folder` that match
-// `mask`, sorted regardless of letter case. An empty folder means the current
-// working folder.
+// `mask`, sorted regardless of letter case. Hidden files (names beginning with
+// ".") are left out. An empty folder means the current working folder.
 std::vector<std::string> listFiles(std::string_view folder, std::string_view mask);
 
 // `folder` and `name` joined with the platform's separator, unless the folder

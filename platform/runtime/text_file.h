@@ -31,16 +31,21 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Names the file for the next reset, rewrite or append. The file must be
-  // closed.
+  // Names the file for the next reset, rewrite or append. A file still open
+  // (left so by an error) is closed first without raising.
   void assign(std::string_view name);
   const std::string& name() const { return name_; }
 
-  // Opens the assigned file for reading. Raises InOutError 2 (not found) or 5.
+  // Each open first closes the file without raising if it is still open.
+  // Opens the assigned file for reading. Raises InOutError 2 (not found),
+  // 3 (folder not found) or 5.
   void reset();
-  // Creates the file, or empties an existing one, for writing.
+  // Creates the file, or empties an existing one, for writing (InOutError 3
+  // when the folder does not exist, 5 when access is denied).
   void rewrite();
   // Opens an existing file for writing at its end (InOutError 2 if missing).
+  // Like the original, a character 26 near the end marks the end: writing
+  // starts there, so appended lines stay readable.
   void append();
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
@@ -74,10 +79,12 @@ class TextFile {
  private:
   enum class Mode { Closed, Reading, Writing };
 
+  void open(Mode mode, int flags, int missingCode);
+  void closeQuietly();
   int peek();   // next character or -1 at the end (character 26 included)
   void advance();
-  std::string readToken();
-  void fillBuffer();
+  std::string readToken(std::size_t maxChars);
+  bool fillBuffer();  // false at the end of the data
   void flushBuffer();
   void requireReading();
   void requireWriting();
@@ -85,9 +92,10 @@ class TextFile {
   std::string name_;
   std::string openPath_;
   Mode mode_ = Mode::Closed;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string buffer_;
-  std::size_t pos_ = 0;
+  std::size_t pos_ = 0;  // reading: next character in buffer_
+  std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
 };
 

@@ -1,0 +1,229 @@
+#include "platform/runtime/file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/runtime/errors.h"
+
+namespace plat {
+
+namespace {
+
+FileFaultHook& faultHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Orders regardless of letter case; names that differ only in case keep a
+// fixed order so listings never depend on the folder's own order.
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = lowerAscii(a[i]);
+    const char y = lowerAscii(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool statPath(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+
+bool pathExists(const std::string& path) {
+  struct stat info;
+  return statPath(path, info);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle openFolder(const std::string& folder) {
+  return DirHandle(::opendir(folder.empty() ? "." : folder.c_str()));
+}
+
+// Plain wildcard match; `n` and `m` are positions in name and mask.
+bool wildcardMatch(std::string_view name, std::string_view mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+std::string resolveName(std::string_view name) {
+  std::string exact(name);
+  if (exact.empty() || pathExists(exact)) return exact;
+
+  const std::size_t slash = exact.rfind(kPathSeparator);
+  const std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
+  const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty()) return exact;
+
+  DirHandle dir = openFolder(folder);
+  if (!dir) return exact;
+  // Among several spellings take the first in byte order, so the choice does
+  // not depend on the order the folder happens to list them in.
+  std::string best;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view candidate(entry->d_name);
+    if (equalsIgnoringCase(candidate, base) && (!found || candidate < best)) {
+      best.assign(candidate);
+      found = true;
+    }
+  }
+  return found ? folder + best : exact;
+}
+
+bool fileExists(std::string_view name) {
+  struct stat info;
+  return statPath(resolveName(name), info) && !S_ISDIR(info.st_mode);
+}
+
+bool directoryExists(std::string_view name) {
+  struct stat info;
+  return statPath(resolveName(name), info) && S_ISDIR(info.st_mode);
+}
+
+bool renameFile(std::string_view oldName, std::string_view newName) {
+  const std::string from = resolveName(oldName);
+  const std::string to(newName);
+  try {
+    checkFileFault(FileOp::Rename, from);
+  } catch (const InOutError&) {
+    return false;
+  }
+  struct stat source, target;
+  if (!statPath(from, source)) return false;
+  // Like the original, an existing target (in any letter case) is never
+  // replaced; only a change of case of the file itself is allowed.
+  if (statPath(resolveName(to), target) &&
+      !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool deleteFile(std::string_view name) {
+  const std::string path = resolveName(name);
+  try {
+    checkFileFault(FileOp::Delete, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<std::time_t> fileModificationTime(std::string_view name) {
+  struct stat info;
+  if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return info.st_mtime;
+}
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+  if (wildcardMatch(name, mask)) return true;
+  // As in the original, a mask ending in ".*" also takes names without an
+  // extension ("*.*" lists every file).
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return wildcardMatch(name, mask.substr(0, mask.size() - 2));
+  }
+  return false;
+}
+
+std::vector<std::string> listFiles(std::string_view folder, std::string_view mask) {
+  std::vector<std::string> names;
+  const std::string folderText(folder);
+  DirHandle dir = openFolder(folderText);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string entryName(entry->d_name);
+    // Hidden files stay out of the lists, like the original's normal files.
+    if (entryName.empty() || entryName[0] == '.') continue;
+    if (!matchesMask(entryName, mask)) continue;
+    struct stat info;
+    if (!statPath(joinPath(folderText, entryName), info) || !S_ISREG(info.st_mode)) continue;
+    names.push_back(entryName);
+  }
+  std::sort(names.begin(), names.end(), lessIgnoringCase);
+  return names;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != kPathSeparator) path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+std::string currentFolder() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(buffer.find('\0'));
+      break;
+    }
+    if (errno != ERANGE) return ".";
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+  if (buffer.size() > 1 && buffer.back() == kPathSeparator) buffer.pop_back();
+  return buffer;
+}
+
+std::string programFolder() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return currentFolder();
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+  const std::size_t slash = buffer.rfind(kPathSeparator);
+  if (slash == std::string::npos) return currentFolder();
+  if (slash == 0) return std::string(1, kPathSeparator);
+  return buffer.substr(0, slash);
+}
+
+void setFileFaultHook(FileFaultHook hook) { faultHook() = std::move(hook); }
+
+void checkFileFault(FileOp op, const std::string& path) {
+  if (faultHook()) faultHook()(op, path);
+}
+
+}  // namespace plat

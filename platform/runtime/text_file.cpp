@@ -1,0 +1,313 @@
+#include "platform/runtime/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+
+namespace plat {
+
+namespace {
+
+// Stock files are read whole many times over; one read call per 64 KiB keeps
+// that cheap.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+constexpr char kLineEnd = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfFile = 26;
+constexpr int kLastBlank = 32;
+
+// The longest number tokens the original reads; the rest of a longer token
+// is left for the next read.
+constexpr std::size_t kIntegerTokenLimit = 32;
+constexpr std::size_t kRealTokenLimit = 64;
+
+// How far back from its end a file is searched for a character 26 when it is
+// opened for appending.
+constexpr off_t kEndMarkerSearch = 128;
+
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+constexpr int kInvalidNumericInput = 106;
+
+// Index of the first CR or character 26 in [p, p + n), or n.
+std::size_t findLineStop(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == kLineEnd || p[i] == kEndOfFile) return i;
+  }
+  return n;
+}
+
+bool folderOfExists(const std::string& path) {
+  const std::size_t slash = path.rfind(kPathSeparator);
+  if (slash == std::string::npos) return true;
+  if (slash == 0) return true;
+  struct stat info;
+  return ::stat(path.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+TextFile::TextFile() = default;
+
+TextFile::~TextFile() { closeQuietly(); }
+
+void TextFile::assign(std::string_view name) {
+  closeQuietly();
+  name_.assign(name);
+}
+
+void TextFile::open(Mode mode, int flags, int missingCode) {
+  closeQuietly();
+  const std::string path = resolveName(name_);
+  const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
+                    : (flags & O_TRUNC)   ? FileOp::Create
+                                          : FileOp::Append;
+  checkFileFault(op, path);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EACCES && op == FileOp::Append) {
+    // Reading the end marker is a courtesy; a write-only file still appends.
+    fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) throw InOutError(folderOfExists(path) ? missingCode : kPathNotFound);
+    throw inOutErrorFromErrno(err);
+  }
+  try {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno);
+    if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied);
+    if (op == FileOp::Append) {
+      // Drop a character 26 that ends the old data; lines written after it
+      // would never be read.
+      const off_t size = info.st_size;
+      const off_t start = std::max<off_t>(0, size - kEndMarkerSearch);
+      char tail[kEndMarkerSearch];
+      const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
+      if (got > 0) {
+        const char* marker = std::find(tail, tail + got, kEndOfFile);
+        if (marker != tail + got && ::ftruncate(fd, start + (marker - tail)) != 0) {
+          throw inOutErrorFromErrno(errno);
+        }
+      }
+      if (::lseek(fd, 0, SEEK_END) < 0) throw inOutErrorFromErrno(errno);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  fd_ = fd;
+  openPath_ = path;
+  mode_ = mode;
+  pos_ = 0;
+  end_ = 0;
+  atEnd_ = false;
+  if (mode == Mode::Reading) {
+    buffer_.resize(kBufferSize);
+  } else {
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+  }
+}
+
+void TextFile::reset() { open(Mode::Reading, O_RDONLY, kFileNotFound); }
+
+void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound); }
+
+void TextFile::append() { open(Mode::Writing, O_RDWR, kFileNotFound); }
+
+void TextFile::close() {
+  if (mode_ == Mode::Closed) return;
+  const bool writing = mode_ == Mode::Writing;
+  try {
+    if (writing) flushBuffer();
+    checkFileFault(FileOp::Close, openPath_);
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    mode_ = Mode::Closed;
+    throw;
+  }
+  const int result = ::close(fd_);
+  const int err = errno;
+  fd_ = -1;
+  mode_ = Mode::Closed;
+  if (result != 0 && writing && err != EINTR) throw inOutErrorFromErrno(err);
+}
+
+void TextFile::closeQuietly() {
+  try {
+    close();
+  } catch (...) {
+    // The file is closed in any case; the error has nowhere to go.
+  }
+}
+
+// --- reading
+
+void TextFile::requireReading() {
+  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen);
+  if (mode_ != Mode::Reading) throw InOutError(kNotOpenForInput);
+}
+
+bool TextFile::fillBuffer() {
+  if (atEnd_) return false;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw inOutErrorFromErrno(errno);
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  if (got == 0) atEnd_ = true;
+  return got > 0;
+}
+
+int TextFile::peek() {
+  if (pos_ == end_ && !fillBuffer()) return -1;
+  const char c = buffer_[pos_];
+  if (c == kEndOfFile) {
+    end_ = pos_;
+    atEnd_ = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+void TextFile::advance() { ++pos_; }
+
+bool TextFile::eof() {
+  requireReading();
+  return peek() < 0;
+}
+
+bool TextFile::eoln() {
+  requireReading();
+  const int c = peek();
+  return c < 0 || c == kLineEnd;
+}
+
+std::string TextFile::readString(std::size_t maxChars) {
+  requireReading();
+  std::string text;
+  while (text.size() < maxChars) {
+    if (pos_ == end_ && !fillBuffer()) break;
+    const std::size_t room = std::min(end_ - pos_, maxChars - text.size());
+    const char* from = buffer_.data() + pos_;
+    const std::size_t taken = findLineStop(from, room);
+    text.append(from, taken);
+    pos_ += taken;
+    if (taken < room) {
+      peek();  // marks the end at a character 26
+      break;
+    }
+  }
+  return text;
+}
+
+void TextFile::readln() {
+  requireReading();
+  for (;;) {
+    if (pos_ == end_ && !fillBuffer()) return;
+    const std::size_t stop = findLineStop(buffer_.data() + pos_, end_ - pos_);
+    pos_ += stop;
+    if (pos_ < end_) break;
+  }
+  if (peek() != kLineEnd) return;  // character 26
+  advance();
+  if (peek() == kLineFeed) advance();
+}
+
+std::string TextFile::readLine() {
+  std::string line = readString();
+  readln();
+  return line;
+}
+
+std::string TextFile::readToken(std::size_t maxChars) {
+  int c = peek();
+  while (c >= 0 && c <= kLastBlank) {
+    advance();
+    c = peek();
+  }
+  std::string token;
+  while (c > kLastBlank && token.size() < maxChars) {
+    token += static_cast<char>(c);
+    advance();
+    c = peek();
+  }
+  return token;
+}
+
+std::int32_t TextFile::readInteger() {
+  requireReading();
+  const std::string token = readToken(kIntegerTokenLimit);
+  if (token.empty()) return 0;
+  std::int32_t value = 0;
+  if (!parseInteger(token, value)) throw InOutError(kInvalidNumericInput);
+  return value;
+}
+
+double TextFile::readReal() {
+  requireReading();
+  const std::string token = readToken(kRealTokenLimit);
+  if (token.empty()) return 0;
+  double value = 0;
+  if (!parseReal(token, value)) throw InOutError(kInvalidNumericInput);
+  return value;
+}
+
+// --- writing
+
+void TextFile::requireWriting() {
+  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen);
+  if (mode_ != Mode::Writing) throw InOutError(kNotOpenForOutput);
+}
+
+void TextFile::flushBuffer() {
+  if (buffer_.empty()) return;
+  // What fails to reach the disk is dropped, so a later close does not try
+  // to write it a second time.
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(kBufferSize);
+  checkFileFault(FileOp::Write, openPath_);
+  std::size_t done = 0;
+  while (done < pending.size()) {
+    const ssize_t written = ::write(fd_, pending.data() + done, pending.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw inOutErrorFromErrno(errno);
+    }
+    if (written == 0) throw InOutError(kDiskFull);
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void TextFile::write(std::string_view text) {
+  requireWriting();
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) flushBuffer();
+}
+
+void TextFile::writeLine(std::string_view text) {
+  requireWriting();
+  buffer_.append(text);
+  buffer_ += "\r\n";
+  if (buffer_.size() >= kBufferSize) flushBuffer();
+}
+
+}  // namespace plat

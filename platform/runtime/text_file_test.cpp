@@ -1,0 +1,417 @@
+#include "platform/runtime/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/test_support.h"
+
+namespace plat {
+namespace {
+
+class TextFileTest : public testing::WorkingFolderTest {
+ protected:
+  // Every line of `name`, read with readLine until eof.
+  std::vector<std::string> readAllLines(const std::string& name) {
+    TextFile file;
+    file.assign(name);
+    file.reset();
+    std::vector<std::string> lines;
+    while (!file.eof()) lines.push_back(file.readLine());
+    file.close();
+    return lines;
+  }
+
+  // The code of the InOutError raised by `action`, or 0 when none is raised.
+  template <typename Action>
+  static int errorCode(Action&& action) {
+    try {
+      action();
+    } catch (const InOutError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+};
+
+TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\nb\r\nc", {"a\nb", "c"}},             // a lone LF is an ordinary character
+      {"a\r\n\nb\r\n", {"a", "\nb"}},           // only one LF belongs to the line end
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},  // character 26 ends the file
+      {"\x1a" "a\r\n", {}},
+      {"tab\there\r\n", {"tab\there"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    writeFile("in.txt", c.bytes);
+    EXPECT_EQ(readAllLines("in.txt"), c.lines);
+  }
+}
+
+TEST_F(TextFileTest, FixedWidthFieldsStopAtTheLineEnd) {
+  writeFile("in.txt", "BHP    02Jan2004  12.340\r\nAB\r\nCDEFG\x1a" "HI");
+  TextFile file;
+  file.assign("in.txt");
+  file.reset();
+  EXPECT_EQ(file.readString(5), "BHP  ");
+  EXPECT_EQ(file.readString(2), "  ");
+  EXPECT_EQ(file.readString(9), "02Jan2004");
+  EXPECT_FALSE(file.eoln());
+  file.readln();
+  EXPECT_EQ(file.readString(5), "AB");
+  EXPECT_TRUE(file.eoln());
+  EXPECT_EQ(file.readString(3), "");  // never reads past the line end
+  file.readln();
+  EXPECT_EQ(file.readString(0), "");
+  EXPECT_EQ(file.readString(3), "CDE");
+  EXPECT_EQ(file.readString(9), "FG");
+  EXPECT_TRUE(file.eoln());
+  EXPECT_TRUE(file.eof());
+  file.readln();  // at the end nothing moves
+  EXPECT_EQ(file.readLine(), "");
+  EXPECT_TRUE(file.eof());
+}
+
+// One read of a number: 'R' readReal, 'I' readInteger. `value` is what it
+// reads; `error` the InOutError code it raises instead (0 for none).
+struct NumberRead {
+  char kind;
+  double value;
+  int error = 0;
+};
+
+TEST_F(TextFileTest, NumberTokens) {
+  struct Case {
+    std::string bytes;
+    std::vector<NumberRead> reads;
+    std::string restOfLine;  // readLine after the reads
+  };
+  const Case cases[] = {
+      {"  12.340  12.100\t12.200  1234567\r\nnext", {{'R', 12.34}, {'R', 12.1}, {'R', 12.2}, {'I', 1234567}}, ""},
+      // A short line takes its missing numbers from the next line.
+      {"1.5\r\n\r\n2.5 3 rest\r\n", {{'R', 1.5}, {'R', 2.5}, {'I', 3}}, " rest"},
+      {"1.5", {{'R', 1.5}, {'R', 0}, {'I', 0}}, ""},
+      {" \r\n \t\r\n", {{'I', 0}}, ""},
+      {"7.5 word\r\n", {{'R', 7.5}}, " word"},
+      {"1e3 -2.5E-1 +4", {{'R', 1000}, {'R', -0.25}, {'I', 4}}, ""},
+      {"\x01\x1f" "5\x7f\r\n", {{'I', 0, 106}}, ""},  // DEL is no blank
+      {"\x01\x1f" "5 \r\n", {{'I', 5}}, " "},
+      {"5\x1a" "7", {{'I', 5}, {'I', 0}}, ""},
+      {"2147483647 -2147483648", {{'I', 2147483647}, {'I', -2147483648.0}}, ""},
+      {"7,5 1", {{'R', 0, 106}, {'I', 1}}, ""},  // the bad token is used up
+      {"7.5% x", {{'R', 0, 106}}, " x"},
+      {"2147483648", {{'I', 0, 106}}, ""},
+      {"1.5", {{'I', 0, 106}}, ""},
+      {"12abc", {{'I', 0, 106}}, ""},
+      {"1e400", {{'R', 0, 106}}, ""},
+      {". 5.", {{'R', 0, 106}, {'R', 0, 106}}, ""},
+      // Tokens longer than the original's limit are read in pieces.
+      {std::string(32, '0') + "7", {{'I', 0}, {'I', 7}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    writeFile("in.txt", c.bytes);
+    TextFile file;
+    file.assign("in.txt");
+    file.reset();
+    for (const NumberRead& r : c.reads) {
+      SCOPED_TRACE(std::string("read ") + r.kind + " " + std::to_string(r.value));
+      double got = 0;
+      const int error = errorCode([&] { got = r.kind == 'R' ? file.readReal() : file.readInteger(); });
+      EXPECT_EQ(error, r.error);
+      if (r.error == 0) {
+        EXPECT_DOUBLE_EQ(got, r.value);
+      }
+    }
+    EXPECT_EQ(file.readLine(), c.restOfLine);
+  }
+}
+
+TEST_F(TextFileTest, ReadsAcrossBufferBoundaries) {
+  // Line ends and number tokens that straddle the 64 KiB read size.
+  const std::size_t kBlock = 64 * 1024;
+  std::string bytes(kBlock - 1, 'x');
+  bytes += "\r\n";           // CR last in the first block, LF first in the next
+  bytes += std::string(kBlock - 2 - 3, ' ');
+  bytes += "12345 9\r\n";    // "12345" straddles the second boundary
+  bytes += std::string(3 * kBlock, 'y') + "\r\nend";
+  writeFile("big.txt", bytes);
+
+  TextFile file;
+  file.assign("big.txt");
+  file.reset();
+  EXPECT_EQ(file.readLine(), std::string(kBlock - 1, 'x'));
+  EXPECT_EQ(file.readInteger(), 12345);
+  EXPECT_EQ(file.readInteger(), 9);
+  file.readln();
+  EXPECT_EQ(file.readString(2 * kBlock).size(), 2 * kBlock);
+  EXPECT_EQ(file.readLine().size(), kBlock);
+  EXPECT_EQ(file.readLine(), "end");
+  EXPECT_TRUE(file.eof());
+}
+
+TEST_F(TextFileTest, WritesLinesWithCrLf) {
+  writeFile("out.txt", "old content that must go");
+  TextFile file;
+  file.assign("out.txt");
+  file.rewrite();
+  file.write("ab");
+  file.writeLine("cd");
+  file.writeLine();
+  file.close();
+  EXPECT_EQ(readFile("out.txt"), "abcd\r\n\r\n");
+
+  file.append();
+  file.writeLine("e");
+  file.close();
+  EXPECT_EQ(readFile("out.txt"), "abcd\r\n\r\ne\r\n");
+
+  // A large file goes out in several physical writes, all of it in order.
+  std::string expected;
+  file.rewrite();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    file.writeLine(line);
+    expected += line + "\r\n";
+  }
+  file.close();
+  EXPECT_EQ(readFile("out.txt"), expected);
+}
+
+TEST_F(TextFileTest, AppendWritesOverAnEndMarker) {
+  writeFile("out.txt", "a\r\n\x1a");
+  TextFile file;
+  file.assign("out.txt");
+  file.append();
+  file.writeLine("b");
+  file.close();
+  EXPECT_EQ(readFile("out.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(readAllLines("out.txt"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(TextFileTest, OpenErrors) {
+  mkdir("folder", 0777);
+  struct Case {
+    const char* name;
+    char open;  // 'r' reset, 'w' rewrite, 'a' append
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.txt", 'r', 2},     {"missing.txt", 'a', 2},  {"nofolder/x.txt", 'r', 3},
+      {"nofolder/x.txt", 'w', 3},  {"nofolder/x.txt", 'a', 3}, {"folder", 'r', 5},
+      {"folder", 'w', 5},          {"folder", 'a', 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.open);
+    TextFile file;
+    file.assign(c.name);
+    const int error = errorCode([&] {
+      if (c.open == 'r') file.reset();
+      if (c.open == 'w') file.rewrite();
+      if (c.open == 'a') file.append();
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(file.isOpen());
+  }
+  EXPECT_FALSE(fileExists("missing.txt"));
+
+  TextFile file;
+  file.assign("missing.txt");
+  try {
+    file.reset();
+    FAIL() << "reset of a missing file succeeded";
+  } catch (const InOutError& error) {
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+}
+
+TEST_F(TextFileTest, AccessDeniedOnAProtectedFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  writeFile("locked.txt", "x");
+  chmod("locked.txt", 0);
+  TextFile file;
+  file.assign("locked.txt");
+  EXPECT_EQ(errorCode([&] { file.reset(); }), 5);
+  EXPECT_EQ(errorCode([&] { file.rewrite(); }), 5);
+}
+
+TEST_F(TextFileTest, OperationsNeedTheRightMode) {
+  writeFile("in.txt", "1\r\n");
+  TextFile file;
+  file.assign("in.txt");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+  };
+  const Case reads[] = {
+      {"eof", [&] { file.eof(); }},
+      {"eoln", [&] { file.eoln(); }},
+      {"readString", [&] { file.readString(3); }},
+      {"readLine", [&] { file.readLine(); }},
+      {"readln", [&] { file.readln(); }},
+      {"readInteger", [&] { file.readInteger(); }},
+      {"readReal", [&] { file.readReal(); }},
+  };
+  const Case writes[] = {
+      {"write", [&] { file.write("x"); }},
+      {"writeLine", [&] { file.writeLine("x"); }},
+  };
+  for (const Case& c : reads) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errorCode(c.action), 103);
+    file.rewrite();
+    EXPECT_EQ(errorCode(c.action), 104);
+    file.close();
+  }
+  for (const Case& c : writes) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errorCode(c.action), 103);
+    file.reset();
+    EXPECT_EQ(errorCode(c.action), 105);
+    file.close();
+  }
+  file.close();  // closing a closed file does nothing
+}
+
+TEST_F(TextFileTest, ReopeningOrReassigningClosesTheOpenFile) {
+  TextFile file;
+  file.assign("a.txt");
+  file.rewrite();
+  file.writeLine("one");
+  file.reset();  // an open file is closed (and written out) before reopening
+  EXPECT_EQ(file.readLine(), "one");
+  file.rewrite();
+  file.writeLine("two");
+  file.assign("b.txt");
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(readFile("a.txt"), "two\r\n");
+}
+
+TEST_F(TextFileTest, FaultSeamSeesEveryOperationWithThePathOnDisk) {
+  writeFile("Data.TXT", "x\r\n");
+  std::vector<std::pair<FileOp, std::string>> seen;
+  setFileFaultHook([&](FileOp op, const std::string& path) { seen.emplace_back(op, path); });
+  TextFile file;
+  file.assign("data.txt");
+  file.reset();
+  file.close();
+  file.append();
+  file.writeLine("y");
+  file.close();
+  file.rewrite();
+  file.close();  // nothing buffered: no physical write
+  const std::vector<std::pair<FileOp, std::string>> expected = {
+      {FileOp::OpenRead, "Data.TXT"}, {FileOp::Close, "Data.TXT"}, {FileOp::Append, "Data.TXT"},
+      {FileOp::Write, "Data.TXT"},    {FileOp::Close, "Data.TXT"}, {FileOp::Create, "Data.TXT"},
+      {FileOp::Close, "Data.TXT"},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(TextFileTest, InjectedFaultsRaise) {
+  for (FileOp failing : {FileOp::OpenRead, FileOp::Create, FileOp::Append, FileOp::Write, FileOp::Close}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    writeFile("f.txt", "old\r\n");
+    setFileFaultHook([failing](FileOp op, const std::string&) {
+      if (op == failing) throw InOutError(101);
+    });
+    TextFile file;
+    file.assign("f.txt");
+    const int error = errorCode([&] {
+      if (failing == FileOp::OpenRead) {
+        file.reset();
+        file.close();
+        return;
+      }
+      if (failing == FileOp::Append) {
+        file.append();
+      } else {
+        file.rewrite();
+      }
+      file.writeLine("new");
+      file.close();
+    });
+    EXPECT_EQ(error, 101);
+    EXPECT_FALSE(file.isOpen());  // a failed close still closes
+    EXPECT_EQ(errorCode([&] { file.close(); }), 0);
+    setFileFaultHook({});
+  }
+}
+
+TEST_F(TextFileTest, DiskFullRaisesAtClose) {
+  TextFile file;
+  file.assign("/dev/full");
+  file.rewrite();
+  file.writeLine("x");
+  try {
+    file.close();
+    FAIL() << "writing to a full disk succeeded";
+  } catch (const InOutError& error) {
+    EXPECT_EQ(error.code(), 101);
+    EXPECT_STREQ(error.what(), "Disk full");
+  }
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST_F(TextFileTest, DestructorClosesWithoutRaising) {
+  {
+    TextFile file;
+    file.assign("lost.txt");
+    file.rewrite();
+    file.writeLine("x");
+    setFileFaultHook([](FileOp, const std::string&) { throw InOutError(101); });
+  }
+  setFileFaultHook({});
+  {
+    TextFile file;
+    file.assign("kept.txt");
+    file.rewrite();
+    file.writeLine("kept");
+  }
+  EXPECT_EQ(readFile("kept.txt"), "kept\r\n");
+}
+
+TEST_F(TextFileTest, NamesMatchLetterCaseLoosely) {
+  writeFile("KelvantoS.man", "manual\r\n");
+  EXPECT_EQ(readAllLines("Kelvantos.man"), std::vector<std::string>{"manual"});
+
+  // An exact match wins over another spelling.
+  writeFile("data.txt", "lower\r\n");
+  writeFile("DATA.txt", "upper\r\n");
+  EXPECT_EQ(readAllLines("data.txt"), std::vector<std::string>{"lower"});
+  EXPECT_EQ(readAllLines("DATA.txt"), std::vector<std::string>{"upper"});
+
+  // Rewriting and appending reach the file under its own spelling.
+  writeFile("Kelvanto.res", "old\r\n");
+  TextFile file;
+  file.assign("kelvanto.res");
+  file.rewrite();
+  file.writeLine("new");
+  file.close();
+  file.assign("KELVANTO.RES");
+  file.append();
+  file.writeLine("more");
+  file.close();
+  EXPECT_EQ(readFile("Kelvanto.res"), "new\r\nmore\r\n");
+  EXPECT_EQ(listFiles("", "kelvanto.*"), std::vector<std::string>{"Kelvanto.res"});
+}
+
+}  // namespace
+}  // namespace plat
