@@ -8,6 +8,7 @@
 #include "main/main_window.h"
 #include "main/splash_window.h"
 #include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/test_support.h"
 
@@ -199,8 +200,12 @@ TEST_F(StartupTest, ControlsStartWhereAndHowTheyAreLaidOut) {
     SCOPED_TRACE(c.control->name());
     EXPECT_EQ(c.control->left(), c.left);
     EXPECT_EQ(c.control->top(), c.top);
-    if (c.width >= 0) EXPECT_EQ(c.control->width(), c.width);
-    if (c.height >= 0) EXPECT_EQ(c.control->height(), c.height);
+    if (c.width >= 0) {
+      EXPECT_EQ(c.control->width(), c.width);
+    }
+    if (c.height >= 0) {
+      EXPECT_EQ(c.control->height(), c.height);
+    }
     EXPECT_EQ(c.control->visible(), c.visible);
     EXPECT_EQ(c.control->enabled(), c.enabled);
     EXPECT_EQ(c.control->hint(), c.hint);

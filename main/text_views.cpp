@@ -198,7 +198,7 @@ void WireTextViews(State& s) {
     ShowTextFile(s, "Zazeza.cfg", "Configure file   ", 48, 117, 380, 559);
   };
   f.Stocklist1.onClick = [&s] {
-    ShowTextFile(s, s.StockListFileName, "Stock list  ", 48, 216, 380, 363);
+    ShowTextFile(s, s.StockListFileName.str(), "Stock list  ", 48, 216, 380, 363);
   };
   f.Top50list1.onClick = [&s] {
     ShowTextFile(s, s.Top50FileName, "Top 50 list  ", 48, 219, 380, 339);

@@ -96,7 +96,7 @@ void RunGraph(State& s) {
 
 void EnableListViews(State& s) {
   TForm1& f = *s.Form1;
-  if (plat::fileExists(s.StockListFileName)) f.Stocklist1.setEnabled(true);
+  if (plat::fileExists(s.StockListFileName.str())) f.Stocklist1.setEnabled(true);
   if (plat::fileExists(s.Top50FileName)) f.Top50list1.setEnabled(true);
   if (plat::fileExists(s.WatchFileName1)) f.Watchlist1.setEnabled(true);
   if (plat::fileExists(s.ResultsFileName)) f.Tradingresults1.setEnabled(true);

@@ -61,8 +61,12 @@ void checkColumn(TForm1& f, const std::string& column, const std::vector<Expect>
       EXPECT_EQ(item->enabled(), *e.enabled);
       continue;
     }
-    if (e.enabled) EXPECT_EQ(control->enabled(), *e.enabled);
-    if (e.visible) EXPECT_EQ(control->visible(), *e.visible);
+    if (e.enabled) {
+      EXPECT_EQ(control->enabled(), *e.enabled);
+    }
+    if (e.visible) {
+      EXPECT_EQ(control->visible(), *e.visible);
+    }
     if (e.text) {
       if (auto* list = dynamic_cast<plat::FileListBox*>(control)) text = list->mask();
       if (auto* label = dynamic_cast<plat::Label*>(control)) text = label->caption();

@@ -137,6 +137,17 @@ bool renameFile(std::string_view oldName, std::string_view newName) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool replaceFile(std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  const std::string target = resolveName(to);
+  try {
+    checkFileFault(FileOp::Rename, source);
+  } catch (const InOutError&) {
+    return false;
+  }
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
 bool deleteFile(std::string_view name) {
   const std::string path = resolveName(name);
   try {

@@ -35,6 +35,11 @@ bool directoryExists(std::string_view name);
 bool renameFile(std::string_view oldName, std::string_view newName);
 bool deleteFile(std::string_view name);
 
+// Moves `from` to `to`, replacing an existing `to` (found regardless of
+// letter case) in one step, so that `to` is always either the old or the new
+// file. Reports failure by its result, like renameFile.
+bool replaceFile(std::string_view from, std::string_view to);
+
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);
 

@@ -64,6 +64,22 @@ TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_EQ(listFiles("", "*"), (Names{"B.bak", "C.txt"}));
 }
 
+TEST_F(FileSystemTest, ReplaceFileTakesTheTargetsPlaceWhateverItsCase) {
+  writeFile("new.tmp", "new");
+  writeFile("Kelvanto.res", "old");
+  EXPECT_TRUE(replaceFile("new.tmp", "kelvanto.res"));
+  EXPECT_EQ(listFiles("", "*"), Names{"Kelvanto.res"});
+  EXPECT_EQ(readFile("Kelvanto.res"), "new");
+  EXPECT_FALSE(replaceFile("missing", "Kelvanto.res"));
+  writeFile("new.tmp", "newer");
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::Rename) throw InOutError(5);
+  });
+  EXPECT_FALSE(replaceFile("new.tmp", "Kelvanto.res"));
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("Kelvanto.res"), "new");
+}
+
 TEST_F(FileSystemTest, DeleteFile) {
   writeFile("Old.bak", "x");
   mkdir("dir", 0777);

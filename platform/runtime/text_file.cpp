@@ -310,4 +310,28 @@ void TextFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
 
+void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines) {
+  const std::string target = resolveName(name);
+  const std::string fresh = target + ".~new";
+  TextFile out;
+  out.assign(fresh);
+  try {
+    out.rewrite();
+    for (const auto& line : lines) out.writeLine(line);
+    out.close();
+  } catch (const InOutError&) {
+    try {
+      out.close();
+    } catch (const InOutError&) {
+      // the first error is the one to report
+    }
+    deleteFile(fresh);
+    throw;
+  }
+  if (!replaceFile(fresh, target)) {
+    deleteFile(fresh);
+    throw InOutError(5);
+  }
+}
+
 }  // namespace plat

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -98,5 +99,11 @@ class TextFile {
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
 };
+
+// Writes `lines`, each ended with CR LF, to a new file beside `name` and then
+// replaces `name` with it, so that a failed write (disk full, no permission)
+// leaves the old file as it was. Raises InOutError; the new file is then
+// removed again.
+void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines);
 
 }  // namespace plat

@@ -413,5 +413,21 @@ TEST_F(TextFileTest, NamesMatchLetterCaseLoosely) {
   EXPECT_EQ(listFiles("", "kelvanto.*"), std::vector<std::string>{"Kelvanto.res"});
 }
 
+TEST_F(TextFileTest, WriteLinesReplacingKeepsTheOldFileWhenAWriteFails) {
+  writeFile("notes.swl", "old\r\n");
+  writeLinesReplacing("NOTES.swl", {"a", "", "b"});
+  EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
+  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    setFileFaultHook([failing](FileOp op, const std::string&) {
+      if (op == failing) throw InOutError(101);
+    });
+    EXPECT_THROW(writeLinesReplacing("notes.swl", {"lost"}), InOutError);
+    setFileFaultHook({});
+    EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(listFiles("", "*"), std::vector<std::string>{"notes.swl"});
+  }
+}
+
 }  // namespace
 }  // namespace plat
