@@ -2,11 +2,17 @@
 // text, without antialiasing, so every pixel lands on the row and column the
 // program computes.
 //
-// Line rule: lineTo draws from the current position up to, but not including,
-// the end point, and moves the current position there. A pen wider than one
-// pixel is drawn with round ends centred on the line.
+// Line rule: lineTo draws from the current position to the end point and
+// moves the current position there. A one-pixel pen leaves the end point out;
+// dotted, it sets every other pixel starting with the first, and the pixels
+// between take the brush colour unless the brush is clear. A pen wider than
+// one pixel covers every pixel whose centre lies within width / 2 of the
+// segment: round ends reaching past both end points, always solid; for an
+// even width the extra pixel falls left of and above the centre line.
 // Text rule: textOut puts the top-left corner of the text at (x, y), on an
-// opaque background in the brush colour unless the brush is clear.
+// opaque background (the text's advance by the font's height) in the brush
+// colour unless the brush is clear, and moves the current position to the
+// text's end (x + width, y).
 #pragma once
 
 #include <functional>

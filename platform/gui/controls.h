@@ -52,6 +52,7 @@ class Control {
   bool focused() const;
   // Background colour; kBtnFace for the parent's.
   void setColor(Color color);
+  Color color() const { return color_; }
   // Brings the control in front of its siblings.
   void bringToFront();
 
@@ -61,13 +62,28 @@ class Control {
   QWidget* widget() const { return widget_; }
 
  protected:
+  // Takes `widget` as a child of the form's client area.
   Control(Form& form, const std::string& name, QWidget* widget);
   void applyFont();
+  // Text colour from the font, background from color_.
+  void applyPalette();
+  // Whether the control paints its background itself.
+  virtual bool fillsBackground() const { return color_ != kBtnFace; }
+  // Runs after the caption or font changed (labels size themselves).
+  virtual void adjustBounds() {}
+  // Passes each typed character to `handler` first (Edit and Memo): a key
+  // set to 0 is dropped, a key changed is typed in its place.
+  void routeKeyPresses(std::function<void(char& key)>& handler);
 
   Form& form_;
   std::string name_;
   QWidget* widget_;
   Font font_;
+  Color color_ = kBtnFace;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 class Label : public Control {
@@ -77,8 +93,21 @@ class Label : public Control {
   std::string caption() const;
   void setAlignment(Alignment alignment);
   void setTransparent(bool transparent);
-  // A label that is not of fixed size grows to fit its caption.
+  // A label that is not of fixed size (the default) fits its size to its
+  // caption, keeping its left edge (right edge when right-aligned, centre when
+  // centred). It does so when it is shown and at each later change of its
+  // caption, font or alignment, so the order of the settings before the
+  // first show does not matter.
   void setAutoSize(bool autoSize);
+
+ protected:
+  bool fillsBackground() const override { return !transparent_; }
+  void adjustBounds() override;
+
+ private:
+  Alignment alignment_ = Alignment::Left;
+  bool transparent_ = false;
+  bool autoSize_ = true;
 };
 
 class Button : public Control {
@@ -125,10 +154,10 @@ class Memo : public Control {
   // Raises InOutError when the file can't be read; the text then stays.
   void loadFromFile(const std::string& fileName);
   // Writes the lines with CR LF to a new file beside the target and then
-  // replaces the target with it, so a failed write leaves the old file as it
-  // was. Raises InOutError on failure.
+  // replaces the target with it (writeLinesReplacing), so a failed write
+  // leaves the old file as it was. Raises InOutError on failure.
   void saveToFile(const std::string& fileName);
-  // The first line shown and the caret position, for tests and views.
+  // The number of the first line shown, for tests and views.
   int topLine() const;
   std::function<void(char& key)> onKeyPress;
 };
@@ -162,6 +191,7 @@ class FileListBox : public Control {
  private:
   std::string directory_;
   std::string mask_ = "*.#";
+  int itemHeight_ = 0;
 };
 
 class Bevel : public Control {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,8 @@ enum class BorderStyle { None, Single, Sizeable };
 
 class Form {
  public:
-  // `name` is the spec name ("Form1"), given to the window as object name.
+  // `name` is the program's name for the window ("Form1"), given to it as
+  // its object name.
   explicit Form(const std::string& name);
   virtual ~Form();
   Form(const Form&) = delete;
@@ -40,12 +42,18 @@ class Form {
   // --- look
   void setCaption(const std::string& caption);
   std::string caption() const;
+  // Window flags change only while the window is hidden; set them before the
+  // first show.
   void setBorderStyle(BorderStyle style);
+  // The caption buttons (system menu, minimise, maximise, close); shown by
+  // default.
+  void setBorderIcons(bool shown);
   void setColor(Color color);
   void setFont(const Font& font);  // default font of the form and its canvas
   const Font& font() const { return font_; }
   void setStayOnTop(bool onTop);
   void setShowHints(bool show);
+  bool showHints() const;
 
   // --- place and size
   // The client area's size.
@@ -67,7 +75,7 @@ class Form {
   void show();
   void hide();
   bool visible() const;
-  // Paints the window at once, outside the event loop (the splash).
+  // Shows and paints the window at once, outside the event loop (the splash).
   void repaintNow();
   void setEnabled(bool enabled);
   // Closes the window; the main form's close ends the event loop.
@@ -77,8 +85,11 @@ class Form {
 
   // --- drawing
   Canvas& canvas();
-  // Marks the whole window for repainting: the paint handler runs on the next
-  // paint event.
+  // Marks the whole window for repainting: the paint handler runs once the
+  // event loop next runs (never inside Qt's own paint event, so a handler may
+  // show a message box). It also runs after the window is shown (after its
+  // activation) and after its client area changed size. Drawing on the canvas
+  // only shows the image again.
   void invalidate();
 
   // --- events
@@ -96,6 +107,11 @@ class Form {
   QWidget* clientWidget() const;  // parent of the controls
   void attachMenu(MainMenu& menu);
   void runActivate();  // runs onActivate through dispatch and records the form as active
+  // A real message box opens over this form / a box (real or recorded) has
+  // closed: runs the activate handler once, unless it is the handler that
+  // showed the box, and lets the window system's reactivation pass unheard.
+  void beginModalBox();
+  void endModalBox(bool realBox);
 
  private:
   struct Impl;

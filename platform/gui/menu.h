@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QObject;
 
 namespace plat {
 
@@ -31,7 +32,8 @@ class MenuItem {
   bool enabled() const;
   void setCaption(const std::string& caption);
   std::string caption() const;
-  // Chooses the entry as a user would (tests).
+  // Chooses the entry as a user would (tests); for a top-level menu with
+  // entries, runs the handler of its opening. A disabled entry does nothing.
   void click();
 
   // An entry chosen; for a top-level menu with entries, the menu opened.
@@ -46,10 +48,13 @@ class MenuItem {
   std::string name_;
   QAction* action_ = nullptr;
   QMenu* menu_ = nullptr;
+  // Owns the signal connections to onClick, so none outlives the entry.
+  std::unique_ptr<QObject> context_;
 };
 
 class MainMenu {
  public:
+  // Places the menu bar above the form's client area, which keeps its size.
   MainMenu(Form& form, const std::string& name);
   ~MainMenu();
   MainMenu(const MainMenu&) = delete;

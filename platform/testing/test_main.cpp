@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 #include "platform/gui/application.h"
+#include "platform/testing/test_support.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
   plat::Application app(argc, argv);
-  return RUN_ALL_TESTS();
+  plat::testing::setApplication(&app);
+  int result = RUN_ALL_TESTS();
+  plat::testing::setApplication(nullptr);
+  return result;
 }

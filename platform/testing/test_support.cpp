@@ -12,6 +12,14 @@
 
 namespace plat::testing {
 
+namespace {
+Application* theApplication = nullptr;
+}
+
+Application& application() { return *theApplication; }
+
+void setApplication(Application* app) { theApplication = app; }
+
 void WorkingFolderTest::SetUp() {
   previousFolder_ = std::filesystem::current_path().string();
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvanto-XXXXXX").string();

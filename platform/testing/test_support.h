@@ -12,6 +12,10 @@
 
 namespace plat::testing {
 
+// The one application object of a test program, made by test_main.cpp.
+Application& application();
+void setApplication(Application* app);
+
 class WorkingFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;

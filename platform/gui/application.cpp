@@ -1,0 +1,104 @@
+#include "platform/gui/application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <exception>
+
+#include "platform/gui/form.h"
+#include "platform/gui/qt_bridge.h"
+
+namespace plat {
+
+namespace {
+
+std::string& titleText() {
+  static std::string title;
+  return title;
+}
+
+int testScreenWidth = 0;
+int testScreenHeight = 0;
+
+// The form whose close ends the event loop.
+Form* mainForm = nullptr;
+
+}  // namespace
+
+struct Application::Impl {
+  std::unique_ptr<QApplication> app;
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+  impl_->app = std::make_unique<QApplication>(argc, argv);
+  // Only the main form's close ends the program; hiding every window (the
+  // main window while the chart shows) must not.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() {
+  mainForm = nullptr;
+}
+
+void Application::setTitle(const std::string& title) {
+  titleText() = title;
+  QGuiApplication::setApplicationDisplayName(bridge::toQString(title));
+}
+
+const std::string& Application::title() { return titleText(); }
+
+int Application::run(Form& form) {
+  mainForm = &form;
+  form.show();
+  int code = QApplication::exec();
+  mainForm = nullptr;
+  return code;
+}
+
+void Application::processEvents() {
+  // Window-system events (activation, expose) may post further events; two
+  // rounds deliver what one show or hide sets off.
+  for (int round = 0; round < 2; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+void bridge::formClosed(Form& form) {
+  if (&form == mainForm) QCoreApplication::exit(0);
+}
+
+void dispatch(const std::function<void()>& handler) noexcept {
+  if (!handler) return;
+  try {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      showErrorBox(e.what());
+    } catch (...) {
+      showErrorBox("An unexpected error occurred");
+    }
+  } catch (...) {
+    // The error box itself failed (out of memory): nothing left to show.
+  }
+}
+
+int screenWidth() {
+  if (testScreenWidth > 0) return testScreenWidth;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size().width() : 0;
+}
+
+int screenHeight() {
+  if (testScreenHeight > 0) return testScreenHeight;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size().height() : 0;
+}
+
+void setScreenSizeForTesting(int width, int height) {
+  testScreenWidth = width;
+  testScreenHeight = height;
+}
+
+}  // namespace plat

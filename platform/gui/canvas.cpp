@@ -1,0 +1,154 @@
+#include "platform/gui/canvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/gui/qt_bridge.h"
+
+namespace plat {
+
+namespace {
+
+QRgb rgbOf(Color color) { return bridge::toQColor(color).rgb(); }
+
+// Text on the canvas is drawn without smoothing, like every other pixel of
+// it, so that what the program draws lands exactly where it computed.
+QFont canvasFont(const Font& font) {
+  QFont qfont = bridge::toQFont(font);
+  qfont.setStyleStrategy(QFont::NoAntialias);
+  return qfont;
+}
+
+}  // namespace
+
+Canvas::Canvas(QImage* image, std::function<void()> changed)
+    : image_(image), changed_(std::move(changed)) {}
+
+void Canvas::moveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+// One-pixel pens: Bresenham's line from the current position up to, not
+// including, the end point. A dotted pen sets every other pixel, starting
+// with the first; the pixels between take the brush colour unless the brush
+// is clear (the background of a styled line, as on the original platform).
+//
+// Wider pens: every pixel whose centre lies within width / 2 of the segment,
+// which gives round ends reaching width / 2 beyond both end points. For an
+// even width the centre line runs along pixel edges, so the extra pixel falls
+// to the left of and above the line. Wider pens are always solid.
+void Canvas::lineTo(int x, int y) {
+  const int x0 = x_;
+  const int y0 = y_;
+  const QRgb ink = rgbOf(pen.color);
+  const int imageWidth = image_->width();
+  const int imageHeight = image_->height();
+  auto plot = [&](int px, int py, QRgb rgb) {
+    if (px >= 0 && py >= 0 && px < imageWidth && py < imageHeight) image_->setPixel(px, py, rgb);
+  };
+
+  if (pen.width <= 1) {
+    const bool dotted = pen.style == PenStyle::Dot;
+    const QRgb gap = rgbOf(brush.color);
+    int dx = std::abs(x - x0);
+    int dy = -std::abs(y - y0);
+    int stepX = x0 < x ? 1 : -1;
+    int stepY = y0 < y ? 1 : -1;
+    int error = dx + dy;
+    int px = x0;
+    int py = y0;
+    for (long count = 0; px != x || py != y; ++count) {
+      if (!dotted || count % 2 == 0) {
+        plot(px, py, ink);
+      } else if (!brush.clear) {
+        plot(px, py, gap);
+      }
+      int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        px += stepX;
+      }
+      if (twice <= dx) {
+        error += dx;
+        py += stepY;
+      }
+    }
+  } else {
+    const double radius = pen.width / 2.0;
+    const double offset = pen.width % 2 == 0 ? 0.5 : 0.0;
+    const double ax = x0, ay = y0;
+    const double vx = x - x0, vy = y - y0;
+    const double length2 = vx * vx + vy * vy;
+    const int reach = static_cast<int>(std::ceil(radius)) + 1;
+    const int left = std::max(0, std::min(x0, x) - reach);
+    const int right = std::min(imageWidth - 1, std::max(x0, x) + reach);
+    const int top = std::max(0, std::min(y0, y) - reach);
+    const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
+    for (int py = top; py <= bottom; ++py) {
+      for (int px = left; px <= right; ++px) {
+        double sx = px + offset - ax;
+        double sy = py + offset - ay;
+        double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
+        double ex = sx - t * vx;
+        double ey = sy - t * vy;
+        if (ex * ex + ey * ey <= radius * radius) image_->setPixel(px, py, ink);
+      }
+    }
+  }
+  x_ = x;
+  y_ = y;
+  if (changed_) changed_();
+}
+
+void Canvas::fillRect(int left, int top, int right, int bottom) {
+  if (brush.clear || right <= left || bottom <= top) return;
+  QPainter painter(image_);
+  painter.fillRect(QRect(left, top, right - left, bottom - top), bridge::toQColor(brush.color));
+  painter.end();
+  if (changed_) changed_();
+}
+
+// The text's cell (its advance by the font's full height) is filled with the
+// brush first; the current position then moves to the text's end, as the
+// original canvas did.
+void Canvas::textOut(int x, int y, const std::string& text) {
+  QFont qfont = canvasFont(font);
+  QFontMetrics metrics(qfont);
+  QString shown = bridge::toQString(text);
+  int advance = metrics.horizontalAdvance(shown);
+  QPainter painter(image_);
+  if (!brush.clear) {
+    painter.fillRect(QRect(x, y, advance, metrics.height()), bridge::toQColor(brush.color));
+  }
+  painter.setFont(qfont);
+  painter.setPen(bridge::toQColor(font.color));
+  painter.drawText(x, y + metrics.ascent(), shown);
+  painter.end();
+  moveTo(x + advance, y);
+  if (changed_) changed_();
+}
+
+int Canvas::textWidth(const std::string& text) const {
+  return QFontMetrics(canvasFont(font)).horizontalAdvance(bridge::toQString(text));
+}
+
+int Canvas::textHeight(const std::string&) const {
+  return QFontMetrics(canvasFont(font)).height();
+}
+
+Color Canvas::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return kBlack;
+  return image_->pixel(x, y) & 0xFFFFFF;
+}
+
+int Canvas::width() const { return image_->width(); }
+
+int Canvas::height() const { return image_->height(); }
+
+}  // namespace plat

@@ -1,0 +1,174 @@
+#include <QImage>
+
+#include <set>
+#include <utility>
+
+#include "platform/gui/canvas.h"
+#include "platform/testing/test_support.h"
+
+namespace plat {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+class CanvasTest : public testing::WorkingFolderTest {
+ protected:
+  CanvasTest() : image(40, 40, QImage::Format_RGB32), canvas(&image, [this] { ++changes; }) {
+    image.fill(Qt::black);
+    canvas.brush.color = kBlack;
+  }
+
+  // Every pixel of the colour.
+  Pixels pixelsOf(Color color) const {
+    Pixels found;
+    for (int y = 0; y < canvas.height(); ++y) {
+      for (int x = 0; x < canvas.width(); ++x) {
+        if (canvas.pixel(x, y) == color) found.insert({x, y});
+      }
+    }
+    return found;
+  }
+
+  void line(int x0, int y0, int x1, int y1) {
+    canvas.moveTo(x0, y0);
+    canvas.lineTo(x1, y1);
+  }
+
+  QImage image;
+  Canvas canvas;
+  int changes = 0;
+};
+
+std::string describe(const Pixels& pixels) {
+  std::string text;
+  for (auto [x, y] : pixels) text += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+  return text;
+}
+
+TEST_F(CanvasTest, OnePixelLinesLeaveOutTheEndPoint) {
+  struct Case {
+    int x0, y0, x1, y1;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {2, 5, 6, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}}},
+      {6, 5, 2, 5, {{6, 5}, {5, 5}, {4, 5}, {3, 5}}},
+      {3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}}},
+      {3, 4, 3, 1, {{3, 4}, {3, 3}, {3, 2}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+      {7, 7, 7, 7, {}},
+  };
+  canvas.pen = Pen{kSilver, 1, PenStyle::Solid};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " -> " +
+                 std::to_string(c.x1) + "," + std::to_string(c.y1));
+    image.fill(Qt::black);
+    line(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(describe(pixelsOf(kSilver)), describe(c.expected));
+    EXPECT_EQ(canvas.penX(), c.x1);
+    EXPECT_EQ(canvas.penY(), c.y1);
+  }
+}
+
+TEST_F(CanvasTest, DottedPenSetsEveryOtherPixelFromTheFirst) {
+  image.fill(Qt::white);
+  canvas.pen = Pen{kSilver, 1, PenStyle::Dot};
+  canvas.brush = Brush{kBlack, false};
+  line(10, 3, 17, 3);
+  EXPECT_EQ(describe(pixelsOf(kSilver)), describe({{10, 3}, {12, 3}, {14, 3}, {16, 3}}));
+  // The gaps take the brush colour, as a styled line's background does.
+  EXPECT_EQ(describe(pixelsOf(kBlack)), describe({{11, 3}, {13, 3}, {15, 3}}));
+
+  image.fill(Qt::white);
+  canvas.brush.clear = true;
+  line(10, 3, 15, 3);
+  EXPECT_EQ(describe(pixelsOf(kSilver)), describe({{10, 3}, {12, 3}, {14, 3}}));
+  EXPECT_TRUE(pixelsOf(kBlack).empty());
+}
+
+TEST_F(CanvasTest, WidePensAreCentredWithRoundEnds) {
+  canvas.pen = Pen{kRed, 3, PenStyle::Solid};
+  line(10, 10, 10, 14);
+  Pixels three;
+  for (int y = 10; y <= 14; ++y) three.insert({{9, y}, {10, y}, {11, y}});
+  // The ends reach 1.5 pixels beyond both end points: one more row each.
+  for (int x = 9; x <= 11; ++x) three.insert({{x, 9}, {x, 15}});
+  EXPECT_EQ(describe(pixelsOf(kRed)), describe(three));
+
+  // Wider, the ends are visibly round: the row beyond the end is narrower.
+  image.fill(Qt::black);
+  canvas.pen = Pen{kRed, 7, PenStyle::Solid};
+  line(20, 20, 20, 25);
+  Pixels red = pixelsOf(kRed);
+  EXPECT_TRUE(red.count({17, 20}) && red.count({23, 20}) && !red.count({24, 20}));
+  EXPECT_TRUE(red.count({19, 17}) && red.count({21, 17}) && !red.count({18, 17}));
+  EXPECT_FALSE(red.count({20, 16}));
+  EXPECT_TRUE(red.count({20, 28}) && !red.count({20, 29}));
+
+  image.fill(Qt::black);
+  canvas.pen = Pen{kRed, 2, PenStyle::Dot};  // wide pens are always solid
+  line(20, 10, 20, 20);
+  Pixels columns;
+  for (auto [x, y] : pixelsOf(kRed)) columns.insert({x, 0});
+  EXPECT_EQ(describe(columns), describe({{19, 0}, {20, 0}}));
+  EXPECT_TRUE(pixelsOf(kRed).count({19, 15}) && pixelsOf(kRed).count({20, 15}));
+}
+
+TEST_F(CanvasTest, FillRectCoversLeftTopButNotRightBottom) {
+  canvas.brush.color = kAqua;
+  canvas.fillRect(2, 3, 5, 5);
+  EXPECT_EQ(describe(pixelsOf(kAqua)),
+            describe({{2, 3}, {3, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}}));
+
+  image.fill(Qt::black);
+  canvas.brush.clear = true;
+  canvas.fillRect(0, 0, 10, 10);
+  EXPECT_TRUE(pixelsOf(kAqua).empty());
+}
+
+TEST_F(CanvasTest, TextSitsWithItsTopLeftCornerAtThePointOnTheBrush) {
+  QImage wide(200, 60, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  Canvas text(&wide, {});
+  text.font = Font{"Times New Roman", 9, false, false, kSilver};
+  text.brush.color = kBlack;
+  text.textOut(20, 30, "1.20");
+
+  const int width = text.textWidth("1.20");
+  const int height = text.textHeight("1.20");
+  ASSERT_GT(width, 0);
+  ASSERT_GE(height, 9);
+  // The background cell starts exactly at (20, 30).
+  EXPECT_EQ(text.pixel(20, 30), kBlack);
+  EXPECT_EQ(text.pixel(19, 30), kWhite);
+  EXPECT_EQ(text.pixel(20, 29), kWhite);
+  EXPECT_EQ(text.pixel(20 + width - 1, 30 + height - 1), kBlack);
+  EXPECT_EQ(text.pixel(20 + width, 30), kWhite);
+  EXPECT_EQ(text.pixel(20, 30 + height), kWhite);
+  // The glyphs lie inside the cell, unsmoothed.
+  int ink = 0;
+  for (int y = 0; y < wide.height(); ++y) {
+    for (int x = 0; x < wide.width(); ++x) {
+      Color c = text.pixel(x, y);
+      if (c == kSilver) {
+        ++ink;
+        EXPECT_TRUE(x >= 20 && x < 20 + width && y >= 30 && y < 30 + height) << x << "," << y;
+      } else {
+        EXPECT_TRUE(c == kBlack || c == kWhite) << std::hex << c;
+      }
+    }
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(text.penX(), 20 + width);
+  EXPECT_EQ(text.penY(), 30);
+}
+
+TEST_F(CanvasTest, EveryDrawingReportsTheChange) {
+  line(0, 0, 5, 0);
+  canvas.fillRect(0, 0, 2, 2);
+  canvas.textOut(0, 10, "x");
+  EXPECT_EQ(changes, 3);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,158 @@
+#include "platform/gui/qt_bridge.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+
+#include <array>
+
+namespace plat::bridge {
+
+namespace {
+
+// Code page 1252 in its range 0x80..0x9F; the five unassigned bytes keep
+// their own code points, as Windows maps them, so that every byte survives.
+constexpr std::array<char16_t, 32> kAnsiHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct FontSubstitute {
+  const char* programName;
+  const char* family;
+};
+
+// The program names its fonts as the original system had them; these are the
+// free faces closest in metrics and look.
+constexpr FontSubstitute kFontTable[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Calligrapher", "Z003"},
+};
+
+// URW's chancery face stands in for the calligraphic font; without it an
+// italic serif is the nearest common face.
+constexpr const char* kCalligraphicFallback = "DejaVu Serif";
+
+}  // namespace
+
+QString toQString(std::string_view text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (char byte : text) {
+    auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x80 && code < 0xA0) {
+      out += QChar(kAnsiHigh[code - 0x80]);
+    } else {
+      out += QChar(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+int toAnsiChar(QChar c) {
+  char16_t code = c.unicode();
+  if (code < 0x80 || (code >= 0xA0 && code < 0x100)) return code;
+  for (std::size_t i = 0; i < kAnsiHigh.size(); ++i) {
+    if (kAnsiHigh[i] == code) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+std::string fromQString(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  for (QChar c : text) {
+    int code = toAnsiChar(c);
+    out += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return out;
+}
+
+QColor toQColor(Color color) {
+  if (color == kBtnFace) return QApplication::palette().color(QPalette::Button);
+  return QColor(static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>(color & 0xFF));
+}
+
+QString substituteFamily(const std::string& name) {
+  for (const FontSubstitute& entry : kFontTable) {
+    if (name != entry.programName) continue;
+    QString family = QString::fromLatin1(entry.family);
+    if (name == "Calligrapher" && !QFontDatabase::hasFamily(family)) {
+      return QString::fromLatin1(kCalligraphicFallback);
+    }
+    return family;
+  }
+  return toQString(name);
+}
+
+QFont toQFont(const Font& font) {
+  QFont qfont(substituteFamily(font.name));
+  qfont.setPixelSize(font.pixelHeight > 0 ? font.pixelHeight : 1);
+  qfont.setBold(font.bold);
+  // The chancery face is italic by nature; its stand-in must slant too.
+  bool fallback = font.name == "Calligrapher" &&
+                  qfont.family() == QLatin1String(kCalligraphicFallback);
+  qfont.setItalic(font.italic || fallback);
+  return qfont;
+}
+
+ShiftState shiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  ShiftState state;
+  state.shift = modifiers.testFlag(Qt::ShiftModifier);
+  state.alt = modifiers.testFlag(Qt::AltModifier);
+  state.ctrl = modifiers.testFlag(Qt::ControlModifier);
+  state.left = buttons.testFlag(Qt::LeftButton);
+  state.right = buttons.testFlag(Qt::RightButton);
+  state.middle = buttons.testFlag(Qt::MiddleButton);
+  return state;
+}
+
+MouseButton mouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Left;
+  }
+}
+
+int virtualKey(int qtKey) {
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+    return qtKey;  // the same codes as the virtual keys
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+  switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return kVkLeft;
+    case Qt::Key_Up: return kVkUp;
+    case Qt::Key_Right: return kVkRight;
+    case Qt::Key_Down: return kVkDown;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+  }
+}
+
+}  // namespace plat::bridge
