@@ -41,10 +41,9 @@ Application::~Application() {
   mainForm = nullptr;
 }
 
-void Application::setTitle(const std::string& title) {
-  titleText() = title;
-  QGuiApplication::setApplicationDisplayName(bridge::toQString(title));
-}
+// Not Qt's display name: window systems would append it to every window
+// title, the chart's summary line included.
+void Application::setTitle(const std::string& title) { titleText() = title; }
 
 const std::string& Application::title() { return titleText(); }
 

@@ -132,7 +132,20 @@ struct FormCore {
   void paintIfNeeded() {
     if (dying || !invalid || !window->isVisible() || awaitingActivation) return;
     invalid = false;
-    dispatch(form.onPaint);
+    if (form.onPaint) {
+      bool failed = false;
+      dispatch([&] {
+        try {
+          form.onPaint();
+        } catch (...) {
+          failed = true;
+          throw;
+        }
+      });
+      // The activation after the error box may have asked for painting
+      // again; that would fail the same way, box after box, without end.
+      if (failed) invalid = false;
+    }
     client->update();
   }
 
@@ -144,6 +157,13 @@ struct FormCore {
     swallowActivation = false;
     lostToOtherProgram = false;
     QTimer::singleShot(kActivationWaitMs, client, [this] { activationDone(); });
+  }
+
+  // A hidden window is no longer the active one, and no reactivation is due.
+  void hidden() {
+    swallowActivation = false;
+    lostToOtherProgram = false;
+    if (lastActivated == &form) lastActivated = nullptr;
   }
 
   void activationDone() {
@@ -214,6 +234,10 @@ bool FormWindow::event(QEvent* event) {
       } else {
         core_.form.runActivate();
       }
+      break;
+    case QEvent::Hide:
+      // Hidden by the program (hide or close), not minimised by the user.
+      if (!event->spontaneous()) core_.hidden();
       break;
     case QEvent::WindowDeactivate:
       if (isVisible() && core_.boxesOpen == 0) {
@@ -419,12 +443,7 @@ void Form::show() {
   }
 }
 
-void Form::hide() {
-  impl_->window->hide();
-  impl_->swallowActivation = false;
-  impl_->lostToOtherProgram = false;
-  if (lastActivated == this) lastActivated = nullptr;
-}
+void Form::hide() { impl_->window->hide(); }
 
 bool Form::visible() const { return impl_->window->isVisible(); }
 

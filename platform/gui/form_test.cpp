@@ -2,6 +2,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <stdexcept>
+
 #include "platform/gui/application.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"
@@ -32,6 +34,9 @@ TEST_F(FormTest, ShowingActivatesThenPaints) {
   EXPECT_EQ(log, (std::vector<std::string>{"activate", "paint"}));
   EXPECT_EQ(Form::activeForm(), &form);
   EXPECT_EQ(form.widget()->objectName(), QStringLiteral("Form2"));
+  form.close();
+  EXPECT_FALSE(form.visible());
+  EXPECT_EQ(Form::activeForm(), nullptr);
 }
 
 TEST_F(FormTest, ReturningToAHiddenWindowActivatesAndPaintsAgain) {
@@ -56,6 +61,25 @@ TEST_F(FormTest, PaintHandlerRunsOncePerInvalidationNotPerDrawing) {
   Application::processEvents();
   EXPECT_EQ(log.size(), 1u);
   EXPECT_EQ(form.canvas().pixel(4, 4), kRed);
+}
+
+TEST_F(FormTest, FailedPaintingIsNotRetriedByItsOwnErrorBox) {
+  form.onActivate = [this] {
+    log.push_back("activate");
+    form.invalidate();  // as a window that rescales on activation does
+  };
+  form.onPaint = [this] {
+    log.push_back("paint");
+    throw std::runtime_error("File not found");
+  };
+  showAndSettle();
+  Application::processEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"activate", "paint", "activate"}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{"File not found"}));
+
+  form.invalidate();  // a later request tries again
+  Application::processEvents();
+  EXPECT_EQ(messages().size(), 2u);
 }
 
 TEST_F(FormTest, ChangedClientSizeResizesTheImageAndRepaints) {

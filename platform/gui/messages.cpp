@@ -37,7 +37,10 @@ bool showBox(MessageRecord::Kind kind, const std::string& text) {
       shown = bridge::errorBoxText(text);
       break;
   }
-  QWidget* parent = (owner != nullptr && owner->visible()) ? owner->widget() : nullptr;
+  // Over the active window, unless that takes no input (the splash).
+  QWidget* parent = (owner != nullptr && owner->visible() && owner->widget()->isEnabled())
+                        ? owner->widget()
+                        : nullptr;
   QMessageBox box(icon, bridge::toQString(Application::title()), shown, buttons, parent);
   box.setTextFormat(Qt::PlainText);
   if (kind == MessageRecord::Kind::Question) {
