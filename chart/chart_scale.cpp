@@ -1,0 +1,163 @@
+#include "chart/chart_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "data/stock_file.h"
+#include "platform/runtime/numbers.h"
+
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "the scale relies on IEEE single and double rounding");
+
+namespace {
+
+// The scan starts from these, so a range without a usable line gives them.
+constexpr float kNoHigh = 0;
+constexpr float kNoLow = 999;
+
+// Half a scale step of 10 cents, in dollars.
+constexpr double kHalfStep = 0.05;
+
+// round(v), halves to even, held where 10 times it still fits 32 bits: only
+// a nonsense price in a hand-edited file can get there.
+std::int32_t RoundToScaleUnits(float v) {
+  constexpr double kLimit = std::numeric_limits<std::int32_t>::max() / 10;
+  return static_cast<std::int32_t>(std::clamp(plat::roundHalfEven(v), -kLimit, kLimit));
+}
+
+struct ScaleRow {
+  int minSpan;  // smallest span in cents that takes this row
+  std::int16_t gridStep;
+  std::int16_t gridSpacing;
+  double pixelsPerUnit;
+};
+
+// Spans from 30 cents to 20 dollars keep the chart between 377 and 500
+// pixels tall; GridSpacing is always GridStep * PixelsPerUnit.
+constexpr ScaleRow kScaleTable[] = {
+    {1501, 100, 25, 0.25}, {1351, 50, 15, 0.3}, {1201, 50, 18, 0.36}, {1101, 50, 19, 0.38},
+    {1001, 50, 20, 0.4},   {901, 50, 22, 0.44}, {801, 50, 25, 0.5},   {701, 50, 30, 0.6},
+    {601, 50, 35, 0.7},    {541, 50, 40, 0.8},  {481, 20, 18, 0.9},   {441, 20, 20, 1.0},
+    {401, 20, 22, 1.1},    {361, 20, 25, 1.25}, {321, 20, 27, 1.35},  {281, 20, 30, 1.5},
+    {241, 20, 35, 1.75},   {201, 20, 40, 2.0},  {161, 10, 25, 2.5},   {131, 10, 30, 3.0},
+    {101, 10, 35, 3.5},    {71, 5, 25, 5.0},    {51, 5, 35, 7.0},     {41, 2, 20, 10.0},
+    {31, 2, 25, 12.5},     {21, 1, 15, 15.0},
+};
+// Spans of 20 cents and less, down to 0 and negative ones.
+constexpr ScaleRow kSmallestSpanRow = {std::numeric_limits<std::int16_t>::min(), 1, 25, 25.0};
+
+const ScaleRow& ScaleRowFor(std::int16_t span) {
+  for (const ScaleRow& row : kScaleTable) {
+    if (span >= row.minSpan) return row;
+  }
+  return kSmallestSpanRow;
+}
+
+// trunc(d * 100) of the exact product: d * 100 rounded to double could land
+// on a whole number that the exact product lies just short of.
+std::int64_t TruncTimes100(double d) {
+  const double product = d * 100.0;
+  const double error = std::fma(d, 100.0, -product);  // exact remainder of the rounding
+  constexpr double kLimit = 4e18;                      // well inside 64 bits
+  double whole = std::trunc(std::clamp(product, -kLimit, kLimit));
+  if (whole == product) {
+    if (product > 0 && error < 0) whole -= 1;
+    if (product < 0 && error > 0) whole += 1;
+  }
+  return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
+void ScanPriceRange(State& state) {
+  state.InFile.assign(state.CurrentFileName);
+  state.InFile.reset();
+  try {
+    state.HighestHigh = kNoHigh;
+    state.LowestLow = kNoLow;
+    std::int32_t n = 0;
+    while (!state.InFile.eof()) {
+      ++n;
+      ReadStockLineWholeHead(state);
+      // An empty line, or one starting with a blank or control character
+      // alone, is no trading day.
+      const bool drawn = n >= state.FirstLine && n < state.LastLine;
+      if (drawn && state.LineHead.str() > std::string_view(" ")) {
+        if (state.HighPrice > state.HighestHigh) state.HighestHigh = state.HighPrice;
+        if (state.LowPrice < state.LowestLow) state.LowestLow = state.LowPrice;
+      }
+    }
+  } catch (...) {
+    try {
+      state.InFile.close();
+    } catch (...) {
+      // The read error is the one worth reporting.
+    }
+    throw;
+  }
+  state.InFile.close();
+  RoundScaleTop(state, state.HighestHigh);
+  RoundScaleBottom(state, state.LowestLow);
+}
+
+void RoundScaleTop(State& state, float high) {
+  float v = static_cast<float>(static_cast<double>(high) + kHalfStep);
+  v = static_cast<float>(static_cast<double>(v) * 10.0);
+  state.ScaleTop = 10 * RoundToScaleUnits(v);
+}
+
+void RoundScaleBottom(State& state, float low) {
+  float v = static_cast<float>(static_cast<double>(low) - kHalfStep);
+  v = static_cast<float>(static_cast<double>(v) * 10.0);
+  const std::int32_t r = RoundToScaleUnits(v);
+  state.ChartBottom = static_cast<float>(r / 10.0);
+  state.ScaleBottom = 10 * r;
+}
+
+void ChooseScale(State& state) {
+  // Taken in 16 bits on purpose: only the span matters, not how high the
+  // prices lie.
+  state.PriceSpan = static_cast<std::int16_t>(static_cast<std::int64_t>(state.ScaleTop) -
+                                              state.ScaleBottom);
+  const ScaleRow& row = ScaleRowFor(state.PriceSpan);
+  state.GridStep = row.gridStep;
+  state.GridSpacing = row.gridSpacing;
+  state.PixelsPerUnit = row.pixelsPerUnit;
+  ChooseBarStep(state);
+  state.CloseTickLength = 1;
+}
+
+void ChooseBarStep(State& state) {
+  const std::int32_t days = state.DaysShown;
+  if (days <= 0) return;
+  if (days <= 99) {
+    state.BarStep = 7;
+  } else if (days <= 119) {
+    state.BarStep = 6;
+  } else if (days <= 145) {
+    state.BarStep = 5;
+  } else if (days <= 180) {
+    state.BarStep = 4;
+  } else if (days <= 245) {
+    state.BarStep = 3;
+  } else if (days <= 368) {
+    state.BarStep = 2;
+  } else {
+    state.BarStep = 1;
+  }
+}
+
+int PriceToRow(const State& state, double price) {
+  const long double rise = static_cast<long double>(price) - state.ChartBottom;
+  const double d = static_cast<double>(rise * state.PixelsPerUnit);
+  const std::int64_t row = static_cast<std::int64_t>(state.BaseY) - TruncTimes100(d);
+  return static_cast<int>(std::clamp<std::int64_t>(row, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+}
+
+double RowToPrice(const State& state, int row) {
+  if (state.PixelsPerUnit == 0) return state.ChartBottom;
+  const long double rise = static_cast<long double>(state.BaseY) - row;
+  return static_cast<double>(rise / 100 / state.PixelsPerUnit + state.ChartBottom);
+}

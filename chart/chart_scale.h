@@ -1,0 +1,57 @@
+// The chart's scale: how the prices and days of the charted range map onto
+// the chart window. The range scan finds the highest high and lowest low of
+// the days drawn, the scale top and bottom round them outward to whole 10
+// cents, the scale table picks grid step, grid spacing and pixels per cent
+// from the price span, and the bar width follows the number of days shown.
+// The two conversions between a price and a pixel row serve the bars, the
+// close marks, the trade lines and the practice-trading clicks.
+//
+// The steps that the pixel rows depend on are kept in single precision
+// exactly where the prices are single precision, so that every bar lands on
+// the same row whatever the compiler does with wider intermediates.
+#pragma once
+
+#include <cstdint>
+
+#include "main/state.h"
+
+// Reads the whole stock file CurrentFileName through InFile and sets
+// HighestHigh and LowestLow (starting from 0 and 999) over the lines n with
+// FirstLine <= n < LastLine, counted from 1, whose head compares greater
+// than a single blank; then RoundScaleTop(HighestHigh) and
+// RoundScaleBottom(LowestLow). A range in which no line takes part gives
+// ScaleTop 0, ScaleBottom 99900 and ChartBottom 999.
+// A file that cannot be opened or a line that does not read as numbers raises
+// plat::InOutError: ScaleTop, ScaleBottom and ChartBottom keep their previous
+// values, HighestHigh and LowestLow hold what the scan had reached, and
+// InFile is closed again.
+void ScanPriceRange(State& state);
+
+// ScaleTop := 10 * round(float(float(high + 0.05) * 10)), halves to even:
+// the highest high raised to the next whole 10 cents (1.21 gives 130).
+void RoundScaleTop(State& state, float high);
+
+// r := round(float(float(low - 0.05) * 10)), halves to even;
+// ChartBottom := float(r / 10) in dollars, ScaleBottom := 10 * r in cents.
+void RoundScaleBottom(State& state, float low);
+
+// Sets PriceSpan (ScaleTop - ScaleBottom taken in 16 bits), GridStep,
+// GridSpacing and PixelsPerUnit from the scale table, BarStep from DaysShown
+// (ChooseBarStep) and CloseTickLength := 1.
+void ChooseScale(State& state);
+
+// BarStep from DaysShown: 7 up to 99 days, 6 to 119, 5 to 145, 4 to 180,
+// 3 to 245, 2 to 368, 1 beyond; left as it was for 0 days or fewer.
+void ChooseBarStep(State& state);
+
+// Pixel row of a price: BaseY - trunc(d * 100), where
+// d = double((price - ChartBottom) * PixelsPerUnit), worked out in the
+// widest floating type and rounded once to double, d * 100 is taken
+// exactly (not rounded) and trunc cuts toward zero. A higher price gives a
+// smaller row. Rows beyond the int range are held at its ends.
+int PriceToRow(const State& state, double price);
+
+// Price at a pixel row: (BaseY - row) / 100 / PixelsPerUnit + ChartBottom,
+// worked out in the widest floating type and rounded once to double.
+// Before any scale was chosen (PixelsPerUnit 0) every row reads ChartBottom.
+double RowToPrice(const State& state, int row);

@@ -1,0 +1,93 @@
+#include "data/stock_file.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/numbers.h"
+
+namespace {
+
+constexpr int kCodeWidth = 5;
+constexpr int kPriceWidth = 7;
+constexpr int kPriceDecimals = 3;
+constexpr int kInvalidNumericInput = 106;
+
+// Prices are kept in single precision; a token beyond its range is no price.
+float ToSinglePrice(double value) {
+  if (std::fabs(value) > FLT_MAX) throw plat::InOutError(kInvalidNumericInput);
+  return static_cast<float>(value);
+}
+
+// Reads high, low, close and volume, then moves past the line end. On a bad
+// token the unread fields are cleared and the line is skipped, so a caller
+// that reports the fault and goes on starts on the next line.
+void ReadStockLineNumbers(State& state) {
+  float* const prices[] = {&state.HighPrice, &state.LowPrice, &state.ClosePrice};
+  int done = 0;
+  try {
+    for (float* price : prices) {
+      *price = ToSinglePrice(state.InFile.readReal());
+      ++done;
+    }
+    state.Volume = state.InFile.readInteger();
+  } catch (const plat::InOutError& error) {
+    if (error.code() != kInvalidNumericInput) throw;
+    for (int i = done; i < 3; ++i) *prices[i] = 0;
+    state.Volume = 0;
+    state.InFile.readln();
+    throw;
+  }
+  state.InFile.readln();
+}
+
+}  // namespace
+
+std::string MakeStockLineHead(std::string_view code, std::string_view date9) {
+  std::string head(code);
+  if (head.size() < kCodeWidth) head.resize(kCodeWidth, ' ');
+  head += "  ";
+  head += date9;
+  return head;
+}
+
+std::string FormatStockLine(std::string_view head, double high, double low, double close,
+                            std::int64_t volume) {
+  std::string line(head);
+  for (double price : {high, low, close}) {
+    line += ' ';
+    line += plat::formatFixed(price, kPriceDecimals, kPriceWidth);
+  }
+  line += "  ";
+  line += plat::intToStr(volume);
+  return line;
+}
+
+void WriteStockLine(plat::TextFile& file, std::string_view head, double high, double low,
+                    double close, std::int64_t volume) {
+  file.writeLine(FormatStockLine(head, high, low, close, volume));
+}
+
+void ReadStockLineWholeHead(State& state) {
+  state.LineHead = state.InFile.readString(16);
+  ReadStockLineNumbers(state);
+}
+
+std::string ReadStockLineCodeAndDate(State& state) {
+  state.StockCode = state.InFile.readString(kCodeWidth);
+  std::string date = state.InFile.readString(11);
+  ReadStockLineNumbers(state);
+  return date;
+}
+
+std::string ReadStockLineSplitDate(State& state) {
+  plat::TextFile& in = state.InFile;
+  std::string code = in.readString(kCodeWidth);
+  in.readString(2);
+  state.DayText = in.readString(2);
+  state.MonthText = in.readString(3);
+  in.readString(2);
+  state.YearText = in.readString(2);
+  ReadStockLineNumbers(state);
+  return code;
+}

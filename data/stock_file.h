@@ -1,0 +1,68 @@
+// Stock files: one text line per trading day, oldest first, each line
+// "CODE   DDMmmYYYY   HIGH    LOW  CLOSE  VOLUME" with CR LF. This file holds
+// the one writer of such a line, shared by the history import and the daily
+// top-up, and the readers that every routine reading a stock file uses.
+//
+// Line layout, columns from 1: code padded to 5, two blanks, the 9-character
+// date (day "02", month "Jan", year "2004"); then one blank before each of
+// high, low and close, each with 3 decimals right-aligned in 7 characters
+// (wider when the number needs it, which moves the later columns right); two
+// blanks and the volume in plain decimal digits. Columns 1-16 are the head.
+//
+// Readers take the head in fixed-width fields that stop at the line end, then
+// read high, low, close and volume as number tokens, which skip blanks and
+// line ends: a line short of numbers takes them from the next line, and that
+// next line is then used up. A number missing at the end of the file reads as
+// 0. A carriage return ends a line for every reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "main/state.h"
+
+// --- writing
+
+// The 16-character head of a line: `code` padded with blanks to 5 characters
+// (a longer code is kept whole), two blanks and `date9` ("02Jan2004").
+std::string MakeStockLineHead(std::string_view code, std::string_view date9);
+
+// A whole stock line without its line end: `head` as given (normally from
+// MakeStockLineHead, or a head read from another line), then high, low and
+// close rounded to the nearest thousandth, each after one blank and
+// right-aligned in 7 characters (wider when needed), then two blanks and the
+// volume in decimal digits. The caller decides which days are worth writing.
+std::string FormatStockLine(std::string_view head, double high, double low, double close,
+                            std::int64_t volume);
+
+// Writes FormatStockLine(...) and CR LF to `file`, which must be open for
+// writing. File errors raise plat::InOutError.
+void WriteStockLine(plat::TextFile& file, std::string_view head, double high, double low,
+                    double close, std::int64_t volume);
+
+// --- reading
+//
+// Each reader reads one line from state.InFile, which must be open for
+// reading: the head in its view, then HighPrice, LowPrice, ClosePrice (as
+// single precision) and Volume, then skips the rest of the line with its CR
+// and one LF after it.
+//
+// A token that is not a number (or a price beyond single precision, or a
+// volume beyond 32 bits) makes the line faulty: the field being read and the
+// fields after it become 0, the rest of the line where the bad token stood is
+// skipped, so the next read starts on a fresh line, and plat::InOutError(106)
+// is raised for the caller to report. The head fields already read keep what
+// they hold. Other file errors propagate as they are.
+
+// Head as one field of up to 16 characters into LineHead.
+void ReadStockLineWholeHead(State& state);
+
+// Code (up to 5 characters) into StockCode, and the next 11 characters (the
+// two blanks and the date); returns those 11 characters.
+std::string ReadStockLineCodeAndDate(State& state);
+
+// Code (up to 5 characters), 2 skipped, day into DayText, month letters into
+// MonthText, 2 skipped (the century), the last two digits of the year into
+// YearText; returns the code. The month is only text: "Oct" and "Okt" alike.
+std::string ReadStockLineSplitDate(State& state);

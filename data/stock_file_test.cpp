@@ -1,0 +1,281 @@
+#include "data/stock_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+// --- writing
+
+struct FormatCase {
+  const char* code;
+  const char* date;
+  float high, low, close;  // single precision, as the readers hold prices
+  std::int64_t volume;
+  const char* line;
+};
+
+TEST(StockLineWriter, FormsTheLineColumnByColumn) {
+  const FormatCase cases[] = {
+      {"BHP", "02Jan2004", 12.34f, 12.10f, 12.20f, 1234567,
+       "BHP    02Jan2004  12.340  12.100  12.200  1234567"},
+      // A price of 1000 or more is written whole and pushes the rest right.
+      {"BHP", "02Jan2004", 1234.5f, 12.10f, 12.20f, 5,
+       "BHP    02Jan2004 1234.500  12.100  12.200  5"},
+      {"AB", "31Dec1999", 0.5f, 0.5f, 0.5f, 1, "AB     31Dec1999   0.500   0.500   0.500  1"},
+      // Rounded to the nearest thousandth.
+      {"XYZAB", "15Okt2003", 1234.5678f, 0.0004f, 9.9996f, 1000000,
+       "XYZAB  15Okt2003 1234.568   0.000  10.000  1000000"},
+      {"CBA", "01Feb2005", 123.456f, 99.99f, 100.0f, 700,
+       "CBA    01Feb2005 123.456  99.990 100.000  700"},
+      // A code that fills its 5 columns, and none at all.
+      {"ABCDE", "02Jan2004", 1, 1, 1, 10, "ABCDE  02Jan2004   1.000   1.000   1.000  10"},
+      {"", "02Jan2004", 1, 1, 1, 10, "       02Jan2004   1.000   1.000   1.000  10"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FormatStockLine(MakeStockLineHead(c.code, c.date), c.high, c.low, c.close, c.volume),
+              c.line);
+  }
+}
+
+TEST(StockLineWriter, HeadIsSixteenCharactersForCodesUpToFive) {
+  for (const char* code : {"", "A", "BHP", "ABCDE"}) {
+    SCOPED_TRACE(code);
+    const std::string head = MakeStockLineHead(code, "02Jan2004");
+    EXPECT_EQ(head.size(), 16u);
+    EXPECT_EQ(head.substr(5), "  02Jan2004");
+  }
+  // A longer code is never cut; the head grows instead.
+  EXPECT_EQ(MakeStockLineHead("ABCDEF", "02Jan2004"), "ABCDEF  02Jan2004");
+}
+
+TEST(StockLineWriter, VolumeFollowsTheTwoBlanksDirectly) {
+  const std::int64_t volumes[] = {1, 10, 100, 1000000, 2147483647};
+  for (std::int64_t volume : volumes) {
+    const std::string line = FormatStockLine(MakeStockLineHead("BHP", "02Jan2004"), 1, 1, 1, volume);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.substr(40), "  " + std::to_string(volume));
+  }
+}
+
+class StockFileTest : public plat::testing::WorkingFolderTest {
+ protected:
+  void openForReading(const std::string& bytes) {
+    writeFile("T.stk", bytes);
+    state.InFile.assign("T.stk");
+    state.InFile.reset();
+  }
+  void TearDown() override {
+    state.InFile.close();
+    state.OutFile.close();
+    WorkingFolderTest::TearDown();
+  }
+
+  State state;
+};
+
+TEST_F(StockFileTest, WriteStockLineEndsEachLineWithCrLf) {
+  state.OutFile.assign("BHP.stk");
+  state.OutFile.rewrite();
+  WriteStockLine(state.OutFile, MakeStockLineHead("BHP", "02Jan2004"), 12.34f, 12.1f, 12.2f,
+                 1234567);
+  WriteStockLine(state.OutFile, MakeStockLineHead("BHP", "05Jan2004"), 12.5f, 12.25f, 12.5f, 99);
+  state.OutFile.close();
+  EXPECT_EQ(readFile("BHP.stk"),
+            "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
+            "BHP    05Jan2004  12.500  12.250  12.500  99\r\n");
+}
+
+TEST_F(StockFileTest, WrittenLinesReadBackUnchanged) {
+  state.OutFile.assign("BHP.stk");
+  state.OutFile.rewrite();
+  WriteStockLine(state.OutFile, MakeStockLineHead("BHP", "02Jan2004"), 1234.5f, 0.5f, 12.2f, 7);
+  state.OutFile.close();
+  state.InFile.assign("BHP.stk");
+  state.InFile.reset();
+  ReadStockLineWholeHead(state);
+  EXPECT_EQ(state.LineHead.str(), "BHP    02Jan2004");
+  EXPECT_EQ(state.HighPrice, 1234.5f);
+  EXPECT_EQ(state.LowPrice, 0.5f);
+  EXPECT_EQ(state.ClosePrice, 12.2f);
+  EXPECT_EQ(state.Volume, 7);
+  EXPECT_TRUE(state.InFile.eof());
+}
+
+// --- reading: one table of files, each read to its end with the whole-head
+// reader, listing what every read leaves behind.
+
+struct ReadResult {
+  const char* head;
+  float high, low, close;
+  std::int32_t volume;
+  bool faulty;  // the read raised invalid numeric input
+};
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<ReadResult> reads;
+};
+
+TEST_F(StockFileTest, ReadsEveryLineAsTheFileRulesSay) {
+  const ReadCase cases[] = {
+      {"two plain lines",
+       "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
+       "BHP    05Jan2004 1234.500   0.500  12.000  5\r\n",
+       {{"BHP    02Jan2004", 12.34f, 12.1f, 12.2f, 1234567, false},
+        {"BHP    05Jan2004", 1234.5f, 0.5f, 12.0f, 5, false}}},
+      {"last line without line end",
+       "BHP    02Jan2004   1.000   2.000   3.000  4",
+       {{"BHP    02Jan2004", 1, 2, 3, 4, false}}},
+      {"whatever follows the volume is skipped",
+       "BHP    02Jan2004   1.000   2.000   3.000  4 extra 9\r\n"
+       "BHP    05Jan2004   5.000   6.000   7.000  8\r\n",
+       {{"BHP    02Jan2004", 1, 2, 3, 4, false}, {"BHP    05Jan2004", 5, 6, 7, 8, false}}},
+      {"a line shorter than the head takes its numbers from the next, which is used up",
+       "BHP\r\n"
+       " 1.5 1.25 1.0 100 rest\r\n"
+       "BHP    05Jan2004   5.000   6.000   7.000  8\r\n",
+       {{"BHP", 1.5f, 1.25f, 1.0f, 100, false}, {"BHP    05Jan2004", 5, 6, 7, 8, false}}},
+      {"a missing volume swallows the next line's first token and the next line",
+       "A      02Jan2004   1.000   0.900   0.950\r\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n"
+       "C      06Jan2004   3.000   2.900   2.950  600\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 0, true},
+        {"C      06Jan2004", 3.0f, 2.9f, 2.95f, 600, false}}},
+      {"a missing volume takes a numeric code from the next line without a fault",
+       "A      02Jan2004   1.000   0.900   0.950\r\n"
+       "12345  05Jan2004   2.000   1.900   1.950  500\r\n"
+       "C      06Jan2004   3.000   2.900   2.950  600\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 12345, false},
+        {"C      06Jan2004", 3.0f, 2.9f, 2.95f, 600, false}}},
+      {"an empty line in the middle makes the next line be read as numbers",
+       "A      02Jan2004   1.000   0.900   0.950  100\r\n"
+       "\r\n"
+       "C      06Jan2004   3.000   2.900   2.950  600\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}, {"", 0, 0, 0, 0, true}}},
+      {"an empty last line is one more read with an empty head and zeros",
+       "A      02Jan2004   1.000   0.900   0.950  100\r\n"
+       "\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}, {"", 0, 0, 0, 0, false}}},
+      {"a last line missing its volume reads volume 0",
+       "A      02Jan2004   1.000   0.900   0.950  100\r\n"
+       "A      05Jan2004   2.000   1.900   1.950\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false},
+        {"A      05Jan2004", 2.0f, 1.9f, 1.95f, 0, false}}},
+      {"a bad price clears it and the fields after it, and skips its line",
+       "A      02Jan2004   1.000   0.9x0   0.950  100\r\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n",
+       {{"A      02Jan2004", 1.0f, 0, 0, 0, true}, {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"a volume beyond 32 bits is faulty",
+       "A      02Jan2004   1.000   0.900   0.950  3000000000\r\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 0, true},
+        {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"a price beyond single precision is faulty",
+       "A      02Jan2004   1e39   0.900   0.950  100\r\n",
+       {{"A      02Jan2004", 0, 0, 0, 0, true}}},
+      {"a decimal volume is faulty",
+       "A      02Jan2004   1.000   0.900   0.950  100.5\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 0, true}}},
+      {"signs, exponents, tabs and a bare CR",
+       "A      02Jan2004\t+1.5E1 -2 3e-1 +7\r"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n",
+       {{"A      02Jan2004", 15.0f, -2.0f, 0.3f, 7, false},
+        {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"character 26 ends the file",
+       "A      02Jan2004   1.000   0.900   0.950  100\r\n\x1a"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    openForReading(c.bytes);
+    std::size_t n = 0;
+    while (!state.InFile.eof()) {
+      ASSERT_LT(n, c.reads.size()) << "more reads than expected";
+      const ReadResult& want = c.reads[n];
+      SCOPED_TRACE("read " + std::to_string(n + 1));
+      bool faulty = false;
+      try {
+        ReadStockLineWholeHead(state);
+      } catch (const plat::InOutError& error) {
+        EXPECT_EQ(error.code(), 106);
+        faulty = true;
+      }
+      EXPECT_EQ(faulty, want.faulty);
+      EXPECT_EQ(state.LineHead.str(), want.head);
+      EXPECT_EQ(state.HighPrice, want.high);
+      EXPECT_EQ(state.LowPrice, want.low);
+      EXPECT_EQ(state.ClosePrice, want.close);
+      EXPECT_EQ(state.Volume, want.volume);
+      ++n;
+    }
+    EXPECT_EQ(n, c.reads.size());
+    state.InFile.close();
+  }
+}
+
+TEST_F(StockFileTest, CodeAndDateView) {
+  openForReading(
+      "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
+      "ABCDEFG\r\n"
+      "1 2 3 4\r\n");
+  EXPECT_EQ(ReadStockLineCodeAndDate(state), "  02Jan2004");
+  EXPECT_EQ(state.StockCode.str(), "BHP  ");
+  EXPECT_EQ(state.HighPrice, 12.34f);
+  EXPECT_EQ(state.Volume, 1234567);
+  // A short line: the fields stop at its end and the numbers come after it.
+  EXPECT_EQ(ReadStockLineCodeAndDate(state), "FG");
+  EXPECT_EQ(state.StockCode.str(), "ABCDE");
+  EXPECT_EQ(state.HighPrice, 1.0f);
+  EXPECT_EQ(state.Volume, 4);
+  EXPECT_TRUE(state.InFile.eof());
+}
+
+TEST_F(StockFileTest, SplitDateView) {
+  struct Case {
+    const char* line;
+    const char* code;
+    const char* day;
+    const char* month;
+    const char* year;
+    float close;
+  };
+  const Case cases[] = {
+      {"BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n", "BHP  ", "02", "Jan", "04", 12.2f},
+      {"NAB    31Okt2003   1.000   1.000   1.000  1\r\n", "NAB  ", "31", "Okt", "03", 1.0f},
+      {"NAB    31Oct1999   1.000   1.000   1.000  1\r\n", "NAB  ", "31", "Oct", "99", 1.0f},
+      {"XYZAB  15Dec2010 1234.500   1.000   1.000  1\r\n", "XYZAB", "15", "Dec", "10", 1.0f},
+  };
+  std::string bytes;
+  for (const Case& c : cases) bytes += c.line;
+  openForReading(bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ReadStockLineSplitDate(state), c.code);
+    EXPECT_EQ(state.DayText.str(), c.day);
+    EXPECT_EQ(state.MonthText.str(), c.month);
+    EXPECT_EQ(state.YearText.str(), c.year);
+    EXPECT_EQ(state.ClosePrice, c.close);
+  }
+  EXPECT_TRUE(state.InFile.eof());
+}
+
+TEST_F(StockFileTest, SplitDateViewOfAShortLine) {
+  openForReading("BHP    02Ja\r\n1 2 3 4\r\n");
+  EXPECT_EQ(ReadStockLineSplitDate(state), "BHP  ");
+  EXPECT_EQ(state.DayText.str(), "02");
+  EXPECT_EQ(state.MonthText.str(), "Ja");
+  EXPECT_EQ(state.YearText.str(), "");
+  EXPECT_EQ(state.Volume, 4);
+  EXPECT_TRUE(state.InFile.eof());
+}
+
+}  // namespace
