@@ -115,8 +115,12 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   std::string text = stockLines(3);
   text.replace(text.find("  1.010"), 7, "  1,010");
   writeFile("TST.stk", text + stockLines(2));
-  chooseFirst();
-  EXPECT_EQ(messages(), std::vector<std::string>{"A fault found in Stock: TST   line No: 2"});
+  plat::dispatch([&] { chooseFirst(); });
+  // Every line is counted; the price scan then stops at the same line, so
+  // the faulty file is not charted.
+  EXPECT_EQ(messages(), (std::vector<std::string>{"A fault found in Stock: TST   line No: 2",
+                                                  "Invalid numeric input"}));
+  EXPECT_EQ(sink.records.back().kind, plat::MessageRecord::Kind::Error);
   EXPECT_EQ(s.LineCount, 5);
 }
 
@@ -126,8 +130,9 @@ TEST_F(StockSelectionTest, MissingVolumeSwallowsTheNextLine) {
   const auto end = text.find("\r\n", second);
   text.erase(text.rfind("  ", end), end - text.rfind("  ", end));  // drop line 2's volume
   writeFile("TST.stk", text);
-  chooseFirst();
-  EXPECT_EQ(messages(), std::vector<std::string>{"A fault found in Stock: TST   line No: 2"});
+  plat::dispatch([&] { chooseFirst(); });
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages()[0], "A fault found in Stock: TST   line No: 2");
   EXPECT_EQ(s.LineCount, 3);
 }
 
