@@ -2,6 +2,7 @@
 // window, then the event loop until the main window is closed.
 #include <memory>
 
+#include "chart/chart_window.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
 #include "main/startup.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   TForm1 form1(state);
   state.Form1 = &form1;
   plat::dispatch([&] { form1.FormCreate(); });
+
+  // The chart window stays hidden until a stock is chosen.
+  TForm2 form2(state);
+  state.Form2 = &form2;
 
   return app.run(form1);
 }

@@ -153,7 +153,7 @@ struct FormCore {
   // original platform activated a window before painting it.
   void shown() {
     invalid = true;
-    awaitingActivation = true;
+    awaitingActivation = enabled;
     swallowActivation = false;
     lostToOtherProgram = false;
     QTimer::singleShot(kActivationWaitMs, client, [this] { activationDone(); });
@@ -183,6 +183,7 @@ struct FormCore {
                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     }
     if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (!enabled) flags |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
     bool wasVisible = window->isVisible();
     window->setWindowFlags(flags);
     if (wasVisible) window->show();
@@ -195,6 +196,7 @@ struct FormCore {
   BorderStyle borderStyle = BorderStyle::Sizeable;
   bool borderIcons = true;
   bool stayOnTop = false;
+  bool enabled = true;
   bool fixedSize = false;
   bool fullScreen = false;
   bool showHints = false;
@@ -223,7 +225,10 @@ bool FormWindow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowActivate:
       core_.activationDone();
-      if (core_.boxesOpen > 0 || core_.swallowActivation) {
+      if (!core_.enabled) {
+        // Some window systems (Qt's offscreen one) activate even a window
+        // that takes no input; for the program it never becomes active.
+      } else if (core_.boxesOpen > 0 || core_.swallowActivation) {
         // The window system hands the activation back after a message box;
         // the box has run (or will run) the handler itself.
         core_.swallowActivation = false;
@@ -434,6 +439,7 @@ void Form::show() {
   bool wasHidden = !impl_->window->isVisible();
   if (wasHidden) impl_->shown();
   impl_->window->show();
+  if (!impl_->enabled) return;  // takes no input, so never becomes active
   impl_->window->activateWindow();
   // A window system that still counts the hidden window as focused (Qt's
   // offscreen platform) sends no new activation for it; activate it here.
@@ -462,7 +468,15 @@ void Form::repaintNow() {
   impl_->window->repaint();
 }
 
-void Form::setEnabled(bool enabled) { impl_->window->setEnabled(enabled); }
+// Not QWidget::setEnabled: that would draw every control in its disabled
+// colours, where the original only stopped the window's input.
+void Form::setEnabled(bool enabled) {
+  impl_->enabled = enabled;
+  impl_->window->setAttribute(Qt::WA_ShowWithoutActivating, !enabled);
+  impl_->applyWindowFlags();
+}
+
+bool Form::enabled() const { return impl_->enabled; }
 
 void Form::close() { impl_->window->close(); }
 

@@ -77,7 +77,10 @@ class Form {
   bool visible() const;
   // Shows and paints the window at once, outside the event loop (the splash).
   void repaintNow();
+  // A disabled window takes no mouse or keyboard input and is never the
+  // active window; its controls keep their look. Set before the first show.
   void setEnabled(bool enabled);
+  bool enabled() const;
   // Closes the window; the main form's close ends the event loop.
   void close();
   bool isActive() const;  // the form is the active window

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"
 #include "platform/testing/test_support.h"
@@ -46,6 +47,16 @@ TEST_F(FormTest, ReturningToAHiddenWindowActivatesAndPaintsAgain) {
   EXPECT_EQ(Form::activeForm(), nullptr);
   showAndSettle();
   EXPECT_EQ(log, (std::vector<std::string>{"activate", "paint", "activate", "paint"}));
+}
+
+TEST_F(FormTest, DisabledWindowTakesNoInputButKeepsItsLook) {
+  form.setEnabled(false);
+  Label label(form, "Label5");
+  showAndSettle();
+  EXPECT_FALSE(form.enabled());
+  EXPECT_EQ(Form::activeForm(), nullptr);
+  EXPECT_TRUE(label.widget()->isEnabled());  // drawn in its own colours
+  EXPECT_EQ(log, (std::vector<std::string>{"paint"}));
 }
 
 TEST_F(FormTest, PaintHandlerRunsOncePerInvalidationNotPerDrawing) {

@@ -38,7 +38,7 @@ bool showBox(MessageRecord::Kind kind, const std::string& text) {
       break;
   }
   // Over the active window, unless that takes no input (the splash).
-  QWidget* parent = (owner != nullptr && owner->visible() && owner->widget()->isEnabled())
+  QWidget* parent = (owner != nullptr && owner->visible() && owner->enabled())
                         ? owner->widget()
                         : nullptr;
   QMessageBox box(icon, bridge::toQString(Application::title()), shown, buttons, parent);

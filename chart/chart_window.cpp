@@ -1,0 +1,380 @@
+#include "chart/chart_window.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "chart/chart_scale.h"
+#include "data/stock_file.h"
+#include "main/main_window.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+
+namespace {
+
+constexpr std::int16_t kBaseY = 515;
+constexpr int kChartLeft = 30;
+constexpr const char* kGraphStatus = "Press the Graph button.";
+constexpr const char* kPracticeHint = "P r e s s   E s c   t o   e x i t";
+
+bool PracticeModeOn(const State& state) {
+  return state.Form1 != nullptr && state.Form1->CheckBTC.checked();
+}
+
+// Closes a text file when a reader leaves by an error, so that no handler
+// leaves a file open for the next.
+class CloseOnError {
+ public:
+  explicit CloseOnError(plat::TextFile& file) : file_(file) {}
+  ~CloseOnError() {
+    if (std::uncaught_exceptions() > count_) {
+      try {
+        file_.close();
+      } catch (...) {
+        // The error already on its way is the one to report.
+      }
+    }
+  }
+  CloseOnError(const CloseOnError&) = delete;
+  CloseOnError& operator=(const CloseOnError&) = delete;
+
+ private:
+  plat::TextFile& file_;
+  int count_ = std::uncaught_exceptions();
+};
+
+// A price as the title shows it: currency format, 4 significant digits,
+// 3 decimals.
+std::string PriceText(float price) {
+  return plat::floatToStrF(price, plat::FloatFormat::Currency, 4, 3);
+}
+
+// The nearest whole number, halves to even, held within the 64-bit range
+// (a value without a number counts as 0).
+std::int64_t RoundToInt64(long double value) {
+  if (std::isnan(value)) return 0;
+  const long double rounded = std::nearbyint(value);
+  constexpr long double kMax = 9223372036854775807.0L;
+  if (rounded >= kMax) return std::numeric_limits<std::int64_t>::max();
+  if (rounded <= -kMax) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(rounded);
+}
+
+// The pen colour of a grid line, from how its label ends.
+plat::Color GridColour(const std::string& label) {
+  const std::size_t n = label.size();
+  if (n >= 2 && label.compare(n - 2, 2, "00") == 0) return plat::kAqua;
+  if (n >= 2 && label.compare(n - 2, 2, "50") == 0) return plat::kWhite;
+  if (n >= 1 && label[n - 1] == '0') return plat::kSilver;
+  return plat::kGray;
+}
+
+// The fields of one day drawn, kept so that the title can report it.
+struct DrawnDay {
+  plat::ShortString<2> day;
+  plat::ShortString<3> month;
+  plat::ShortString<2> year;
+  float high = 0;
+  float low = 0;
+  float close = 0;
+  std::int32_t volume = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+void DrawDay(State& s, plat::Canvas& canvas, int windowWidth, std::int32_t lineNumber,
+             std::string& lastMonth, bool& midMonthPending, DrawnDay& day) {
+  day.top = PriceToRow(s, s.HighPrice);
+  day.bottom = PriceToRow(s, s.LowPrice);
+
+  canvas.pen = plat::Pen{lineNumber % 2 != 0 ? plat::kGray : plat::kSilver, s.BarStep,
+                         plat::PenStyle::Solid};
+  if (midMonthPending && plat::strToInt(s.DayText.str()) > 14) {
+    canvas.pen.color = plat::kAqua;
+    midMonthPending = false;
+  }
+  if (s.MonthText.str() != lastMonth) {
+    lastMonth = s.MonthText.str();
+    canvas.pen.color = plat::kLime;
+    canvas.textOut(s.ChartX, s.BaseY + 8, s.MonthText);
+    midMonthPending = true;
+    canvas.textOut(s.ChartX + 2, s.BaseY + 18, s.YearText);
+  }
+  canvas.moveTo(s.ChartX, day.top);
+  canvas.lineTo(s.ChartX, day.bottom);
+
+  const int close = PriceToRow(s, s.ClosePrice);
+  canvas.pen.color = plat::kRed;
+  s.CloseText = PriceText(s.ClosePrice);
+  s.HighText = PriceText(s.HighPrice);
+  s.LowText = PriceText(s.LowPrice);
+  canvas.moveTo(s.ChartX, close);
+  canvas.lineTo(s.ChartX, close + s.CloseTickLength);
+  s.ChartX += s.BarStep;
+
+  if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
+
+  day.day = s.DayText.str();
+  day.month = s.MonthText.str();
+  day.year = s.YearText.str();
+  day.high = s.HighPrice;
+  day.low = s.LowPrice;
+  day.close = s.ClosePrice;
+  day.volume = s.Volume;
+}
+
+// Code, company name and the days shown: the start of both titles.
+std::string TitleHead(const State& s) {
+  return s.StockCode + " " + s.StockTitle.str() + "   Days=" + plat::intToStr(s.DaysShown);
+}
+
+}  // namespace
+
+// --- the window
+
+TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
+  S.Form2 = this;
+  setBorderStyle(plat::BorderStyle::Single);
+  setBorderIcons(false);
+  setFrameExtent(kChartFrameWidth, kChartFrameHeight);
+  setColor(plat::kBlack);
+  setFont(kChartFont);
+  canvas().brush = plat::Brush{plat::kBlack, false};
+
+  onActivate = [this] { FormActivate(); };
+  onPaint = [this] { FormPaint(); };
+  onKeyDown = [this](int& key, plat::ShiftState shift) { FormKeyDown(key, shift); };
+  onMouseDown = [this](plat::MouseButton button, plat::ShiftState shift, int x, int y) {
+    FormMouseDown(button, shift, x, y);
+  };
+}
+
+void TForm2::FormActivate() {
+  S.StockTitle = " ";
+  setBounds(0, 0, plat::screenWidth(), plat::screenHeight() - 28);
+  ChooseScale(S);
+  LookUpStockTitle(S);
+  S.TradeClosed = true;
+  // The scale and the company name just chosen show at once, also when the
+  // window was already painted (after a message box over it).
+  invalidate();
+}
+
+void TForm2::FormPaint() {
+  plat::Canvas& c = canvas();
+  c.brush = plat::Brush{plat::kBlack, false};
+  c.font = kChartFont;
+
+  ClearChart(c, windowWidth(), windowHeight());
+  DrawGrid(S, c, windowWidth());
+  DrawBars(S, c, windowWidth());
+  NarrowBarStep(S);
+
+  if (S.Bought || S.Sold) {
+    // The marks and the title of a practice trade belong to practice
+    // trading, which does not draw them yet; the title stays as it was.
+    return;
+  }
+  if (PracticeModeOn(S)) {
+    setCaption(PracticeTitle(S));
+  } else {
+    setCaption(ChartTitle(S, S.Form1 != nullptr && S.Form1->CheckBAll.checked()));
+  }
+}
+
+void TForm2::FormKeyDown(int& key, plat::ShiftState) {
+  if (key != plat::kVkEscape && key != plat::kVkDown) return;
+  TForm1& main = *S.Form1;
+  main.CheckBTC.setChecked(false);
+  S.TradeClosed = true;
+  main.ButRefine.setEnabled(false);
+  main.ButGraph.setEnabled(true);
+  main.Label3.setCaption(kGraphStatus);
+  hide();
+  main.show();
+}
+
+void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState, int, int) {
+  TForm1& main = *S.Form1;
+  if (main.CheckBTC.checked()) {
+    // Practice trading: revealing the next day, buying and selling are not
+    // handled yet, so such a click changes nothing.
+    return;
+  }
+  main.CheckB70.setChecked(false);
+  S.Bought = false;
+  S.Sold = false;
+  main.CheckB140.setChecked(false);
+  main.CheckBAll.setChecked(false);
+  main.ButGraph.setEnabled(true);
+  main.Label3.setCaption(kGraphStatus);
+  hide();
+  main.show();
+}
+
+// --- painting steps
+
+void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight) {
+  canvas.pen = plat::Pen{plat::kBlack, 2, plat::PenStyle::Solid};
+  canvas.brush = plat::Brush{plat::kBlack, false};
+  canvas.fillRect(0, 0, windowWidth - 7, windowHeight - 28);
+}
+
+void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
+  s.BaseY = kBaseY;
+  s.GridY = s.BaseY;
+  canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
+  if (s.GridStep <= 0) return;
+
+  // The first price on the grid: the lowest multiple of GridStep at or above
+  // ScaleBottom.
+  const std::int64_t step = s.GridStep;
+  const std::int64_t rest = s.ScaleBottom % step;
+  std::int64_t p = s.ScaleBottom;
+  if (rest > 0) p += step - rest;
+  if (rest < 0) p -= rest;
+  if (p <= s.ScaleTop) {
+    const std::int64_t k = p - s.ScaleBottom;
+    const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
+    s.GridY = static_cast<std::int16_t>(s.GridY - static_cast<std::int64_t>(f) / 10);
+  }
+  for (; p <= s.ScaleTop; p += step) {
+    const std::string label =
+        plat::floatToStrF(static_cast<double>(p) / 100, plat::FloatFormat::Fixed, 5, 2);
+    canvas.pen.color = GridColour(label);
+    canvas.moveTo(kChartLeft, s.GridY + 1);
+    canvas.lineTo(windowWidth - 39, s.GridY + 1);
+    const int offset = s.GridY > 8 ? 11 : 3;
+    canvas.textOut(4, s.GridY - offset, label);
+    canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+    s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
+  }
+}
+
+void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
+  plat::TextFile& in = s.InFile;
+  in.assign(s.CurrentFileName);
+  in.reset();
+  bool drawn = false;
+  DrawnDay last;
+  {
+    CloseOnError guard(in);
+    s.ChartX = kChartLeft;
+    std::string lastMonth = "xxx";
+    bool midMonthPending = false;
+    std::int32_t n = 0;
+    while (!in.eof()) {
+      ReadStockLineSplitDate(s);
+      ++n;
+      if (s.FirstLine <= n && n < s.LastLine) {
+        DrawDay(s, canvas, windowWidth, n, lastMonth, midMonthPending, last);
+        drawn = true;
+      }
+    }
+  }
+  in.close();
+
+  if (!drawn) {
+    s.DayText = "";
+    s.MonthText = "";
+    s.YearText = "";
+    s.HighPrice = s.LowPrice = s.ClosePrice = 0;
+    s.Volume = 0;
+    s.HighText.clear();
+    s.LowText.clear();
+    s.CloseText.clear();
+    return;
+  }
+  s.DayText = last.day.str();
+  s.MonthText = last.month.str();
+  s.YearText = last.year.str();
+  s.HighPrice = last.high;
+  s.LowPrice = last.low;
+  s.ClosePrice = last.close;
+  s.Volume = last.volume;
+
+  if (last.top < 35 || last.bottom > s.BaseY - 45) {
+    ScanPriceRange(s);
+    ChooseScale(s);
+  }
+}
+
+void NarrowBarStep(State& s) {
+  struct Step {
+    std::int16_t from;
+    std::int32_t beyond;
+  };
+  static constexpr Step kSteps[] = {{7, 99}, {6, 119}, {5, 145}, {4, 180}, {3, 245}, {2, 368}};
+  for (const Step& step : kSteps) {
+    if (s.BarStep == step.from && s.DaysShown > step.beyond) {
+      s.BarStep = static_cast<std::int16_t>(step.from - 1);
+    }
+  }
+}
+
+void LookUpStockTitle(State& s) {
+  if (!plat::fileExists(s.StockListFileName.str())) return;
+  plat::TextFile& list = s.OutFile;
+  list.assign(s.StockListFileName.str());
+  list.reset();
+  {
+    CloseOnError guard(list);
+    while (!list.eof()) {
+      const std::string code = list.readString(5);
+      const std::string name = list.readString(30);
+      list.readln();
+      if (code == s.StockCode.str()) s.StockTitle = name;
+    }
+  }
+  list.close();
+}
+
+// --- title pieces
+
+std::int64_t TradeSize(const State& s) {
+  if (s.AverageVolume == 0 || s.TradeSizeFactor == 0) return 0;
+  return RoundToInt64(static_cast<long double>(s.AverageVolume) / s.TradeSizeFactor *
+                      s.ClosePrice);
+}
+
+std::int64_t VolumePercent(const State& s) {
+  if (s.AverageVolume == 0) return 0;
+  const float v =
+      static_cast<float>(static_cast<long double>(s.Volume) / s.AverageVolume * 100);
+  return RoundToInt64(v);
+}
+
+std::string TradeSizeBand(std::int64_t tradeSize) {
+  struct Band {
+    std::int64_t from;
+    const char* text;
+  };
+  static constexpr Band kBands[] = {
+      {100000, "100.000+"}, {90000, "90.000"}, {80000, "80.000"}, {70000, "70.000"},
+      {60000, "60.000"},    {50000, "50.000"}, {40000, "40.000"}, {30000, "30.000"},
+      {20000, "20.000"},    {10000, "10.000"}, {5000, "5.000"},   {3000, "3.000"},
+      {2000, "2.000"},      {1000, "1.000"},
+  };
+  for (const Band& band : kBands) {
+    if (tradeSize >= band.from) return band.text;
+  }
+  return "1.000-";
+}
+
+std::string ChartTitle(const State& s, bool allBoxTicked) {
+  std::string title = TitleHead(s);
+  title += !allBoxTicked && s.MoreThanYear ? "+" : " ";
+  title += "   ev.Vol=" + plat::intToStr(s.AverageVolume);
+  title += "  " + plat::intToStr(VolumePercent(s)) + "%    Tr.size$" + TradeSizeBand(TradeSize(s));
+  title += "    " + s.DayText.str() + s.MonthText.str();
+  title += "   H=" + s.HighText + "   L=" + s.LowText + "   Cl=" + s.CloseText;
+  return title;
+}
+
+std::string PracticeTitle(const State& s) {
+  std::string title = TitleHead(s);
+  title += "        " + s.DayText.str() + s.MonthText.str();
+  title += "    H=" + s.HighText + "    L=" + s.LowText + "    Cl=" + s.CloseText;
+  return title;
+}
