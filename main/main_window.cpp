@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "main/history_list.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
 #include "main/workflow.h"
@@ -182,4 +183,5 @@ void TForm1::wireEvents() {
   WireWorkflow(S);
   WireTextViews(S);
   WireStockSelection(S);
+  WireHistoryList(S);
 }

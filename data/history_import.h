@@ -1,0 +1,93 @@
+// The history import: a comma-separated price history that the user has
+// downloaded into the working folder becomes a stock file, or tops up the
+// stock file of the same name with the days after its newest stored day.
+//
+// A history line holds code, date, high, low, close and volume, separated by
+// commas, with double quotes and blanks anywhere. The import first turns the
+// history into a work file of blank-separated columns (the history's name
+// with the extension ".x"), reverses it when histories come newest day first,
+// and then writes or appends the stock file from it. Afterwards the history
+// file and the work file are gone.
+//
+// Nothing stored is lost when a write fails (a full disk): the history file is
+// deleted only once the work file is complete and closed; a new stock file is
+// written under a temporary name and takes its place only when complete;
+// days appended to an existing stock file are cut off again when the append
+// fails, so it never ends in half a line; the work file is deleted only once
+// the stock file holds its days. File errors are raised as plat::InOutError
+// for the event dispatch to show; files are closed, and a failure after the
+// history file was deleted leaves its data in the work file.
+//
+// Every path is formed from the history file's own name, so the files
+// written lie in the history file's folder whatever its lines hold.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "main/state.h"
+
+// Where a comma pads the text before it to column 7 and where it only adds
+// two blanks: a first field shorter than the threshold (a stock code) is
+// padded, so the next field starts in column 8; later fields, and a first
+// field of the threshold's length or longer, are followed by two blanks.
+enum class CommaThreshold : int {
+  kHistory = 7,    // history files: codes of up to 6 characters are padded
+  kDailyFile = 5,  // comma-separated daily price files: codes of up to 4
+};
+
+// `line` with every double quote and blank dropped and every comma turned
+// into blanks as `threshold` says. Nothing is added after the last field.
+std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold);
+
+// FieldBuffer := ReformatCommaLine(LineBuffer, threshold).
+void ReformatFields(State& s, CommaThreshold threshold);
+
+// The work file of a history: its path with the extension replaced by ".x"
+// (added when the name has none).
+std::string HistoryWorkFileName(std::string_view historyPath);
+
+// The stock file made from a history: the history's file name without its
+// last four characters (the extension with its dot), followed by `stockExt`,
+// in the history's folder. Only the file name is cut, never the folder, so a
+// short name cannot lead out of the folder.
+std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt);
+
+// Status text once a history is in its work file.
+inline constexpr const char* kImportDoneStatus =
+    "D o n e !  Click on another file or press the Graph button.";
+
+// Turns the history file CurrentFileName into the work file: sets
+// WorkFileName, writes one re-formatted line per data line and sets LineCount
+// to their number. Empty lines, lines that begin with a blank and header lines
+// that begin with a double quote and "St" are left out. The history file is
+// deleted once the work file is closed. A failure before then leaves the
+// history file as it was and no work file.
+void MakeWorkFile(State& s);
+
+// Rewrites the work file WorkFileName in reverse line order (the whole file
+// is held in memory). The reversed lines go to a new file that then replaces
+// the work file in one step, so a failure leaves the work file as it was.
+void ReverseWorkFile(State& s);
+
+// Makes the stock file StockFileName, which does not exist yet, from the work
+// file: every line that reads as head, high, low, close and volume with all
+// four above 0. A line whose numbers cannot be read is reported with
+// "A faulty found in line: " + head + " " + k (k the lines read well before
+// it) and left out. The work file is deleted at the end.
+void WriteNewStockFile(State& s);
+
+// Appends to the existing stock file StockFileName the work-file lines after
+// the last one whose head equals the stock file's newest head, or all of them
+// when none does or the stock file is empty; lines are read, checked and
+// reported as for WriteNewStockFile. The work file is deleted at the end.
+void AppendNewDays(State& s);
+
+// Imports the history file CurrentFileName: sets StockFileName, and when the
+// history file exists makes the work file, reverses it when ReverseOption is
+// "reverse" in any letter case, calls `showStatus` with kImportDoneStatus, and
+// then appends to the stock file when it existed before the import began, or
+// makes it. When the history file is missing, shows "The file " +
+// CurrentFileName + " does not exist any more!" and touches nothing.
+void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

@@ -1,0 +1,519 @@
+#include "data/history_import.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+// --- ReformatCommaLine
+
+struct ReformatCase {
+  const char* line;
+  CommaThreshold threshold;
+  const char* fields;
+};
+
+TEST(ReformatCommaLine, TurnsCommasIntoColumns) {
+  constexpr CommaThreshold k7 = CommaThreshold::kHistory;
+  constexpr CommaThreshold k5 = CommaThreshold::kDailyFile;
+  const ReformatCase cases[] = {
+      {"BHP,02 Jan 2004,12.34,12.10,12.20,1234567", k7,
+       "BHP    02Jan2004  12.34  12.10  12.20  1234567"},
+      // Quotes around any field, or inside one, are dropped.
+      {"\"BHP\",\"02 Jan 2004\",\"12.34\",\"12.10\",\"12.20\",\"1234567\"", k7,
+       "BHP    02Jan2004  12.34  12.10  12.20  1234567"},
+      {"BHP,02 Jan 2004,12.34,\"12.10\",12.20,1234567", k7,
+       "BHP    02Jan2004  12.34  12.10  12.20  1234567"},
+      {"B\"H\"P, \" 02 Jan 2004\" ,12.34", k7, "BHP    02Jan2004  12.34"},
+      // An empty field after the code adds two more blanks.
+      {"BHP,,12.34", k7, "BHP      12.34"},
+      // A code of up to six characters is padded to column 7; longer ones and
+      // every later field get two blanks.
+      {"ABCDEF,02Jan2004", k7, "ABCDEF 02Jan2004"},
+      {"ABCDEFG,02Jan2004", k7, "ABCDEFG  02Jan2004"},
+      {",02Jan2004", k7, "       02Jan2004"},
+      // The daily files' threshold pads codes of up to four characters.
+      {"BHP,02Jan2004", k5, "BHP    02Jan2004"},
+      {"ABCD,02Jan2004", k5, "ABCD   02Jan2004"},
+      {"ABCDE,02Jan2004", k5, "ABCDE  02Jan2004"},
+      {"ABCDEF,02Jan2004", k5, "ABCDEF  02Jan2004"},
+      // Grouped thousands split into fields of their own.
+      {"BHP,02 Jan 2004,1,2,3,\"1,234,567\"", k7, "BHP    02Jan2004  1  2  3  1  234  567"},
+      // Tabs stay; nothing is added after the last field, a trailing comma
+      // still counts.
+      {"BHP,\t12.34", k7, "BHP    \t12.34"},
+      {"BHP,12.34,", k7, "BHP    12.34  "},
+      {"", k7, ""},
+  };
+  for (const ReformatCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ReformatCommaLine(c.line, c.threshold), c.fields);
+  }
+}
+
+TEST(ReformatCommaLine, ReformatFieldsWorksOnTheSharedBuffers) {
+  State s;
+  s.LineBuffer = "CBA,\"03 Feb 2005\",45.1";
+  s.FieldBuffer = "left over";
+  ReformatFields(s, CommaThreshold::kHistory);
+  EXPECT_EQ(s.FieldBuffer, "CBA    03Feb2005  45.1");
+  EXPECT_EQ(s.LineBuffer, "CBA,\"03 Feb 2005\",45.1");
+}
+
+// --- file names
+
+TEST(HistoryFileNames, StayInTheHistorysFolder) {
+  struct Case {
+    const char* history;
+    const char* work;
+    const char* stock;
+  } const cases[] = {
+      {"/w/BHP.csv", "/w/BHP.x", "/w/BHP.stk"},
+      {"BHP.csv", "BHP.x", "BHP.stk"},
+      {"/w/my.data/BHP.csv", "/w/my.data/BHP.x", "/w/my.data/BHP.stk"},
+      {"/w/BHP.2004.csv", "/w/BHP.2004.x", "/w/BHP.2004.stk"},
+      {"/w.d/BHP", "/w.d/BHP.x", "/w.d/.stk"},
+      // The last four characters are cut from the name only, never from the
+      // folder: a short name cannot make the stock file land beside it.
+      {"/w/a.c", "/w/a.x", "/w/.stk"},
+      {"/w/ab.cs", "/w/ab.x", "/w/a.stk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.history);
+    EXPECT_EQ(HistoryWorkFileName(c.history), c.work);
+    EXPECT_EQ(HistoryStockFileName(c.history, ".stk"), c.stock);
+  }
+}
+
+// --- the import
+
+// One trading day as a history line and as the stock line it gives.
+struct Day {
+  const char* history;
+  const char* stock;
+};
+
+const Day kJan02 = {"BHP,02 Jan 2004,12.34,12.10,12.20,1234567",
+                    "BHP    02Jan2004  12.340  12.100  12.200  1234567"};
+const Day kJan05 = {"BHP,05 Jan 2004,12.50,12.20,12.45,2000000",
+                    "BHP    05Jan2004  12.500  12.200  12.450  2000000"};
+const Day kJan06 = {"\"BHP\",\"06 Jan 2004\",\"12.60\",\"12.30\",\"12.55\",\"1500000\"",
+                    "BHP    06Jan2004  12.600  12.300  12.550  1500000"};
+const Day kJan07 = {"BHP,07 Jan 2004,12.70,12.40,12.65,900000",
+                    "BHP    07Jan2004  12.700  12.400  12.650  900000"};
+const Day kJan08 = {"BHP,08 Jan 2004,1234.5,12.40,0.5,7",
+                    "BHP    08Jan2004 1234.500  12.400   0.500  7"};
+
+// Lines joined with CR LF after each, as the program writes them.
+std::string Text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> HistoryLines(const std::vector<Day>& days) {
+  std::vector<std::string> lines;
+  for (const Day& day : days) lines.push_back(day.history);
+  return lines;
+}
+
+std::string StockText(const std::vector<Day>& days) {
+  std::vector<std::string> lines;
+  for (const Day& day : days) lines.push_back(day.stock);
+  return Text(lines);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class HistoryImportTest : public plat::testing::WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    s.StockExt = ".stk";
+    s.HistoryExt = ".csv";
+    s.ReverseOption = "Noreverse";
+  }
+
+  // Imports the history `name` of the working folder, as a click on it does.
+  void import(const std::string& name) {
+    s.CurrentFileName = plat::joinPath(folder, name);
+    ImportHistoryFile(s, [this](const std::string& status) { statuses.push_back(status); });
+  }
+
+  // The same through the event dispatch; returns the error box's text, or
+  // nothing when none was shown.
+  std::string importShowingErrors(const std::string& name) {
+    plat::dispatch([&] { import(name); });
+    for (const plat::MessageRecord& record : sink.records) {
+      if (record.kind == plat::MessageRecord::Kind::Error) return record.text;
+    }
+    return "";
+  }
+
+  // Files in the working folder besides `expected`.
+  void expectOnlyFiles(std::vector<std::string> expected) {
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names = plat::listFiles("", "*");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+  }
+
+  State s;
+  std::vector<std::string> statuses;
+};
+
+TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesHistoryAndWorkFile) {
+  writeFile("BHP.csv", Text({kJan02.history, kJan05.history, kJan06.history, kJan08.history}));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06, kJan08}));
+  expectOnlyFiles({"BHP.stk"});
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  EXPECT_EQ(statuses, std::vector<std::string>{kImportDoneStatus});
+  EXPECT_EQ(s.LineCount, 4);
+  EXPECT_EQ(s.CurrentFileName, folder + "/BHP.csv");
+  EXPECT_EQ(s.WorkFileName, folder + "/BHP.x");
+  EXPECT_EQ(s.StockFileName, folder + "/BHP.stk");
+}
+
+TEST_F(HistoryImportTest, SkipsEmptyAndIndentedLinesAndQuotedStHeaders) {
+  writeFile("BHP.csv",
+            Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\"", "", kJan02.history,
+                  " a note that begins with a blank", "\"St\"", kJan05.history}) +
+                "\r\n");
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05}));
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.LineCount, 2);
+}
+
+TEST_F(HistoryImportTest, ReportsUnquotedOrSmallStHeadersAsFaultyLines) {
+  writeFile("BHP.csv", Text({"Stock,Date,High,Low,Close,Volume", kJan02.history, kJan05.history,
+                             "\"stock\",\"date\",\"high\",\"low\",\"close\",\"volume\"",
+                             kJan06.history}));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(messages(), (std::vector<std::string>{"A faulty found in line: Stock  Date  Hig 0",
+                                                  "A faulty found in line: stock  date  hig 2"}));
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06}));
+  EXPECT_EQ(s.LineCount, 5);
+}
+
+TEST_F(HistoryImportTest, DropsDaysWithAPriceOrVolumeOfZeroSilently) {
+  writeFile("BHP.csv", Text({kJan02.history, "BHP,03 Jan 2004,0,12.10,12.20,100",
+                             "BHP,04 Jan 2004,12.34,0.000,12.20,100",
+                             "BHP,04 Jan 2004,12.34,12.10,-1,100",
+                             "BHP,04 Jan 2004,12.34,12.10,12.20,0",
+                             "BHP,04 Jan 2004,12.34,12.10,12.20,-5", kJan05.history}));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05}));
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
+  struct Case {
+    const char* option;
+    bool reversed;
+  } const cases[] = {
+      {"reverse", true}, {"Reverse", true}, {"REVERSE", true},
+      {"Noreverse", false}, {"", false}, {"reverse ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    s.ReverseOption = c.option;
+    writeFile("BHP.csv", Text({kJan07.history, kJan06.history, kJan05.history}));
+
+    import("BHP.csv");
+
+    EXPECT_EQ(readFile("BHP.stk"), c.reversed ? StockText({kJan05, kJan06, kJan07})
+                                              : StockText({kJan07, kJan06, kJan05}));
+    expectOnlyFiles({"BHP.stk"});
+    plat::deleteFile("BHP.stk");
+  }
+}
+
+TEST_F(HistoryImportTest, TopsUpAnExistingStockFileAfterTheLastOccurrenceOfItsNewestDay) {
+  struct Case {
+    const char* what;
+    std::vector<Day> history;
+    std::vector<Day> appended;
+  } const cases[] = {
+      {"newest day in the middle", {kJan02, kJan05, kJan06, kJan07}, {kJan06, kJan07}},
+      {"newest day twice", {kJan05, kJan06, kJan05, kJan07}, {kJan07}},
+      {"newest day last", {kJan02, kJan05}, {}},
+      // Without the day the whole history goes on, whatever its dates.
+      {"newest day missing", {kJan02, kJan06, kJan07}, {kJan02, kJan06, kJan07}},
+      // A newest-first history read without the reverse option.
+      {"newest first", {kJan07, kJan06, kJan05, kJan02}, {kJan02}},
+  };
+  const std::string stored = StockText({kJan02, kJan05});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("BHP.stk", stored);
+    writeFile("BHP.csv", Text(HistoryLines(c.history)));
+
+    import("BHP.csv");
+
+    EXPECT_EQ(readFile("BHP.stk"), stored + StockText(c.appended));
+    expectOnlyFiles({"BHP.stk"});
+    EXPECT_EQ(s.LineBuffer, "BHP    05Jan2004");
+    EXPECT_EQ(s.LineCount, static_cast<int>(c.history.size()));
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(HistoryImportTest, AnEmptyStockFileTakesTheWholeHistory) {
+  writeFile("BHP.stk", "");
+  writeFile("BHP.csv", Text({kJan05.history, kJan06.history}));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan05, kJan06}));
+}
+
+TEST_F(HistoryImportTest, AFaultyLineBeforeTheMatchDoesNotShiftIt) {
+  writeFile("BHP.stk", StockText({kJan02, kJan05}));
+  writeFile("BHP.csv", Text({"BHP,03 Jan 2004,abc,12.10,12.20,100", kJan05.history,
+                             kJan06.history, kJan07.history}));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06, kJan07}));
+  EXPECT_EQ(messages(), std::vector<std::string>{"A faulty found in line: BHP    03Jan2004 0"});
+}
+
+TEST_F(HistoryImportTest, AHistoryWithoutDataLinesStillGoes) {
+  const std::string header = Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""});
+
+  writeFile("BHP.csv", header);
+  import("BHP.csv");
+  EXPECT_TRUE(plat::fileExists("BHP.stk"));
+  EXPECT_EQ(readFile("BHP.stk"), "");
+  EXPECT_EQ(s.LineCount, 0);
+  expectOnlyFiles({"BHP.stk"});
+
+  const std::string stored = StockText({kJan02});
+  writeFile("BHP.stk", stored);
+  writeFile("BHP.csv", header);
+  import("BHP.csv");
+  EXPECT_EQ(readFile("BHP.stk"), stored);
+  expectOnlyFiles({"BHP.stk"});
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(HistoryImportTest, AVanishedHistoryIsReportedAndNothingIsWritten) {
+  writeFile("BHP.stk", StockText({kJan02}));
+
+  import("BHP.csv");
+  s.CurrentFileName.clear();
+  ImportHistoryFile(s, [this](const std::string& status) { statuses.push_back(status); });
+
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "The file " + folder + "/BHP.csv does not exist any more!",
+                            "The file  does not exist any more!"}));
+  EXPECT_EQ(statuses, std::vector<std::string>{});
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02}));
+  expectOnlyFiles({"BHP.stk"});
+}
+
+TEST_F(HistoryImportTest, ATooShortHistoryNameCannotLeadOutOfTheFolder) {
+  s.HistoryExt = ".c";
+  writeFile("a.c", Text({kJan02.history}));
+
+  import("a.c");
+
+  const std::filesystem::path here(folder);
+  EXPECT_FALSE(std::filesystem::exists(here.string() + ".stk"));
+  EXPECT_EQ(readFile(".stk"), StockText({kJan02}));
+}
+
+// --- failures: nothing stored is lost
+
+// Makes every `op` on a path that ends in `suffix` fail with a full disk.
+void FailOn(plat::FileOp op, std::string suffix) {
+  plat::setFileFaultHook([op, suffix](plat::FileOp seen, const std::string& path) {
+    if (seen == op && EndsWith(path, suffix)) throw plat::InOutError(101);
+  });
+}
+
+const std::string kDiskFull = plat::inOutErrorText(101);
+
+TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
+  const std::string history = Text({kJan02.history, kJan05.history});
+  for (plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    sink.clear();
+    writeFile("BHP.csv", history);
+    FailOn(op, ".x");
+
+    EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+
+    EXPECT_EQ(readFile("BHP.csv"), history);
+    expectOnlyFiles({"BHP.csv"});
+    EXPECT_EQ(statuses, std::vector<std::string>{});
+  }
+}
+
+TEST_F(HistoryImportTest, AHistoryThatCannotBeDeletedStopsTheImport) {
+  const std::string history = Text({kJan02.history});
+  writeFile("BHP.csv", history);
+  FailOn(plat::FileOp::Delete, ".csv");
+
+  EXPECT_NE(importShowingErrors("BHP.csv"), "");
+
+  EXPECT_EQ(readFile("BHP.csv"), history);
+  EXPECT_FALSE(plat::fileExists("BHP.stk"));
+}
+
+TEST_F(HistoryImportTest, AFailedReversalKeepsTheWorkFile) {
+  s.ReverseOption = "reverse";
+  writeFile("BHP.csv", Text({kJan06.history, kJan05.history}));
+  FailOn(plat::FileOp::Write, ".x.~new");
+
+  EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+
+  EXPECT_EQ(readFile("BHP.x"), Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000",
+                                     "BHP    05Jan2004  12.50  12.20  12.45  2000000"}));
+  expectOnlyFiles({"BHP.x"});
+}
+
+TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheWorkFile) {
+  const std::string work = Text({"BHP    02Jan2004  12.34  12.10  12.20  1234567"});
+  struct Case {
+    plat::FileOp op;
+    const char* suffix;
+  } const cases[] = {
+      {plat::FileOp::Create, ".stk.~new"},
+      {plat::FileOp::Write, ".stk.~new"},
+      {plat::FileOp::Close, ".stk.~new"},
+      {plat::FileOp::Rename, ".stk.~new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    sink.clear();
+    plat::deleteFile("BHP.x");
+    writeFile("BHP.csv", Text({kJan02.history}));
+    FailOn(c.op, c.suffix);
+
+    EXPECT_NE(importShowingErrors("BHP.csv"), "");
+
+    EXPECT_EQ(readFile("BHP.x"), work);
+    expectOnlyFiles({"BHP.x"});
+  }
+}
+
+TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
+  const std::string stored = StockText({kJan02, kJan05});
+  const std::string work = Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000"});
+  // The stock file is read before it is opened for appending; only what
+  // follows the opening fails.
+  bool appending = false;
+  for (plat::FileOp op : {plat::FileOp::Append, plat::FileOp::Write, plat::FileOp::Close}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    sink.clear();
+    plat::setFileFaultHook({});
+    plat::deleteFile("BHP.x");
+    writeFile("BHP.stk", stored);
+    writeFile("BHP.csv", Text({kJan06.history}));
+    appending = false;
+    plat::setFileFaultHook([op, &appending](plat::FileOp seen, const std::string& path) {
+      if (!EndsWith(path, ".stk")) return;
+      if (seen == plat::FileOp::Append) appending = true;
+      if (seen == op && appending) throw plat::InOutError(101);
+    });
+
+    EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+
+    EXPECT_EQ(readFile("BHP.stk"), stored);
+    EXPECT_EQ(readFile("BHP.x"), work);
+    expectOnlyFiles({"BHP.stk", "BHP.x"});
+  }
+}
+
+// Days after 05Jan2004, enough to fill the file buffer several times over.
+std::string LongHistory(int days) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::vector<std::string> lines{kJan05.history};
+  for (int i = 0; i < days; ++i) {
+    const int day = i % 28 + 1;
+    lines.push_back(std::string("BHP,") + (day < 10 ? "0" : "") + std::to_string(day) + " " +
+                    kMonths[(i / 28) % 12] + " " + std::to_string(2005 + i / 336) +
+                    ",12.50,12.20,12.45,2000000");
+  }
+  return Text(lines);
+}
+
+TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
+  const std::string stored = StockText({kJan02, kJan05});
+  writeFile("BHP.stk", stored);
+  writeFile("BHP.csv", LongHistory(5000));
+  int writes = 0;
+  plat::setFileFaultHook([&writes](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::Write && EndsWith(path, ".stk") && ++writes == 2) {
+      throw plat::InOutError(101);
+    }
+  });
+
+  EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+
+  EXPECT_EQ(writes, 2);  // the first part did reach the disk
+  const std::string left = readFile("BHP.stk");
+  EXPECT_EQ(left.size(), stored.size());
+  EXPECT_TRUE(left == stored);
+  EXPECT_EQ(s.LineCount, 5001);
+  expectOnlyFiles({"BHP.stk", "BHP.x"});
+}
+
+// The disk fills up in the middle of a line: the system writes part of it.
+TEST_F(HistoryImportTest, AFullDiskInTheMiddleOfALineLeavesNoHalfLine) {
+  const std::string stored = StockText({kJan02, kJan05});
+  writeFile("BHP.stk", stored);
+  const std::string work = Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000",
+                                 "BHP    07Jan2004  12.70  12.40  12.65  900000"});
+  writeFile("BHP.x", work);
+  s.WorkFileName = "BHP.x";
+  s.StockFileName = "BHP.stk";
+
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = stored.size() + 20;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool failed = false;
+  try {
+    AppendNewDays(s);
+  } catch (const plat::InOutError&) {
+    failed = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(readFile("BHP.stk"), stored);
+  EXPECT_EQ(readFile("BHP.x"), work);
+  EXPECT_FALSE(s.InFile.isOpen());
+  EXPECT_FALSE(s.OutFile.isOpen());
+}
+
+}  // namespace
