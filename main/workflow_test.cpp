@@ -1,5 +1,8 @@
 #include "main/workflow.h"
 
+#include "chart/chart_window.h"
+#include "main/stock_selection.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +179,65 @@ TEST_F(WorkflowTest, WalksTheStateTable) {
                {"Graph1", off, same, same}, {"Memo2", same, off, same},
                {"Label6", same, same, ""}, {"Label9", same, same, ""},
                {"Label3", same, same, "Press the Start button."}});
+  EXPECT_TRUE(sink.records.empty());
+}
+
+TEST_F(WorkflowTest, WalksTheChartedAndBackColumns) {
+  TForm2 chart(s);
+  std::string lines;
+  for (int day = 10; day < 14; ++day)
+    lines += "TST    " + std::to_string(day) + "Jan2004   1.100   1.000   1.050  1000\r\n";
+  writeFile("A.stk", lines);
+  writeFile("B.stk", lines);
+  TForm1& f = *form;
+  f.ButStart.click();
+  f.ButGraph.click();
+  ASSERT_EQ(f.FLBox3.itemIndex(), 0);
+
+  FLBox3MouseDown(s);
+  plat::Application::processEvents();
+  checkColumn(f, "Charted",
+              {{"ButRefine", on, same, same}, {"RefineGraph1", on, same, same},
+               {"ButGraph", on, same, same}, {"FLBox3", on, same, same}});
+  EXPECT_TRUE(s.StockChosen);
+  EXPECT_EQ(f.FLBox3.itemIndex(), 1);
+  EXPECT_FALSE(f.visible());
+  EXPECT_TRUE(chart.visible());
+
+  f.CheckB70.setChecked(true);  // moves the highlight up: 0
+  int esc = 27;
+  chart.FormKeyDown(esc, {});
+  plat::Application::processEvents();
+  checkColumn(f, "Back by key",
+              {{"ButRefine", off, same, same}, {"ButGraph", on, same, same},
+               {"Label3", same, same, "Click on any Stock graph."}});
+  EXPECT_FALSE(f.CheckBTC.checked());
+  EXPECT_TRUE(f.CheckB70.checked());
+  EXPECT_TRUE(f.visible());
+  EXPECT_FALSE(chart.visible());
+
+  FLBox3MouseDown(s);
+  plat::Application::processEvents();
+  EXPECT_TRUE(f.ButRefine.enabled());
+  chart.FormMouseDown(plat::MouseButton::Left, {}, 100, 100);
+  plat::Application::processEvents();
+  checkColumn(f, "Back by click",
+              {{"ButRefine", on, same, same}, {"ButGraph", on, same, same},
+               {"Label3", same, same, "Click on any Stock graph."}});
+  EXPECT_FALSE(f.CheckB70.checked());  // cleared, and the highlight moved up again
+  EXPECT_EQ(f.FLBox3.itemIndex(), 0);
+  EXPECT_TRUE(f.visible());
+
+  // Charted from the To box after Detail: back shows the Start text.
+  f.ButRefine.setEnabled(true);
+  f.ButRefine.click();
+  f.Edit2.setText("3");
+  char enter = 13;
+  Edit2KeyPress(s, enter);
+  plat::Application::processEvents();
+  chart.FormKeyDown(esc, {});
+  plat::Application::processEvents();
+  EXPECT_EQ(f.Label3.caption(), "Press the Start button");
   EXPECT_TRUE(sink.records.empty());
 }
 
