@@ -18,9 +18,6 @@ constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::size_t kHistoryExtensionLength = 4;  // ".csv"
 constexpr std::size_t kHeadLength = 16;
 
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidNumericInput = 106;
 
 // Where the file name begins in a path.
 std::size_t NameStart(std::string_view path) {
@@ -59,13 +56,13 @@ void CloseSharedFiles(State& s) noexcept {
 
 void DeleteOrRaise(const std::string& name) {
   if (!plat::deleteFile(name)) {
-    throw plat::InOutError(plat::fileExists(name) ? kAccessDenied : kFileNotFound);
+    throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound);
   }
 }
 
 void RenameOrRaise(const std::string& from, const std::string& to) {
   if (!plat::renameFile(from, to)) {
-    throw plat::InOutError(plat::fileExists(from) ? kAccessDenied : kFileNotFound);
+    throw plat::InOutError(plat::fileExists(from) ? plat::kAccessDenied : plat::kFileNotFound);
   }
 }
 
@@ -96,7 +93,7 @@ void CopyWorkLines(State& s, std::int32_t matchPosition) {
     try {
       ReadStockLineWholeHead(s);
     } catch (const plat::InOutError& error) {
-      if (error.code() != kInvalidNumericInput) throw;
+      if (error.code() != plat::kInvalidNumericInput) throw;
       plat::showMessage("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell));
       continue;
     }

@@ -11,11 +11,10 @@ namespace {
 constexpr int kCodeWidth = 5;
 constexpr int kPriceWidth = 7;
 constexpr int kPriceDecimals = 3;
-constexpr int kInvalidNumericInput = 106;
 
 // Prices are kept in single precision; a token beyond its range is no price.
 float ToSinglePrice(double value) {
-  if (std::fabs(value) > FLT_MAX) throw plat::InOutError(kInvalidNumericInput);
+  if (std::fabs(value) > FLT_MAX) throw plat::InOutError(plat::kInvalidNumericInput);
   return static_cast<float>(value);
 }
 
@@ -32,7 +31,7 @@ void ReadStockLineNumbers(State& state) {
     }
     state.Volume = state.InFile.readInteger();
   } catch (const plat::InOutError& error) {
-    if (error.code() != kInvalidNumericInput) throw;
+    if (error.code() != plat::kInvalidNumericInput) throw;
     for (int i = done; i < 3; ++i) *prices[i] = 0;
     state.Volume = 0;
     state.InFile.readln();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kInvalidNumber = 106;
-
 void showChart(State& s) {
   s.Form1->hide();
   if (s.Form2 != nullptr) s.Form2->show();
@@ -42,7 +40,7 @@ void FLBox3MouseDown(State& s) {
     try {
       ReadStockLineCodeAndDate(s);
     } catch (const plat::InOutError& error) {
-      if (error.code() != kInvalidNumber) throw;
+      if (error.code() != plat::kInvalidNumericInput) throw;
       // A faulty line counts as a line but its figures are not trusted.
       plat::showMessage("A fault found in Stock: " + s.StockCode + " line No: " +
                         plat::intToStr(counter));

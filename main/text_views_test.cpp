@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/main_window.h"
+#include "main/main_window_fixture.h"
 #include "main/workflow.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
@@ -12,26 +13,12 @@
 
 namespace {
 
-class TextViewsTest : public plat::testing::WorkingFolderTest {
+class TextViewsTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    form = std::make_unique<TForm1>(s);
-    form->FormCreate();
-    form->show();
-    plat::Application::processEvents();
-    sink.clear();
-  }
-  void TearDown() override {
-    form.reset();
-    WorkingFolderTest::TearDown();
-  }
   void pressEsc() {
     char key = 27;
     form->Memo2.onKeyPress(key);
   }
-  State s;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TextViewsTest, EachViewEntryPlacesTheViewer) {

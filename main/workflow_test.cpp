@@ -9,6 +9,7 @@
 
 #include "main/config_file.h"
 #include "main/main_window.h"
+#include "main/main_window_fixture.h"
 #include "main/text_views.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/file_system.h"
@@ -16,23 +17,7 @@
 
 namespace {
 
-class WorkflowTest : public plat::testing::WorkingFolderTest {
- protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    form = std::make_unique<TForm1>(s);
-    form->FormCreate();
-    form->show();
-    plat::Application::processEvents();
-    sink.clear();
-  }
-  void TearDown() override {
-    form.reset();
-    WorkingFolderTest::TearDown();
-  }
-  State s;
-  std::unique_ptr<TForm1> form;
-};
+using WorkflowTest = MainWindowTest;
 
 // What one column of the main window's state table says of each control.
 struct Expect {

@@ -4,22 +4,6 @@
 
 namespace plat {
 
-namespace {
-
-// Codes of the original run-time library for the failures a POSIX call can
-// report; anything without a close match becomes a general failure.
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kNotEnoughMemory = 8;
-constexpr int kGeneralFailure = 31;
-constexpr int kSharingViolation = 32;
-constexpr int kDiskFull = 101;
-
-}  // namespace
-
 InOutError::InOutError(int code) : PlatformError(inOutErrorText(code)), code_(code) {}
 
 std::string inOutErrorText(int code) {

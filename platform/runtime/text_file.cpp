@@ -33,14 +33,6 @@ constexpr std::size_t kRealTokenLimit = 64;
 // opened for appending.
 constexpr off_t kEndMarkerSearch = 128;
 
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
-constexpr int kInvalidNumericInput = 106;
 
 // Index of the first CR or character 26 in [p, p + n), or n.
 std::size_t findLineStop(const char* p, std::size_t n) {
