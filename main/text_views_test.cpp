@@ -39,6 +39,7 @@ TEST_F(TextViewsTest, EachViewEntryPlacesTheViewer) {
       {&form->Stocklist1, "Kelvanto.lst", "Stock list  ", 216, 363},
       {&form->Top50list1, "ct.lst", "Top 50 list  ", 219, 339},
       {&form->Watchlist1, "cw1.lst", "Watch list 1 ", 219, 339},
+      {&form->Tradingresults1, "Kelvanto.res", "Trading results", 219, 339},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item->name());
