@@ -25,33 +25,15 @@ std::size_t NameStart(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// `path` with the extension of its file name replaced by `extension`, or
-// with `extension` added when the name has none.
-std::string ChangeExtension(std::string_view path, std::string_view extension) {
-  const std::size_t dot = path.rfind('.');
-  std::string changed(dot == std::string_view::npos || dot < NameStart(path) ? path
-                                                                             : path.substr(0, dot));
-  changed += extension;
-  return changed;
-}
-
 // A new stock file is written beside its final name first, so a failed
 // write never leaves part of one under that name. The name follows the
 // platform's replacing saves and matches no configured extension.
 std::string FreshFileName(std::string_view path) { return std::string(path) + ".~new"; }
 
-void CloseQuietly(plat::TextFile& file) noexcept {
-  try {
-    file.close();
-  } catch (...) {
-    // Already failing; the first error is the one worth showing.
-  }
-}
-
 // Files are left closed whatever happens, so the next handler finds them so.
 void CloseSharedFiles(State& s) noexcept {
-  CloseQuietly(s.InFile);
-  CloseQuietly(s.OutFile);
+  s.InFile.closeQuietly();
+  s.OutFile.closeQuietly();
 }
 
 void DeleteOrRaise(const std::string& name) {
@@ -159,7 +141,7 @@ void ReformatFields(State& s, CommaThreshold threshold) {
 }
 
 std::string HistoryWorkFileName(std::string_view historyPath) {
-  return ChangeExtension(historyPath, ".x");
+  return plat::changeFileExtension(historyPath, ".x");
 }
 
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
@@ -202,17 +184,7 @@ void MakeWorkFile(State& s) {
 }
 
 void ReverseWorkFile(State& s) {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(s.LineCount > 0 ? s.LineCount : 0));
-  try {
-    s.InFile.assign(s.WorkFileName);
-    s.InFile.reset();
-    while (!s.InFile.eof()) lines.push_back(s.InFile.readLine());
-    s.InFile.close();
-  } catch (...) {
-    CloseSharedFiles(s);
-    throw;
-  }
+  std::vector<std::string> lines = plat::readAllLines(s.WorkFileName);
   // The work file may be the only copy of the history by now: it is replaced
   // in one step, never deleted first.
   std::reverse(lines.begin(), lines.end());

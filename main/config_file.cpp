@@ -124,11 +124,7 @@ void WriteDefaultConfig(State& s) {
     for (std::string_view line : kDefaultLines) out.writeLine(line);
     out.close();
   } catch (const plat::PlatformError&) {
-    try {
-      out.close();
-    } catch (const plat::PlatformError&) {
-      // the first error is the one to report
-    }
+    out.closeQuietly();
     plat::deleteFile(kConfigFileName);
     throw;
   }

@@ -29,22 +29,6 @@ void closeViewer(TForm1& f) {
 
 bool isSummaryLine(std::string_view line) { return line.substr(0, 5) == "     "; }
 
-std::string withExtension(const std::string& name, std::string_view extension) {
-  const auto dot = name.find_last_of('.');
-  const auto slash = name.find_last_of(plat::kPathSeparator);
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? name.substr(0, dot) : name) + std::string(extension);
-}
-
-std::vector<std::string> readAllLines(plat::TextFile& in, const std::string& name) {
-  std::vector<std::string> lines;
-  in.assign(name);
-  in.reset();
-  while (!in.eof()) lines.push_back(in.readLine());
-  in.close();
-  return lines;
-}
-
 // The lines of a clean-up copy left by an interrupted clean-up, followed by
 // those of the results file that the copy does not already hold. The copy
 // holds the older lines; where the results file starts with the same lines
@@ -93,8 +77,6 @@ void ShowTextFile(State& s, const std::string& fileName, const std::string& titl
   viewerFont.pixelHeight = 12;  // 9 points
   f.Memo2.setFont(viewerFont);
   f.Label9.setAlignment(plat::Alignment::Center);
-  f.Memo2.setVisible(true);
-  f.Memo2.bringToFront();
   f.Label3.setCaption(kEscStatus);
   f.Memo2.setBounds(left, top, width, height);
   f.Label10.setVisible(false);
@@ -153,7 +135,7 @@ void Memo1Exit(State& s) {
 
 void CleanResultsFile(State& s) {
   if (s.ResultsFileName.empty()) return;
-  s.ResultsTempFileName = withExtension(s.ResultsFileName, ".tem");
+  s.ResultsTempFileName = plat::changeFileExtension(s.ResultsFileName, ".tem");
   const bool haveResults = plat::fileExists(s.ResultsFileName);
   const bool haveCopy = plat::fileExists(s.ResultsTempFileName);
   if (!haveResults && !haveCopy) return;
@@ -164,8 +146,8 @@ void CleanResultsFile(State& s) {
   if (!haveResults) {
     if (!plat::renameFile(s.ResultsTempFileName, s.ResultsFileName)) throw plat::InOutError(5);
   } else if (haveCopy) {
-    const auto merged = mergeWithLeftCopy(readAllLines(s.InFile, s.ResultsTempFileName),
-                                          readAllLines(s.InFile, s.ResultsFileName));
+    const auto merged = mergeWithLeftCopy(plat::readAllLines(s.ResultsTempFileName),
+                                          plat::readAllLines(s.ResultsFileName));
     plat::writeLinesReplacing(s.ResultsFileName, merged);
     if (!plat::deleteFile(s.ResultsTempFileName)) throw plat::InOutError(5);
   }
@@ -174,12 +156,8 @@ void CleanResultsFile(State& s) {
     writeCleanCopy(s);
   } catch (const plat::PlatformError&) {
     // The results file is still whole; the cut copy is of no use.
-    s.InFile.close();
-    try {
-      s.OutFile.close();
-    } catch (const plat::PlatformError&) {
-      // the first error is the one to report
-    }
+    s.InFile.closeQuietly();
+    s.OutFile.closeQuietly();
     plat::deleteFile(s.ResultsTempFileName);
     throw;
   }

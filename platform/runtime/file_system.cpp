@@ -200,6 +200,16 @@ std::string joinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::string changeFileExtension(std::string_view name, std::string_view extension) {
+  const std::size_t slash = name.rfind(kPathSeparator);
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = name.rfind('.');
+  std::string changed(dot == std::string_view::npos || dot < nameStart ? name
+                                                                       : name.substr(0, dot));
+  changed += extension;
+  return changed;
+}
+
 std::string currentFolder() {
   std::string buffer(256, '\0');
   for (;;) {

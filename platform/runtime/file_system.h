@@ -59,6 +59,11 @@ std::vector<std::string> listFiles(std::string_view folder, std::string_view mas
 // already ends with one. An empty folder gives `name`.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// `name` with the extension of its file name (from its last dot, never one
+// in the folder part) replaced by `extension`, or with `extension` added when
+// the file name has none.
+std::string changeFileExtension(std::string_view name, std::string_view extension);
+
 // The current working folder, without a trailing separator.
 std::string currentFolder();
 // The folder that holds the running program, without a trailing separator.

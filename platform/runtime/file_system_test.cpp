@@ -80,6 +80,21 @@ TEST_F(FileSystemTest, ReplaceFileTakesTheTargetsPlaceWhateverItsCase) {
   EXPECT_EQ(readFile("Kelvanto.res"), "new");
 }
 
+TEST_F(FileSystemTest, ChangeFileExtensionLooksOnlyAtTheFileName) {
+  struct Case {
+    std::string name, extension, expected;
+  };
+  const Case cases[] = {
+      {"Kelvanto.res", ".tem", "Kelvanto.tem"}, {"BHP", ".x", "BHP.x"},
+      {"a.b.csv", ".x", "a.b.x"},               {"dir.d/BHP", ".x", "dir.d/BHP.x"},
+      {"/w/BHP.csv", ".x", "/w/BHP.x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(changeFileExtension(c.name, c.extension), c.expected);
+  }
+}
+
 TEST_F(FileSystemTest, DeleteFile) {
   writeFile("Old.bak", "x");
   mkdir("dir", 0777);

@@ -140,7 +140,7 @@ void TextFile::close() {
   if (result != 0 && writing && err != EINTR) throw inOutErrorFromErrno(err);
 }
 
-void TextFile::closeQuietly() {
+void TextFile::closeQuietly() noexcept {
   try {
     close();
   } catch (...) {
@@ -302,6 +302,16 @@ void TextFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
 
+std::vector<std::string> readAllLines(std::string_view name) {
+  std::vector<std::string> lines;
+  TextFile in;
+  in.assign(name);
+  in.reset();
+  while (!in.eof()) lines.push_back(in.readLine());
+  in.close();
+  return lines;
+}
+
 void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines) {
   const std::string target = resolveName(name);
   const std::string fresh = target + ".~new";
@@ -312,11 +322,7 @@ void writeLinesReplacing(std::string_view name, const std::vector<std::string>& 
     for (const auto& line : lines) out.writeLine(line);
     out.close();
   } catch (const InOutError&) {
-    try {
-      out.close();
-    } catch (const InOutError&) {
-      // the first error is the one to report
-    }
+    out.closeQuietly();
     deleteFile(fresh);
     throw;
   }

@@ -51,6 +51,9 @@ class TextFile {
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
   void close();
+  // Closes without raising, for clean-up after another error: that first
+  // error is the one worth reporting.
+  void closeQuietly() noexcept;
   bool isOpen() const { return mode_ != Mode::Closed; }
 
   // --- reading (the file must be open for reading, else InOutError 104)
@@ -81,7 +84,6 @@ class TextFile {
   enum class Mode { Closed, Reading, Writing };
 
   void open(Mode mode, int flags, int missingCode);
-  void closeQuietly();
   int peek();   // next character or -1 at the end (character 26 included)
   void advance();
   std::string readToken(std::size_t maxChars);
@@ -99,6 +101,9 @@ class TextFile {
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
 };
+
+// All lines of a text file, read by the rules above. Raises InOutError.
+std::vector<std::string> readAllLines(std::string_view name);
 
 // Writes `lines`, each ended with CR LF, to a new file beside `name` and then
 // replaces `name` with it, so that a failed write (disk full, no permission)
