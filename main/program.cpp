@@ -23,12 +23,10 @@ int main(int argc, char** argv) {
   plat::Application::setTitle(kApplicationTitle);
 
   TForm1 form1(state);
-  state.Form1 = &form1;
   plat::dispatch([&] { form1.FormCreate(); });
 
   // The chart window stays hidden until a stock is chosen.
   TForm2 form2(state);
-  state.Form2 = &form2;
 
   return app.run(form1);
 }
