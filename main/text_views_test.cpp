@@ -85,7 +85,7 @@ TEST_F(TextViewsTest, FailedSaveKeepsTheOldFileAndShowsTheError) {
   plat::setFileFaultHook({});
   EXPECT_EQ(readFile("Kelvanto.man"), "precious\r\n");
   ASSERT_EQ(sink.records.size(), 1u);
-  EXPECT_EQ(sink.records[0].text, "Disk full");
+  EXPECT_EQ(sink.records[0].text, "Disk full: Kelvanto.man");
   EXPECT_EQ(plat::listFiles("", "*.*"), (std::vector<std::string>{"Kelvanto.man", "Zazeza.cfg"}));
 }
 

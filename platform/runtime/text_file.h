@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/file_system.h"
+
 namespace plat {
 
 class TextFile {
@@ -69,6 +71,9 @@ class TextFile {
   // Reads one number token as a decimal number ("." point, optional exponent).
   // The caller stores it in a float where the program keeps single precision.
   double readReal();
+  // readReal for a value kept in single precision (a price): a token beyond
+  // its range is no number either.
+  float readSingle();
   // Skips the rest of the line, its CR and one LF after it.
   void readln();
   // readString() followed by readln().
@@ -84,6 +89,8 @@ class TextFile {
   enum class Mode { Closed, Reading, Writing };
 
   void open(Mode mode, int flags, int missingCode);
+  // The fault seam, with this file named in the error it raises.
+  void checkFault(FileOp op, const std::string& path);
   int peek();   // next character or -1 at the end (character 26 included)
   void advance();
   std::string readToken(std::size_t maxChars);
