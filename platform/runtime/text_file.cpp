@@ -21,7 +21,7 @@ namespace {
 // that cheap.
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-constexpr char kLineEnd = '\r';
+constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
 constexpr int kLastBlank = 32;
@@ -36,10 +36,12 @@ constexpr std::size_t kRealTokenLimit = 64;
 constexpr off_t kEndMarkerSearch = 128;
 
 
-// Index of the first CR or character 26 in [p, p + n), or n.
+bool isLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
+
+// Index of the first CR, LF or character 26 in [p, p + n), or n.
 std::size_t findLineStop(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == kLineEnd || p[i] == kEndOfFile) return i;
+    if (p[i] == kCarriageReturn || p[i] == kLineFeed || p[i] == kEndOfFile) return i;
   }
   return n;
 }
@@ -201,7 +203,7 @@ bool TextFile::eof() {
 bool TextFile::eoln() {
   requireReading();
   const int c = peek();
-  return c < 0 || c == kLineEnd;
+  return c < 0 || isLineEnd(c);
 }
 
 std::string TextFile::readString(std::size_t maxChars) {
@@ -230,9 +232,10 @@ void TextFile::readln() {
     pos_ += stop;
     if (pos_ < end_) break;
   }
-  if (peek() != kLineEnd) return;  // character 26
+  const int c = peek();
+  if (c < 0) return;  // character 26
   advance();
-  if (peek() == kLineFeed) advance();
+  if (c == kCarriageReturn && peek() == kLineFeed) advance();
 }
 
 std::string TextFile::readLine() {

@@ -41,7 +41,7 @@ class TextFileTest : public testing::WorkingFolderTest {
   }
 };
 
-TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
+TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -50,10 +50,13 @@ TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb", {"a", "b"}},
-      {"a\nb\r\nc", {"a\nb", "c"}},             // a lone LF is an ordinary character
-      {"a\r\n\nb\r\n", {"a", "\nb"}},           // only one LF belongs to the line end
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},  // mixed in one file
+      {"a\r\n\nb\r\n", {"a", "", "b"}},       // only one LF belongs to a CR
+      {"a\n\rb", {"a", "", "b"}},               // LF CR is two line ends
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
       {"a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},  // character 26 ends the file
       {"\x1a" "a\r\n", {}},
       {"tab\there\r\n", {"tab\there"}},
@@ -66,7 +69,7 @@ TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
 }
 
 TEST_F(TextFileTest, FixedWidthFieldsStopAtTheLineEnd) {
-  writeFile("in.txt", "BHP    02Jan2004  12.340\r\nAB\r\nCDEFG\x1a" "HI");
+  writeFile("in.txt", "BHP    02Jan2004  12.340\r\nAB\nCDEFG\x1a" "HI");
   TextFile file;
   file.assign("in.txt");
   file.reset();
