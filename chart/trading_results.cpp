@@ -39,7 +39,7 @@ void SummariseTrades(State& s) {
       if (IsTradeLine(code)) {
         in.readString(kValuesWidth);
         // The gain or loss must stand on the line itself.
-        if (in.eoln()) throw plat::InOutError(plat::kInvalidNumericInput);
+        if (in.eoln()) throw plat::InOutError::badNumber(s.ResultsFileName, "");
         const float gainOrLoss = static_cast<float>(in.readReal());
         total = total + gainOrLoss;
         ++count;

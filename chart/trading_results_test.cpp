@@ -55,6 +55,11 @@ TEST_F(TradingResultsTest, SumsUpTheTradesNetOfCosts) {
            "\r\n",
        summary("         2", "   1032.00", "    -59.90", "    486.05")},
       {"no trade", "", summary("         0", "      0.00", "      0.00", "      0.00")},
+      {"lines ended by LF alone or CR alone",
+       "RIO   10000.00   10516.00    516.00\n"
+       "RIO   10000.00   10516.00    516.00\r"
+       "RIO   10000.00   10516.00    516.00\n",
+       summary("         3", "   1548.00", "    -89.85", "    486.05")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,7 +90,13 @@ TEST_F(TradingResultsTest, AFaultyTradeLineStopsTheSummaryBeforeAnythingIsWritte
                                 "BHP  \r\n"}) {
     SCOPED_TRACE(bad);
     writeFile("Kelvanto.res", bad);
-    EXPECT_THROW(SummariseTrades(s), plat::InOutError);
+    try {
+      SummariseTrades(s);
+      ADD_FAILURE() << "no error";
+    } catch (const plat::InOutError& e) {
+      EXPECT_EQ(e.code(), plat::kInvalidNumericInput);
+      EXPECT_NE(std::string(e.what()).find("Kelvanto.res"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(readFile("Kelvanto.res"), bad);
     EXPECT_FALSE(s.InFile.isOpen());
   }
