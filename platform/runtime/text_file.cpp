@@ -46,6 +46,18 @@ std::size_t findLineStop(const char* p, std::size_t n) {
   return n;
 }
 
+// Spreadsheets often save text with a UTF-8 byte order mark; it is no part
+// of the first line. A file that cannot be read from its start (a pipe) is
+// read as it comes.
+void skipByteOrderMark(int fd) {
+  constexpr char kMark[] = {'\xEF', '\xBB', '\xBF'};
+  char start[sizeof kMark];
+  if (::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+      std::equal(start, start + sizeof start, kMark)) {
+    ::lseek(fd, sizeof start, SEEK_SET);
+  }
+}
+
 bool folderOfExists(const std::string& path) {
   const std::size_t slash = path.rfind(kPathSeparator);
   if (slash == std::string::npos) return true;
@@ -88,6 +100,7 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
     struct stat info;
     if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno, name_);
     if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied, name_);
+    if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
       // Drop a character 26 that ends the old data; lines written after it
       // would never be read.

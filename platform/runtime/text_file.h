@@ -2,7 +2,8 @@
 //
 // Reading rules: a line ends at CR LF, at CR alone or at LF alone, so files
 // saved on any system read alike (an LF right after a CR belongs to the same
-// line end); character 26 ends the file. A fixed-width text field stops at the line end. A number token first
+// line end); a UTF-8 byte order mark at the start of the file is skipped;
+// character 26 ends the file. A fixed-width text field stops at the line end. A number token first
 // skips every character of code 32 or below (blanks, tabs, control characters
 // and line ends) and then runs to the next such character; a number missing at
 // the end of the file reads as 0, a token that is not a number raises

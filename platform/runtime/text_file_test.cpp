@@ -60,6 +60,11 @@ TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
       {"a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},  // character 26 ends the file
       {"\x1a" "a\r\n", {}},
       {"tab\there\r\n", {"tab\there"}},
+      // A UTF-8 byte order mark is skipped at the start, and only there.
+      {"\xEF\xBB\xBF" "Code,Date\r\n", {"Code,Date"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"a\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
