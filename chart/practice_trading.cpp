@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
@@ -41,25 +42,16 @@ void Line(plat::Canvas& canvas, plat::Color colour, int width, int x0, int x1, i
   canvas.lineTo(x1, y);
 }
 
-// Appends the trade line of the sale just made, creating the results file
-// when it is missing, and closes the file at once so that the line is on
-// disk before anything else happens.
+// Adds the trade line of the sale just made to the results file, creating
+// the file when it is missing. The file is written anew beside the old one,
+// which it then replaces: a failed write leaves the old trades as they were,
+// and a last line that a hand edit left without its line end still gets one,
+// so the new line never runs on from it.
 void AppendTradeLine(State& s) {
-  const std::string line = TradeLine(s);
-  plat::TextFile& out = s.OutFile;
-  out.assign(s.ResultsFileName);
-  try {
-    if (plat::fileExists(s.ResultsFileName)) {
-      out.append();
-    } else {
-      out.rewrite();
-    }
-    out.writeLine(line);
-    out.close();
-  } catch (...) {
-    out.closeQuietly();
-    throw;
-  }
+  std::vector<std::string> lines;
+  if (plat::fileExists(s.ResultsFileName)) lines = plat::readAllLines(s.ResultsFileName);
+  lines.push_back(TradeLine(s));
+  plat::writeLinesReplacing(s.ResultsFileName, lines);
 }
 
 void Sell(State& s, double price, int x, int y) {

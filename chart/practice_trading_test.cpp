@@ -336,6 +336,15 @@ TEST_F(PracticeTradingTest, TradeLinesAreAppendedToEarlierOnes) {
   sell(300, 440);
   EXPECT_EQ(readFile("Kelvanto.res"), earlier + "BHP   10000.00   11000.00   1000.00\r\n" +
                                           "BHP   10000.00   11000.00   1000.00\r\n");
+
+  // A last line left without its line end by a hand edit stays a line of
+  // its own.
+  writeFile("Kelvanto.res", "OLD   10000.00   10100.00    100.00");
+  s.LastLine = 3;
+  buy(200, 465);
+  sell(300, 440);
+  EXPECT_EQ(readFile("Kelvanto.res"),
+            "OLD   10000.00   10100.00    100.00\r\nBHP   10000.00   11000.00   1000.00\r\n");
 }
 
 TEST_F(PracticeTradingTest, TradeLineColumns) {

@@ -55,6 +55,9 @@ TEST_F(TradingResultsTest, SumsUpTheTradesNetOfCosts) {
            "\r\n",
        summary("         2", "   1032.00", "    -59.90", "    486.05")},
       {"no trade", "", summary("         0", "      0.00", "      0.00", "      0.00")},
+      {"a byte order mark before the first trade",
+       "\xEF\xBB\xBFRIO   10000.00   10516.00    516.00\r\n",
+       summary("         1", "    516.00", "    -29.95", "    486.05")},
       {"lines ended by LF alone or CR alone",
        "RIO   10000.00   10516.00    516.00\n"
        "RIO   10000.00   10516.00    516.00\r"
