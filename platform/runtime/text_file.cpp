@@ -259,7 +259,7 @@ std::string TextFile::readLine() {
 
 std::string TextFile::readToken(std::size_t maxChars) {
   int c = peek();
-  while (c >= 0 && c <= kLastBlank) {
+  while (c >= 0 && c <= kLastBlank && !isLineEnd(c)) {
     advance();
     c = peek();
   }
@@ -275,7 +275,6 @@ std::string TextFile::readToken(std::size_t maxChars) {
 std::int32_t TextFile::readInteger() {
   requireReading();
   const std::string token = readToken(kIntegerTokenLimit);
-  if (token.empty()) return 0;
   std::int32_t value = 0;
   if (!parseInteger(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -284,7 +283,6 @@ std::int32_t TextFile::readInteger() {
 double TextFile::readReal() {
   requireReading();
   const std::string token = readToken(kRealTokenLimit);
-  if (token.empty()) return 0;
   double value = 0;
   if (!parseReal(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -293,7 +291,6 @@ double TextFile::readReal() {
 float TextFile::readSingle() {
   requireReading();
   const std::string token = readToken(kRealTokenLimit);
-  if (token.empty()) return 0;
   double value = 0;
   if (!parseReal(token, value) || std::fabs(value) > FLT_MAX) {
     throw InOutError::badNumber(name_, token);

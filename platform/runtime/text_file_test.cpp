@@ -113,15 +113,19 @@ TEST_F(TextFileTest, NumberTokens) {
   };
   const Case cases[] = {
       {"  12.340  12.100\t12.200  1234567\r\nnext", {{'R', 12.34}, {'R', 12.1}, {'R', 12.2}, {'I', 1234567}}, ""},
-      // A short line takes its missing numbers from the next line.
-      {"1.5\r\n\r\n2.5 3 rest\r\n", {{'R', 1.5}, {'R', 2.5}, {'I', 3}}, " rest"},
-      {"1.5", {{'R', 1.5}, {'R', 0}, {'I', 0}}, ""},
-      {" \r\n \t\r\n", {{'I', 0}}, ""},
+      // A number never comes from another line: where the line (or the
+      // file) ends before it, it is missing, and the line end stays unread.
+      {"1.5\r\n2.5 3 rest\r\n", {{'R', 1.5}, {'R', 0, 106}, {'I', 0, 106}}, ""},
+      {"1.5\n2.5\n", {{'R', 1.5}, {'R', 0, 106}}, ""},
+      {"1.5\r2.5\r", {{'R', 1.5}, {'I', 0, 106}}, ""},
+      {"1.5", {{'R', 1.5}, {'R', 0, 106}, {'I', 0, 106}}, ""},
+      {" \t \r\n7\r\n", {{'I', 0, 106}}, ""},
+      {"", {{'I', 0, 106}, {'R', 0, 106}}, ""},
       {"7.5 word\r\n", {{'R', 7.5}}, " word"},
       {"1e3 -2.5E-1 +4", {{'R', 1000}, {'R', -0.25}, {'I', 4}}, ""},
       {"\x01\x1f" "5\x7f\r\n", {{'I', 0, 106}}, ""},  // DEL is no blank
       {"\x01\x1f" "5 \r\n", {{'I', 5}}, " "},
-      {"5\x1a" "7", {{'I', 5}, {'I', 0}}, ""},
+      {"5\x1a" "7", {{'I', 5}, {'I', 0, 106}}, ""},
       {"2147483647 -2147483648", {{'I', 2147483647}, {'I', -2147483648.0}}, ""},
       {"7,5 1", {{'R', 0, 106}, {'I', 1}}, ""},  // the bad token is used up
       {"7.5% x", {{'R', 0, 106}}, " x"},
@@ -272,6 +276,13 @@ TEST_F(TextFileTest, ErrorTextsNameTheFile) {
          f.readReal();
        },
        "Invalid numeric input in BRK.stk: 'abc'"},
+      {"folder/BRK.stk",
+       [](TextFile& f) {
+         f.reset();
+         f.readln();
+         f.readInteger();
+       },
+       "Invalid numeric input in BRK.stk: a number is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
