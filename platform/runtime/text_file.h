@@ -51,8 +51,8 @@ class TextFile {
   // when the folder does not exist, 5 when access is denied).
   void rewrite();
   // Opens an existing file for writing at its end (InOutError 2 if missing).
-  // Like the original, a character 26 near the end marks the end: writing
-  // starts there, so appended lines stay readable.
+  // A character 26 anywhere in the file marks its end for every reader: the
+  // file is cut at the first one, so appended lines stay readable.
   void append();
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.

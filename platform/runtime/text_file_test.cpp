@@ -207,15 +207,30 @@ TEST_F(TextFileTest, WritesLinesWithCrLf) {
   EXPECT_EQ(readFile("out.txt"), expected);
 }
 
-TEST_F(TextFileTest, AppendWritesOverAnEndMarker) {
-  writeFile("out.txt", "a\r\n\x1a");
-  TextFile file;
-  file.assign("out.txt");
-  file.append();
-  file.writeLine("b");
-  file.close();
-  EXPECT_EQ(readFile("out.txt"), "a\r\nb\r\n");
-  EXPECT_EQ(readAllLines("out.txt"), (std::vector<std::string>{"a", "b"}));
+TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
+  const std::string far(200 * 1024, 'x');  // a marker far before the end
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"no marker", "a\r\n", "a\r\nb\r\n"},
+      {"marker last", "a\r\n\x1a", "a\r\nb\r\n"},
+      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n"},
+      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n"},
+      {"marker first", "\x1a" "a\r\n", "b\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("out.txt", c.before);
+    TextFile file;
+    file.assign("out.txt");
+    file.append();
+    file.writeLine("b");
+    file.close();
+    EXPECT_EQ(readFile("out.txt"), c.after);
+    EXPECT_EQ(readAllLines("out.txt").back(), "b");
+  }
 }
 
 TEST_F(TextFileTest, OpenErrors) {
