@@ -40,10 +40,10 @@ MAX_YEAR_SPAN = 19.5
 
 
 class Stock:
-    def __init__(self, code, name, days, start, drift, volatility, volume, decimals):
+    def __init__(self, code, name, first_day, start, drift, volatility, volume, decimals):
         self.code = code
         self.name = name
-        self.days = days
+        self.first_day = first_day  # a month's first trading day, so no month label is crowded
         self.start = start
         self.drift = drift
         self.volatility = volatility
@@ -52,22 +52,26 @@ class Stock:
 
 
 STOCKS = [
-    Stock("AGL", "ARGENTA GLASSWORKS LIMITED", 420, 14.20, 0.0003, 0.016, 900000, 2),
-    Stock("AMC", "AMBERLEY MINING CORPORATION", 260, 3.15, 0.0006, 0.022, 2100000, 2),
-    Stock("BHP", "BAYHILL PASTORAL HOLDINGS", 300, 23.60, 0.0002, 0.013, 350000, 2),
-    Stock("BIL", "BELLINGAL INSURANCE LIMITED", 200, 0.465, 0.0, 0.03, 4200000, 3),
+    Stock("AGL", "ARGENTA GLASSWORKS LIMITED", datetime.date(2022, 10, 3),
+          14.20, 0.0003, 0.016, 900000, 2),
+    Stock("AMC", "AMBERLEY MINING CORPORATION", datetime.date(2023, 6, 1),
+          3.15, 0.0006, 0.022, 2100000, 2),
+    Stock("BHP", "BAYHILL PASTORAL HOLDINGS", datetime.date(2023, 4, 3),
+          23.60, 0.0002, 0.013, 350000, 2),
+    Stock("BIL", "BELLINGAL INSURANCE LIMITED", datetime.date(2023, 9, 1),
+          0.465, 0.0, 0.03, 4200000, 3),
 ]
 
 
-def trading_days_ending(last, count):
-    """`count` weekdays up to and including `last`."""
-    day = last
+def trading_days(first, last):
+    """The weekdays from `first` to `last`, both included."""
     days = []
-    while len(days) < count:
+    day = first
+    while day <= last:
         if day.weekday() < 5:
             days.append(day)
-        day -= datetime.timedelta(days=1)
-    return days[::-1]
+        day += datetime.timedelta(days=1)
+    return days
 
 
 def next_trading_days(after, count):
@@ -191,23 +195,25 @@ def main():
     after = next_trading_days(LAST_DAY, len(DAILY_FILES))
     walks = {}
     for stock in STOCKS:
-        rows = random_walk(rng, stock, trading_days_ending(LAST_DAY, stock.days) + after)
+        history_days = trading_days(stock.first_day, LAST_DAY)
+        rows = random_walk(rng, stock, history_days + after)
         check_spans(stock, rows)
-        walks[stock.code] = rows
-        write(folder, f"{stock.code}.csv", history_lines(stock, rows[:stock.days]))
+        walks[stock.code] = (rows, len(history_days))
+        write(folder, f"{stock.code}.csv", history_lines(stock, rows[:len(history_days)]))
 
     makers = {"ct.txt": top50_file, "cw1.txt": watch_file, "cd.txt": comma_file}
     for k, name in enumerate(DAILY_FILES):
         day_rows = []
         for stock in STOCKS:
-            rows = walks[stock.code]
-            index = stock.days + k
+            rows, count = walks[stock.code]
+            index = count + k
             day_rows.append((stock, rows[index], rows[index - 1][4]))
         write(folder, name, makers[name](day_rows))
 
     stock_list = []
     for stock in STOCKS:
-        history = walks[stock.code][:stock.days]
+        rows, count = walks[stock.code]
+        history = rows[:count]
         usual = sum(r[5] for r in history) // len(history) // 100 * 100
         stock_list.append(f"{stock.code:<5}{stock.name:<30} {usual}")
     write(folder, "Kelvanto.lst", stock_list)
