@@ -29,6 +29,13 @@ void layOutLabel(plat::Label& label, int left, int top, int width, int height,
   label.setTransparent(transparent);
 }
 
+// The three buttons share one row, size and font.
+void layOutButton(plat::Button& button, int left, const std::string& caption) {
+  button.setBounds(left, 276, 87, 25);
+  button.setCaption(caption);
+  button.setFont(Font{"Book Antiqua", 19, true, false, plat::kBlack});
+}
+
 }  // namespace
 
 std::vector<std::string> InformationText(const std::string& defaultDestFolder) {
@@ -77,7 +84,6 @@ void TInstalKvF::layOut() {
   Font silverBigTitle = bigTitle;
   silverBigTitle.color = plat::kSilver;
   const Font folderCaption{"MS Sans Serif", 13, true, false, plat::kSilver};
-  const Font button{"Book Antiqua", 19, true, false, plat::kBlack};
 
   layOutLabel(Label4, 9, 47, 521, 41, "Installing", smallTitle, Alignment::Center, true);
   layOutLabel(Label3, 10, 97, 521, 49, "Kelvanto  free version", bigTitle, Alignment::Center,
@@ -95,19 +101,13 @@ void TInstalKvF::layOut() {
               Font{"MS Sans Serif", 11, false, false, plat::kSilver}, Alignment::Center, false);
   Label9.setVisible(false);
 
-  ButExit.setBounds(341, 276, 87, 25);
-  ButExit.setCaption("&Exit");
-  ButExit.setFont(button);
+  layOutButton(ButExit, 341, "&Exit");
   Edit1.setBounds(137, 183, 269, 21);
   Edit1.setFont(Font{"Times New Roman", 12, false, false, plat::kBlack});
   Edit2.setBounds(137, 215, 269, 21);
   Edit2.setFont(Font{"Times New Roman", 15, true, false, plat::kBlack});
-  ButInstall.setBounds(225, 276, 87, 25);
-  ButInstall.setCaption("&Install");
-  ButInstall.setFont(button);
-  ButInfo.setBounds(111, 276, 87, 25);
-  ButInfo.setCaption("&Info");
-  ButInfo.setFont(button);
+  layOutButton(ButInstall, 225, "&Install");
+  layOutButton(ButInfo, 111, "&Info");
 
   Memo1.setBounds(48, 34, 441, 273);
   Memo1.setFont(Font{"MS Sans Serif", 13, true, false, plat::kBlack});
