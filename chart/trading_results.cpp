@@ -5,7 +5,6 @@
 
 #include "main/main_window.h"
 #include "main/text_views.h"
-#include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -38,8 +37,6 @@ void SummariseTrades(State& s) {
       const std::string code = in.readString(kCodeWidth);
       if (IsTradeLine(code)) {
         in.readString(kValuesWidth);
-        // The gain or loss must stand on the line itself.
-        if (in.eoln()) throw plat::InOutError::badNumber(s.ResultsFileName, "");
         const float gainOrLoss = static_cast<float>(in.readReal());
         total = total + gainOrLoss;
         ++count;
