@@ -43,5 +43,12 @@ TSplashform::TSplashform() : plat::Form("Splashform") {
   layOutLabel(Label3, 194, 274, 151, 13, kMakerWebAddress, small, false);
   layOutLabel(Label4, 206, 289, 123, 13, kMakerEmailAddress, small, false);
   layOutLabel(Label5, 113, 108, 321, 73, "Kelvanto", product, true);
-  Label5.setAutoSize(false);
+  // The free faces that stand in for the original fonts are wider or
+  // narrower than they were: the title, its shadow and the addresses are
+  // centred in their labels, so they stay centred under the ellipse whatever
+  // the face.
+  for (plat::Label* centred : {&Label6, &Label5, &Label3, &Label4}) {
+    centred->setAutoSize(false);
+    centred->setAlignment(plat::Alignment::Center);
+  }
 }
