@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "main/daily_list.h"
 #include "main/history_list.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
@@ -184,4 +185,5 @@ void TForm1::wireEvents() {
   WireTextViews(S);
   WireStockSelection(S);
   WireHistoryList(S);
+  WireDailyList(S);
 }
