@@ -1,8 +1,6 @@
 #include "data/daily_topup.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -144,13 +142,17 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
   // merge; after the cause is gone the next click adds each day once.
   for (const bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only file" : "folder");
-    if (readOnly && ::geteuid() == 0) continue;  // root writes anyway
     std::filesystem::remove_all("CCC.stk");
     for (const char* name : {"AAA.stk", "BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
     sink.clear();
     if (readOnly) {
+      // Refused as a read-only file is, also when the tests run as root.
       writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
-      ::chmod("CCC.stk", 0444);
+      plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+        if (op == plat::FileOp::Append && path.ends_with("CCC.stk")) {
+          throw plat::InOutError(plat::kAccessDenied);
+        }
+      });
     } else {
       std::filesystem::create_directory("CCC.stk");
     }
@@ -167,7 +169,7 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
     EXPECT_FALSE(plat::fileExists("DDD.stk"));
 
     if (readOnly) {
-      ::chmod("CCC.stk", 0644);
+      plat::setFileFaultHook({});
     } else {
       std::filesystem::remove("CCC.stk");
     }
