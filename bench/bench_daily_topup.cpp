@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kStocks = 2000;
 constexpr int kStoredDays = 250;
-constexpr int kRounds = 1;
+constexpr int kRounds = 5;
 
 std::string Code(int i) {
   char code[8];

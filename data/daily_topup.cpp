@@ -1,5 +1,6 @@
 #include "data/daily_topup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,9 @@ namespace {
 constexpr std::size_t kCodeWidth = 5;
 constexpr std::size_t kPendingNumbers = 8;  // seven prices and the volume
 constexpr char kEndOfFile = 26;
+// How far back from its end a file is searched for a character 26 when it
+// is opened for appending.
+constexpr std::streamoff kEndMarkerSearch = 128;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -53,17 +57,19 @@ bool ReadPendingLine(State& s, PendingDay& day) {
 }
 
 // True when the file's readable data ends with a line end (or is empty), so
-// that a line appended to it stands on a line of its own. Data after a
-// character 26 is not readable and does not count.
+// that a line appended to it stands on a line of its own. Like the append,
+// this looks for a character 26 (the end of the readable data) only near the
+// end of the file.
 bool EndsWithLineEnd(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string last;
-  char c;
-  while (in.get(c)) {
-    if (c == kEndOfFile) break;
-    last = c;
-  }
-  return last.empty() || last == "\r" || last == "\n";
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (!in || size <= 0) return true;
+  const std::streamoff start = std::max<std::streamoff>(0, size - kEndMarkerSearch);
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  in.seekg(start);
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(std::min(tail.size(), tail.find(kEndOfFile)));
+  return tail.empty() || tail.back() == '\r' || tail.back() == '\n';
 }
 
 // Appends one stock line to the stock file CurrentFileName, creating it when
@@ -170,7 +176,7 @@ std::string FormatDailyDate(std::time_t time) {
 
 void StampDailyDate(State& s) {
   const std::optional<std::time_t> time = plat::fileModificationTime(s.CurrentFileName);
-  if (!time) throw plat::InOutError(plat::kFileNotFound);
+  if (!time) throw plat::InOutError(plat::kFileNotFound, s.CurrentFileName);
   s.DailyDate = FormatDailyDate(*time);
 }
 
@@ -186,7 +192,7 @@ FileEnd MarkFileEnd(std::string_view name) {
   end.existed = !error && std::filesystem::exists(status);
   if (end.existed && std::filesystem::is_regular_file(status)) {
     end.size = std::filesystem::file_size(end.path, error);
-    if (error) throw plat::inOutErrorFromErrno(error.value());
+    if (error) throw plat::inOutErrorFromErrno(error.value(), name);
   }
   return end;
 }

@@ -39,6 +39,7 @@ void ForEachLineOf(const std::string& fileName,
 
 StockListIndex ReadStockListIndex(std::string_view fileName) {
   StockListIndex index;
+  index.fileName = fileName;
   plat::TextFile list;
   list.assign(fileName);
   list.reset();
@@ -55,6 +56,7 @@ StockListIndex ReadStockListIndex(std::string_view fileName) {
     if ((volume.empty() || !plat::parseInteger(volume[0], entry.listVolume)) &&
         index.firstFaulty == StockListIndex::kNoLine) {
       index.firstFaulty = number;
+      if (!volume.empty()) index.faultyText = volume[0];
     }
     index.linesByName[entry.name].push_back(number);
     index.linesByCode[entry.code].push_back(number);
@@ -70,7 +72,7 @@ StockMatch LookUpStockByName(const StockListIndex& index, std::string_view name,
   const bool stopsAtFirst = policy == MatchPolicy::kFirst && !lines.empty();
   const std::size_t lastRead = stopsAtFirst ? lines.front() : index.entries.size();
   if (index.firstFaulty != StockListIndex::kNoLine && index.firstFaulty <= lastRead) {
-    throw plat::InOutError(plat::kInvalidNumericInput);
+    throw plat::InOutError::badNumber(index.fileName, index.faultyText);
   }
   StockMatch match;
   if (lines.empty()) return match;

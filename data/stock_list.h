@@ -40,12 +40,15 @@ struct StockListIndex {
   };
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+  std::string fileName;
   std::vector<Entry> entries;  // in the order of the file
   std::unordered_map<std::string, std::vector<std::size_t>> linesByName;
   std::unordered_map<std::string, std::vector<std::size_t>> linesByCode;
-  // The first entry whose ListVolume is missing or no whole number; kNoLine
-  // when every entry has one.
+  // The first entry whose ListVolume is missing or no whole number, and the
+  // text that stood there (empty when missing); kNoLine when every entry has
+  // one.
   std::size_t firstFaulty = kNoLine;
+  std::string faultyText;
 };
 
 // Reads the stock list `fileName` once. Lines that are empty or hold only
@@ -65,7 +68,7 @@ struct StockMatch {
 };
 
 // The stock whose name field equals `name` exactly. Raises
-// plat::InOutError(invalid numeric input) when reading the list line by line
+// plat::InOutError(invalid numeric input, naming the list) when reading the list line by line
 // up to the answer would meet an entry without ListVolume: for kFirst an
 // entry up to and including the first match (any entry when there is no
 // match), for kLast any entry.
