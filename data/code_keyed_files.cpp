@@ -34,24 +34,13 @@ bool IsWatchFileHeading(std::string_view line) {
                      [line](std::string_view heading) { return line.starts_with(heading); });
 }
 
-void CloseSharedFiles(State& s) noexcept {
-  s.InFile.closeQuietly();
-  s.OutFile.closeQuietly();
-}
-
 // Appends the pending lines of the CD work file WorkFileName to "zp1.$$$":
 // each line's code (cut to 5 characters) followed by the line from the
 // blanks before its first decimal number, which drops the date and any other
 // field without a decimal point. A line without figures is left out.
 bool ConvertWorkLines(State& s) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
-  try {
-    s.InFile.assign(s.WorkFileName);
-    s.InFile.reset();
-  } catch (const plat::PlatformError&) {
-    plat::showMessage(DailyFileNotFoundMessage(s));
-    return false;
-  }
+  if (!OpenDailyFile(s, s.WorkFileName)) return false;
   try {
     OpenForAppending(s.OutFile, kPendingLinesFileName);
     while (!s.InFile.eof()) {
@@ -75,13 +64,7 @@ bool ConvertWorkLines(State& s) {
 
 bool ReadWatchFile(State& s) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
-  try {
-    s.InFile.assign(s.CurrentFileName);
-    s.InFile.reset();
-  } catch (const plat::PlatformError&) {
-    plat::showMessage(DailyFileNotFoundMessage(s));
-    return false;
-  }
+  if (!OpenDailyFile(s, s.CurrentFileName)) return false;
   FaultBoxes faults;
   bool reading = false;
   try {
@@ -153,13 +136,7 @@ std::string StripNameColumn(State& s) {
 }
 
 bool ReformatCommaLines(State& s, const std::string& filteredName) {
-  try {
-    s.InFile.assign(filteredName);
-    s.InFile.reset();
-  } catch (const plat::PlatformError&) {
-    plat::showMessage(DailyFileNotFoundMessage(s));
-    return false;
-  }
+  if (!OpenDailyFile(s, filteredName)) return false;
   try {
     s.WorkFileName = plat::changeFileExtension(s.CurrentFileName, ".x");
     s.OutFile.assign(s.WorkFileName);

@@ -78,31 +78,23 @@ bool EndsWithLineEnd(const std::string& path) {
 void AppendStockLine(State& s, const std::string& line) {
   plat::TextFile& out = s.OutFile;
   const FileEnd end = MarkFileEnd(s.CurrentFileName);
+  // A last line left without its line end (edited by hand) keeps it; the new
+  // day goes on a line of its own.
+  const bool ended = !end.existed || EndsWithLineEnd(end.path);
   out.assign(s.CurrentFileName);
   if (end.existed) {
-    // A last line left without its line end (edited by hand) keeps it; the
-    // new day goes on a line of its own.
-    const bool ended = EndsWithLineEnd(end.path);
     out.append();
-    try {
-      if (!ended) out.writeLine();
-      out.writeLine(line);
-      out.close();
-    } catch (...) {
-      out.closeQuietly();
-      RestoreFileEnd(end);
-      throw;
-    }
   } else {
     out.rewrite();
-    try {
-      out.writeLine(line);
-      out.close();
-    } catch (...) {
-      out.closeQuietly();
-      RestoreFileEnd(end);
-      throw;
-    }
+  }
+  try {
+    if (!ended) out.writeLine();
+    out.writeLine(line);
+    out.close();
+  } catch (...) {
+    out.closeQuietly();
+    RestoreFileEnd(end);
+    throw;
   }
 }
 
@@ -182,6 +174,22 @@ void StampDailyDate(State& s) {
 
 std::string DailyFileNotFoundMessage(const State& s) {
   return "The file " + s.CurrentFileName + " not found!";
+}
+
+bool OpenDailyFile(State& s, const std::string& name) {
+  try {
+    s.InFile.assign(name);
+    s.InFile.reset();
+  } catch (const plat::PlatformError&) {
+    plat::showMessage(DailyFileNotFoundMessage(s));
+    return false;
+  }
+  return true;
+}
+
+void CloseSharedFiles(State& s) noexcept {
+  s.InFile.closeQuietly();
+  s.OutFile.closeQuietly();
 }
 
 FileEnd MarkFileEnd(std::string_view name) {

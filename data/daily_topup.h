@@ -44,8 +44,16 @@ std::string FormatDailyDate(std::time_t time);
 // plat::InOutError (file not found) when its time cannot be read.
 void StampDailyDate(State& s);
 
-// The message of a daily file that its reader cannot open or read.
+// The message of a daily file that its reader cannot open or read:
+// "The file " + CurrentFileName + " not found!".
 std::string DailyFileNotFoundMessage(const State& s);
+
+// Opens InFile for reading `name` (a daily file or one made from it). When it
+// cannot be opened, shows DailyFileNotFoundMessage and returns false.
+bool OpenDailyFile(State& s, const std::string& name);
+
+// Closes InFile and OutFile without raising, after another error.
+void CloseSharedFiles(State& s) noexcept;
 
 // Where a file ended before a reader or the merge began to add to it, so a
 // failure can take back exactly what was added.

@@ -37,11 +37,6 @@ bool NextDailyLine(State& s, std::string& line) {
   }
 }
 
-void CloseSharedFiles(State& s) noexcept {
-  s.InFile.closeQuietly();
-  s.OutFile.closeQuietly();
-}
-
 // Heading lines of the Top 50 file, by their first six characters once the
 // leading blanks are gone.
 bool IsTop50Heading(std::string_view line) {
@@ -81,13 +76,7 @@ void TakeNameBlockLine(State& s) {
 // LineBuffer, into "zy2.$$$". False, with `unreadable` shown, when the daily
 // file cannot be read; "zy2.$$$" is then gone.
 bool WriteIntermediateFile(State& s, void (*takeLine)(State&), const std::string& unreadable) {
-  try {
-    s.InFile.assign(s.CurrentFileName);
-    s.InFile.reset();
-  } catch (const plat::PlatformError&) {
-    plat::showMessage(DailyFileNotFoundMessage(s));
-    return false;
-  }
+  if (!OpenDailyFile(s, s.CurrentFileName)) return false;
   try {
     s.OutFile.assign(kIntermediateFileName);
     s.OutFile.rewrite();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "data/daily_line.h"
 #include "platform/runtime/errors.h"
@@ -33,6 +34,34 @@ void ForEachLineOf(const std::string& fileName,
   in.reset();
   while (!in.eof()) use(in.readLine());
   in.close();
+}
+
+enum class StockField { kName, kCode };
+
+// The list file lines made from the back-up `backUpName`: each back-up line,
+// without its leading blanks and control characters, gives through `keyOf`
+// the name or code it asks for (or nothing), and each stock list line whose
+// field equals it exactly gives one list line. The stock list is read once,
+// when the first back-up line asks for a stock.
+std::vector<std::string> ListFileLines(
+    State& s, const std::string& backUpName, StockField field,
+    const std::function<std::optional<std::string>(const std::string&)>& keyOf) {
+  std::vector<std::string> listLines;
+  std::optional<StockListIndex> index;
+  ForEachLineOf(backUpName, [&](const std::string& line) {
+    s.LineBuffer = TrimLeadingBlanks(line);
+    const std::optional<std::string> key = keyOf(s.LineBuffer);
+    if (!key) return;
+    if (!index) index = ReadStockListIndex(StockListName(s));
+    for (const std::size_t number :
+         LinesOf(field == StockField::kName ? index->linesByName : index->linesByCode, *key)) {
+      const StockListIndex::Entry& entry = index->entries[number];
+      s.StockCode = entry.code;
+      s.StockName = entry.name;
+      listLines.push_back(FormatListFileLine(entry.code, entry.name, backUpName));
+    }
+  });
+  return listLines;
 }
 
 }  // namespace
@@ -93,23 +122,11 @@ void RebuildTop50List(State& s) {
   const std::string backUpName = plat::changeFileExtension(s.Top50FileName, ".bak");
   std::vector<std::string> listLines;
   if (plat::fileExists(backUpName)) {
-    StockListIndex index;
-    bool indexRead = false;
-    ForEachLineOf(backUpName, [&](const std::string& line) {
-      s.LineBuffer = TrimLeadingBlanks(line);
-      const std::size_t nameEnd = FindNameEnd(s);
-      if (nameEnd == 0) return;
-      const std::string name = PadRight(std::string_view(s.LineBuffer).substr(0, nameEnd), kNameWidth);
-      if (!indexRead) {
-        index = ReadStockListIndex(StockListName(s));
-        indexRead = true;
-      }
-      for (const std::size_t number : LinesOf(index.linesByName, name)) {
-        const StockListIndex::Entry& entry = index.entries[number];
-        s.StockCode = entry.code;
-        s.StockName = entry.name;
-        listLines.push_back(FormatListFileLine(entry.code, entry.name, backUpName));
-      }
+    listLines = ListFileLines(s, backUpName, StockField::kName, [](const std::string& line) {
+      const std::size_t nameEnd = FindNameEnd(line);
+      return nameEnd == 0 ? std::nullopt
+                          : std::optional(PadRight(std::string_view(line).substr(0, nameEnd),
+                                                   kNameWidth));
     });
   }
   plat::writeLinesReplacing(s.Top50FileName, listLines);
@@ -118,23 +135,10 @@ void RebuildTop50List(State& s) {
 void RebuildWatchList(State& s, const std::string& listFileName) {
   const std::string backUpName = plat::changeFileExtension(listFileName, ".bak");
   if (!plat::fileExists(backUpName)) return;
-  std::vector<std::string> listLines;
-  StockListIndex index;
-  bool indexRead = false;
-  ForEachLineOf(backUpName, [&](const std::string& line) {
-    s.LineBuffer = TrimLeadingBlanks(line);
-    if (s.LineBuffer.size() > kLongestWatchCode) return;
-    const std::string code = PadRight(s.LineBuffer, kCodeWidth);
-    if (!indexRead) {
-      index = ReadStockListIndex(StockListName(s));
-      indexRead = true;
-    }
-    for (const std::size_t number : LinesOf(index.linesByCode, code)) {
-      const StockListIndex::Entry& entry = index.entries[number];
-      s.StockCode = entry.code;
-      s.StockName = entry.name;
-      listLines.push_back(FormatListFileLine(entry.code, entry.name, backUpName));
-    }
-  });
+  const std::vector<std::string> listLines =
+      ListFileLines(s, backUpName, StockField::kCode, [](const std::string& line) {
+        return line.size() > kLongestWatchCode ? std::nullopt
+                                               : std::optional(PadRight(line, kCodeWidth));
+      });
   plat::writeLinesReplacing(listFileName, listLines);
 }
