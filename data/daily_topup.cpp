@@ -246,6 +246,10 @@ bool IsSafeStockCode(std::string_view code) {
 void MergePendingLines(State& s) {
   plat::TextFile& in = s.InFile;
   FaultBoxes faults;
+  const auto stop = [&faults] {
+    ShowUnshownFaults(faults, " more faulty pending lines were left out.");
+    ShowPendingLinesNotFound();
+  };
   try {
     in.assign(kPendingLinesFileName);
     in.reset();
@@ -275,16 +279,14 @@ void MergePendingLines(State& s) {
         AppendStockLine(s, line);
       } catch (const plat::PlatformError&) {
         KeepUnmergedLines(s);
-        ShowUnshownFaults(faults, " more faulty pending lines were left out.");
-        ShowPendingLinesNotFound();
+        stop();
         return;
       }
     }
     in.close();
   } catch (const plat::PlatformError&) {
     in.closeQuietly();
-    ShowUnshownFaults(faults, " more faulty pending lines were left out.");
-    ShowPendingLinesNotFound();
+    stop();
     return;
   }
   ShowUnshownFaults(faults, " more faulty pending lines were left out.");
