@@ -1,9 +1,7 @@
 #include "data/daily_topup.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -21,10 +19,6 @@ namespace {
 
 constexpr std::size_t kCodeWidth = 5;
 constexpr std::size_t kPendingNumbers = 8;  // seven prices and the volume
-constexpr char kEndOfFile = 26;
-// How far back from its end a file is searched for a character 26 when it
-// is opened for appending.
-constexpr std::streamoff kEndMarkerSearch = 128;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -56,22 +50,6 @@ bool ReadPendingLine(State& s, PendingDay& day) {
   return true;
 }
 
-// True when the file's readable data ends with a line end (or is empty), so
-// that a line appended to it stands on a line of its own. Like the append,
-// this looks for a character 26 (the end of the readable data) only near the
-// end of the file.
-bool EndsWithLineEnd(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in.tellg();
-  if (!in || size <= 0) return true;
-  const std::streamoff start = std::max<std::streamoff>(0, size - kEndMarkerSearch);
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  in.seekg(start);
-  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  tail.resize(std::min(tail.size(), tail.find(kEndOfFile)));
-  return tail.empty() || tail.back() == '\r' || tail.back() == '\n';
-}
-
 // Appends one stock line to the stock file CurrentFileName, creating it when
 // it does not exist. A failed write is cut off again, so a stock file never
 // ends in part of a line, and a file this call made is removed.
@@ -80,7 +58,7 @@ void AppendStockLine(State& s, const std::string& line) {
   const FileEnd end = MarkFileEnd(s.CurrentFileName);
   // A last line left without its line end (edited by hand) keeps it; the new
   // day goes on a line of its own.
-  const bool ended = !end.existed || EndsWithLineEnd(end.path);
+  const bool ended = !end.existed || plat::endsWithLineEnd(end.path);
   out.assign(s.CurrentFileName);
   if (end.existed) {
     out.append();

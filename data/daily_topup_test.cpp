@@ -131,10 +131,15 @@ TEST_F(MergeTest, ACodeThatWouldLeaveTheFolderWritesNothing) {
 }
 
 TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
-  writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000");
-  merge(std::string(kBhpPending) + "\r\n");
-  EXPECT_EQ(readFile("BHP.stk"),
-            std::string("BHP    04Okt2001  12.000  11.900  11.950  1000\r\n") + kBhpStockLine);
+  const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000";
+  // Nothing after a character 26 can be read; the day goes before it.
+  for (const std::string& tail : {std::string(), std::string("\x1a\r\n"),
+                                  std::string("\r\n\x1a junk")}) {
+    SCOPED_TRACE(tail);
+    writeFile("BHP.stk", stored + tail);
+    merge(std::string(kBhpPending) + "\r\n");
+    EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+  }
 }
 
 TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {

@@ -346,6 +346,19 @@ void TextFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
 
+bool endsWithLineEnd(std::string_view name) {
+  const int fd = ::open(resolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat info;
+  off_t end = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+  const off_t marker = findEndMarker(fd, end);
+  if (marker >= 0) end = marker;
+  char last = kLineFeed;
+  const bool read = end > 0 && ::pread(fd, &last, 1, end - 1) == 1;
+  ::close(fd);
+  return !read || isLineEnd(static_cast<unsigned char>(last));
+}
+
 std::vector<std::string> readAllLines(std::string_view name) {
   std::vector<std::string> lines;
   TextFile in;

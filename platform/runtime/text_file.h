@@ -118,6 +118,11 @@ class TextFile {
 // All lines of a text file, read by the rules above. Raises InOutError.
 std::vector<std::string> readAllLines(std::string_view name);
 
+// True when the file's readable data (up to its first character 26) is empty
+// or ends with a line end (CR or LF), so that a line appended to it stands on
+// a line of its own. A file that cannot be read counts as ended.
+bool endsWithLineEnd(std::string_view name);
+
 // Writes `lines`, each ended with CR LF, to a new file beside `name` and then
 // replaces `name` with it, so that a failed write (disk full, no permission)
 // leaves the old file as it was. Raises InOutError; the new file is then

@@ -233,6 +233,26 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
   }
 }
 
+TEST_F(TextFileTest, EndsWithLineEndLooksAtTheReadableData) {
+  const std::string far(200 * 1024, 'x');
+  struct Case {
+    std::string bytes;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"", true},          {"a\r\n", true},       {"a\n", true},
+      {"a\r", true},       {"a", false},          {"a\r\n\x1a", true},
+      {"a\x1a\r\n", false}, {"\x1a" "a", true},     {"a\r\n\x1a" + far, true},
+      {far, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 8));
+    writeFile("out.txt", c.bytes);
+    EXPECT_EQ(endsWithLineEnd("out.txt"), c.ended);
+  }
+  EXPECT_TRUE(endsWithLineEnd("missing.txt"));
+}
+
 TEST_F(TextFileTest, OpenErrors) {
   mkdir("folder", 0777);
   struct Case {
