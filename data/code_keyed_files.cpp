@@ -65,7 +65,7 @@ bool ConvertWorkLines(State& s) {
 bool ReadWatchFile(State& s) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
   if (!OpenDailyFile(s, s.CurrentFileName)) return false;
-  FaultBoxes faults;
+  plat::FaultMessages faults;
   bool reading = false;
   try {
     OpenForAppending(s.OutFile, kPendingLinesFileName);
@@ -86,7 +86,7 @@ bool ReadWatchFile(State& s) {
       if (s.LineBuffer.size() > kLongestFaultyRecord) {
         s.OutFile.writeLine(s.LineBuffer);
       } else {
-        ShowFault(faults, "Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer);
+        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer);
       }
     }
     s.OutFile.close();
@@ -98,7 +98,7 @@ bool ReadWatchFile(State& s) {
     plat::showMessage(DailyFileNotFoundMessage(s));
     return false;
   }
-  ShowUnshownFaults(faults, " more faulty lines were left out of " + s.CurrentFileName + ".");
+  faults.finish();
   BackUpDailyFile(s);
   return true;
 }

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "platform/gui/application.h"
 #include "platform/runtime/numbers.h"
 
 namespace {
@@ -86,17 +85,4 @@ bool ParsePrice(std::string_view token, float& price) {
   if (!plat::parseReal(token, value) || std::fabs(value) > FLT_MAX) return false;
   price = static_cast<float>(value);
   return true;
-}
-
-void ShowFault(FaultBoxes& faults, const std::string& text) {
-  if (faults.shown < FaultBoxes::kMaxFaultBoxes) {
-    ++faults.shown;
-    plat::showMessage(text);
-  } else {
-    ++faults.unshown;
-  }
-}
-
-void ShowUnshownFaults(const FaultBoxes& faults, const std::string& what) {
-  if (faults.unshown > 0) plat::showMessage(plat::intToStr(faults.unshown) + what);
 }

@@ -1,7 +1,7 @@
 // Line routines shared by the readers of daily price files and by the list
 // rebuilds: cleaning a line of separators and signs, finding where a line's
 // leading text (a stock code or a company name) ends and its figures begin,
-// taking a line's figures apart, and the fault messages of one reader run.
+// and taking a line's figures apart.
 //
 // Daily price files come from elsewhere as 8-bit text (Windows-1252); every
 // routine here works on bytes and treats codes 128 and up as ordinary
@@ -54,20 +54,3 @@ std::vector<std::string_view> FigureTokens(std::string_view text, std::size_t co
 // A token as a price in single precision ("." as decimal point, optional
 // sign and exponent). False when it is no number or beyond single precision.
 bool ParsePrice(std::string_view token, float& price);
-
-// The fault messages of one reader run. A garbage file must not bury the user
-// under thousands of boxes: the first kMaxFaultBoxes are shown, the rest only
-// counted, and one closing box says how many were left unshown.
-struct FaultBoxes {
-  static constexpr int kMaxFaultBoxes = 10;
-  int shown = 0;
-  int unshown = 0;
-};
-
-// Shows `text` as a message, or only counts it once the run has shown its
-// kMaxFaultBoxes.
-void ShowFault(FaultBoxes& faults, const std::string& text);
-
-// When messages went unshown, shows one box: their number and then `what`
-// (" more faulty lines were left out of cw1.txt.").
-void ShowUnshownFaults(const FaultBoxes& faults, const std::string& what);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_support.h"
 
 namespace {
 
@@ -84,24 +83,6 @@ TEST(DailyLineText, TrimsPadsAndSplitsFigures) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParsePrice(bad, price));
   }
-}
-
-class FaultBoxesTest : public plat::testing::WorkingFolderTest {};
-
-TEST_F(FaultBoxesTest, ShowsTenAndCountsTheRest) {
-  FaultBoxes faults;
-  for (int i = 1; i <= 13; ++i) ShowFault(faults, "fault " + std::to_string(i));
-  ShowUnshownFaults(faults, " more faulty lines were left out of x.");
-  const std::vector<std::string> shown = messages();
-  ASSERT_EQ(shown.size(), 11u);
-  EXPECT_EQ(shown[9], "fault 10");
-  EXPECT_EQ(shown[10], "3 more faulty lines were left out of x.");
-
-  sink.clear();
-  FaultBoxes few;
-  ShowFault(few, "one");
-  ShowUnshownFaults(few, " more");
-  EXPECT_EQ(messages(), std::vector<std::string>{"one"});
 }
 
 }  // namespace

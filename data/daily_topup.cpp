@@ -58,7 +58,7 @@ void AppendStockLine(State& s, const std::string& line) {
   const FileEnd end = MarkFileEnd(s.CurrentFileName);
   // A last line left without its line end (edited by hand) keeps it; the new
   // day goes on a line of its own.
-  const bool ended = !end.existed || plat::endsWithLineEnd(end.path);
+  const bool ended = !end.existed || !plat::findUnendedLastLine(end.path);
   out.assign(s.CurrentFileName);
   if (end.existed) {
     out.append();
@@ -223,9 +223,9 @@ bool IsSafeStockCode(std::string_view code) {
 
 void MergePendingLines(State& s) {
   plat::TextFile& in = s.InFile;
-  FaultBoxes faults;
+  plat::FaultMessages faults;
   const auto stop = [&faults] {
-    ShowUnshownFaults(faults, " more faulty pending lines were left out.");
+    faults.finish();
     ShowPendingLinesNotFound();
   };
   try {
@@ -242,7 +242,7 @@ void MergePendingLines(State& s) {
       const bool read = ReadPendingLine(s, day);
       if (read && (day.close == 0 || day.high == 0 || day.low == 0 || day.volume == 0)) continue;
       if (!read || !IsSafeStockCode(s.StockCode.str())) {
-        ShowFault(faults, "A fault found in line: " + s.StockCode);
+        faults.show("A fault found in line: " + s.StockCode);
         continue;
       }
       s.ClosePrice = day.close;
@@ -267,7 +267,7 @@ void MergePendingLines(State& s) {
     stop();
     return;
   }
-  ShowUnshownFaults(faults, " more faulty pending lines were left out.");
+  faults.finish();
   if (!plat::deleteFile(kPendingLinesFileName)) {
     // Lines left behind would be merged a second time by the next click.
     in.assign(kPendingLinesFileName);

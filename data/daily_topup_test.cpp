@@ -206,7 +206,7 @@ TEST_F(MergeTest, ShowsTenFaultsAndThenTheirCount) {
   for (int i = 0; i < 25; ++i) pending += "junk line\r\n";
   merge(pending + kBhpPending + "\r\n");
   ASSERT_EQ(messages().size(), 11u);
-  EXPECT_EQ(messages().back(), "15 more faulty pending lines were left out.");
+  EXPECT_EQ(messages().back(), "In all 25 faulty lines were left out (15 of them not shown).");
   EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
 }
 

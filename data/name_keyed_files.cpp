@@ -101,8 +101,9 @@ bool WriteIntermediateFile(State& s, void (*takeLine)(State&), const std::string
 // pending lines of this pass are withdrawn first.
 void QueueIntermediateRecords(State& s, MatchPolicy policy) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
-  FaultBoxes unreadable;
-  FaultBoxes notFound;
+  // One run of a reader shows at most a few boxes, whether for lines that do
+  // not read or for names not in the list.
+  plat::FaultMessages faults;
   std::optional<StockListIndex> stockList;
   std::int32_t lastListVolume = 0;
   try {
@@ -121,7 +122,7 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
         read = ParsePrice(figures[i], values[i]);
       }
       if (!read) {
-        ShowFault(unreadable, "Kelvanto can not read this line:\r" + s.StockName);
+        faults.show("Kelvanto can not read this line:\r" + s.StockName);
         continue;
       }
       s.HighPrice = values[1];
@@ -132,12 +133,12 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
       if (match.found) lastListVolume = match.listVolume;
       if (policy == MatchPolicy::kFirst) {
         if (!match.found) {
-          ShowFault(notFound, "The stock " + s.StockName + " not found," + "\r" +
+          faults.show("The stock " + s.StockName + " not found," + "\r" +
                                   "or not found in the file " + s.StockListFileName);
           continue;
         }
       } else if (!match.found) {
-        ShowFault(notFound, "The stock " + s.StockName + " not found in the file " +
+        faults.show("The stock " + s.StockName + " not found in the file " +
                                 s.StockListFileName);
       }
       s.OutFile.writeLine(FormatNameKeyedPendingLine(match.code, s.ClosePrice, s.HighPrice,
@@ -152,8 +153,7 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
     throw;
   }
   plat::deleteFile(kIntermediateFileName);
-  ShowUnshownFaults(unreadable, " more lines could not be read.");
-  ShowUnshownFaults(notFound, " more stocks were not found in the file " + s.StockListFileName);
+  faults.finish();
 }
 
 }  // namespace
