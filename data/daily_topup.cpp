@@ -55,10 +55,10 @@ bool ReadPendingLine(State& s, PendingDay& day) {
 // ends in part of a line, and a file this call made is removed.
 void AppendStockLine(State& s, const std::string& line) {
   plat::TextFile& out = s.OutFile;
+  // A last line left without its line end (a killed run, a hand edit) is
+  // ended or cut off first, so the new day stands on a line of its own.
+  if (plat::fileExists(s.CurrentFileName)) RepairStockFileEnd(s, s.CurrentFileName);
   const FileEnd end = MarkFileEnd(s.CurrentFileName);
-  // A last line left without its line end (edited by hand) keeps it; the new
-  // day goes on a line of its own.
-  const bool ended = !end.existed || !plat::findUnendedLastLine(end.path);
   out.assign(s.CurrentFileName);
   if (end.existed) {
     out.append();
@@ -66,7 +66,6 @@ void AppendStockLine(State& s, const std::string& line) {
     out.rewrite();
   }
   try {
-    if (!ended) out.writeLine();
     out.writeLine(line);
     out.close();
   } catch (...) {
@@ -79,10 +78,10 @@ void AppendStockLine(State& s, const std::string& line) {
 // After a stock file could not be written: "zp1.$$$" keeps the line that
 // failed and every line after it, and loses those already merged, so the
 // next click neither doubles nor drops a day.
-void KeepUnmergedLines(State& s) {
+void KeepUnmergedLines(State& s, plat::TextFile& pending) {
   std::vector<std::string> unmerged{s.LineBuffer};
-  while (!s.InFile.eof()) unmerged.push_back(s.InFile.readLine());
-  s.InFile.close();
+  while (!pending.eof()) unmerged.push_back(pending.readLine());
+  pending.close();
   plat::writeLinesReplacing(kPendingLinesFileName, unmerged);
 }
 
@@ -222,7 +221,9 @@ bool IsSafeStockCode(std::string_view code) {
 }
 
 void MergePendingLines(State& s) {
-  plat::TextFile& in = s.InFile;
+  // "zp1.$$$" is read in a file of its own: the repair of a stock file's end
+  // reads that stock file through InFile.
+  plat::TextFile in;
   plat::FaultMessages faults;
   const auto stop = [&faults] {
     faults.finish();
@@ -256,7 +257,7 @@ void MergePendingLines(State& s) {
       try {
         AppendStockLine(s, line);
       } catch (const plat::PlatformError&) {
-        KeepUnmergedLines(s);
+        KeepUnmergedLines(s, in);
         stop();
         return;
       }

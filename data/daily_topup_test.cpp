@@ -140,6 +140,12 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
     merge(std::string(kBhpPending) + "\r\n");
     EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
   }
+  // A torn last line is cut off, and the user told.
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  writeFile("BHP.stk", stored + "\r\nBHP    05Ok");
+  merge(std::string(kBhpPending) + "\r\n");
+  EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+  EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
