@@ -34,6 +34,9 @@ void BM_HistoryImport(benchmark::State& state) {
     // back and take the other away, so that every round makes a new file.
     bench::WriteBytes("BHP.csv", history);
     plat::deleteFile("BHP.stk");
+    // Like the import, the floor writes a new file rather than refill an
+    // old one, which the file system may flush at once.
+    plat::deleteFile("copy.csv");
   };
   pairing.subject = [&] {
     s.CurrentFileName = "BHP.csv";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -22,6 +23,30 @@ std::size_t skipDigits(std::string_view text, std::size_t& i) {
   const std::size_t start = i;
   while (i < text.size() && isDigit(text[i])) ++i;
   return i - start;
+}
+
+// Prices in files have a few digits and no exponent, and are read many
+// thousands of times per chart: such a number is m / 10^k with m below 10^15
+// and k below 16, both exactly held by a double, and one division rounds
+// the exact quotient to the nearest double just as a full decimal
+// conversion does. Gives false (and leaves the work to the full
+// conversion) for anything longer or with an exponent.
+static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
+bool exactQuotient(std::string_view token, std::size_t wholeStart, std::size_t wholeEnd,
+                   std::size_t fractionStart, std::size_t fractionEnd, double& out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr std::size_t kMaxDigits = 15;
+  if (fractionEnd != token.size()) return false;  // an exponent follows
+  const std::size_t fractionDigits = fractionEnd - fractionStart;
+  if ((wholeEnd - wholeStart) + fractionDigits > kMaxDigits) return false;
+  std::int64_t mantissa = 0;
+  for (std::size_t i = wholeStart; i < wholeEnd; ++i) mantissa = mantissa * 10 + (token[i] - '0');
+  for (std::size_t i = fractionStart; i < fractionEnd; ++i) {
+    mantissa = mantissa * 10 + (token[i] - '0');
+  }
+  out = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  return true;
 }
 
 std::optional<RegionalSettings>& settingsInForce() {
@@ -225,8 +250,12 @@ bool parseReal(std::string_view token, double& out) {
   }
   if (i != token.size()) return false;
 
-  // from_chars never looks at the locale.
   double value = 0;
+  if (exactQuotient(token, numberStart, wholeEnd, fractionStart, fractionEnd, value)) {
+    out = negative ? -value : value;
+    return true;
+  }
+  // from_chars never looks at the locale.
   const char* last = token.data() + token.size();
   const auto result = std::from_chars(token.data() + numberStart, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <clocale>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/errors.h"
 #include "platform/testing/test_support.h"
@@ -63,6 +65,38 @@ TEST_F(NumbersTest, ParseRealIgnoresTheLocaleDecimalPoint) {
     if (c.ok) {
       EXPECT_DOUBLE_EQ(value, c.value);
     }
+  }
+}
+
+// Short prices take a quicker way than long numbers; both must give the
+// double nearest to the decimal, bit for bit what from_chars gives.
+TEST_F(NumbersTest, ParseRealRoundsShortAndLongNumbersAlike) {
+  std::vector<std::string> texts = {
+      "0.1",           "0.3",
+      "12.345",        "-1234.567",
+      "999999999999999",  "99999999999999.9",  // 15 digits
+      "9007199254740993",  "0.9999999999999999",  // 16 digits
+      "0.000000000000001", "123456789.012345",  "00000000000000000012.5", "-0.000"};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((seed >> 60) % 15);
+    std::string text = std::to_string((seed >> 8) % 1000000000000000ULL);
+    text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(digits)));
+    const std::size_t point = (seed >> 40) % (text.size() + 1);
+    if (point > 0 && point < text.size()) text.insert(point, ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    double value = 0;
+    ASSERT_TRUE(parseReal(text, value));
+    const bool negative = text[0] == '-';
+    double expected = 0;
+    std::from_chars(text.data() + negative, text.data() + text.size(), expected);
+    if (negative) expected = -expected;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+    EXPECT_EQ(value, expected);
   }
 }
 
