@@ -1,6 +1,7 @@
 #include "bench/bench_support.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,11 +112,32 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
-// Seconds taken by `work`.
-double Timed(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+// The time `work` took: on the clock, and on the processor for this thread
+// alone, which other programs on a busy machine do not inflate.
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+Took Timed(const std::function<void()>& work) {
+  const double cpuStart = ThreadSeconds();
+  const auto wallStart = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Took took;
+  took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  took.cpu = ThreadSeconds() - cpuStart;
+  return took;
+}
+
+double Ratio(const std::vector<double>& subject, const std::vector<double>& floor) {
+  const double floorTime = Median(floor);
+  return floorTime > 0 ? Median(subject) / floorTime : 0;
 }
 
 void Fail(benchmark::State& state, const std::string& why) {
@@ -277,23 +299,25 @@ bool AnyBenchmarkFailed() { return anyFailed; }
 void InstallMessageSink() { plat::setMessageSink(&messages); }
 
 void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing) {
-  std::vector<double> subjectTimes;
-  std::vector<double> floorTimes;
+  std::vector<double> subjectWall, subjectCpu, floorWall, floorCpu;
   messages.clear();
   try {
     bool floorFirst = true;
     for (auto _ : state) {
       if (pairing.prepare) pairing.prepare();
-      double subject;
+      Took subject, floor;
       if (floorFirst) {
-        floorTimes.push_back(Timed(pairing.floor));
+        floor = Timed(pairing.floor);
         subject = Timed(pairing.subject);
       } else {
         subject = Timed(pairing.subject);
-        floorTimes.push_back(Timed(pairing.floor));
+        floor = Timed(pairing.floor);
       }
-      subjectTimes.push_back(subject);
-      state.SetIterationTime(subject);
+      subjectWall.push_back(subject.wall);
+      subjectCpu.push_back(subject.cpu);
+      floorWall.push_back(floor.wall);
+      floorCpu.push_back(floor.cpu);
+      state.SetIterationTime(subject.cpu);
       floorFirst = !floorFirst;
     }
   } catch (const std::exception& error) {
@@ -304,9 +328,9 @@ void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing) {
     Fail(state, "a message box was shown: " + messages.records.front().text);
     return;
   }
-  const double floorTime = Median(floorTimes);
-  state.counters["floor_ms"] = floorTime * 1e3;
-  state.counters["ratio"] = floorTime > 0 ? Median(subjectTimes) / floorTime : 0;
+  state.counters["floor_ms"] = Median(floorCpu) * 1e3;
+  state.counters["ratio"] = Ratio(subjectCpu, floorCpu);
+  state.counters["wall_ratio"] = Ratio(subjectWall, floorWall);
   state.counters["goal"] = pairing.goal;
 }
 

@@ -5,10 +5,12 @@
 //
 // Each benchmark times the program's own routine (the subject) and its floor
 // (the least work that any program doing the same job must do, such as
-// reading the same bytes) alternately, one of each per iteration, so that a
-// busy machine slows both alike. The subject's time is the iteration time;
-// the counters add the floor's median time, the ratio of the two medians and
-// the goal that ratio should meet.
+// reading the same bytes) alternately, one of each per iteration, on the
+// processor time of the benchmark's thread: on a machine shared with other
+// work that figure stays steady where the clock does not. The subject's
+// processor time is the iteration time; the counters add the floor's median
+// time, the ratio of the two medians, the same ratio on the clock
+// (wall_ratio, which agrees on a quiet machine) and the goal for the ratio.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -107,8 +109,8 @@ struct Pairing {
 
 // Runs the benchmark loop of `state` (which must use manual time): per
 // iteration prepare, then floor and subject in alternating order. Sets the
-// counters floor_ms, ratio (median subject time / median floor time) and
-// goal. A message box shown by the subject, or an error it raises, ends the
+// counters floor_ms, ratio (median subject time / median floor time, on
+// the processor), wall_ratio (the same on the clock) and goal. A message box shown by the subject, or an error it raises, ends the
 // benchmark with an error, because the figure would then be of the wrong
 // work.
 void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing);

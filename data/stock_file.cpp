@@ -52,10 +52,14 @@ std::string MakeStockLineHead(std::string_view code, std::string_view date9) {
 
 std::string FormatStockLine(std::string_view head, double high, double low, double close,
                             std::int64_t volume) {
-  std::string line(head);
+  // Room for three prices below 100,000 and a long volume: one allocation.
+  constexpr std::size_t kRoomAfterHead = 48;
+  std::string line;
+  line.reserve(head.size() + kRoomAfterHead);
+  line.append(head);
   for (double price : {high, low, close}) {
     line += ' ';
-    line += plat::formatFixed(price, kPriceDecimals, kPriceWidth);
+    plat::appendFixed(line, price, kPriceDecimals, kPriceWidth);
   }
   line += "  ";
   line += plat::intToStr(volume);

@@ -49,6 +49,43 @@ bool exactQuotient(std::string_view token, std::size_t wholeStart, std::size_t w
   return true;
 }
 
+// Every price written to a file has 3 decimals, and a top-up writes
+// thousands: a value below 10^14 with at most 4 decimals is scaled by 10^d
+// exactly (the 53 bits of a double times 5^d fit the 64 of a long double),
+// rounded once, halves to even as to_chars rounds them, and written as a
+// whole number with the point put in. Gives false for other values and for
+// platforms whose long double is no wider than a double.
+bool shortFixed(double value, int decimals, char (&buffer)[400], std::string_view& text) {
+  static constexpr long double kScales[] = {1, 10, 100, 1000, 10000};
+  if (std::numeric_limits<long double>::digits < 64 || decimals > 4) return false;
+  if (!(std::fabs(value) < 1e14)) return false;  // also NaN
+  // Rounded by hand: the library's rounding of a long double saves and
+  // restores the floating-point state, which costs more than all the rest.
+  const long double scaled = static_cast<long double>(value) * kScales[decimals];
+  const bool negative = scaled < 0;
+  const long double size = negative ? -scaled : scaled;
+  auto whole = static_cast<std::uint64_t>(size);
+  const long double rest = size - static_cast<long double>(whole);
+  if (rest > 0.5L || (rest == 0.5L && whole % 2 != 0)) ++whole;
+  // A value that rounds to zero is written without a sign.
+  const bool minus = negative && whole > 0;
+  // Digits from the right: the decimals, the point, the whole part.
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (minus) *--p = '-';
+  text = std::string_view(p, static_cast<std::size_t>(end - p));
+  return true;
+}
+
 std::optional<RegionalSettings>& settingsInForce() {
   static std::optional<RegionalSettings> settings;
   return settings;
@@ -356,22 +393,32 @@ std::string floatToStrF(double value, FloatFormat format, int precision, int dig
 }
 
 std::string formatFixed(double value, int decimals, int width) {
-  decimals = std::clamp(decimals, 0, 30);
   std::string text;
-  if (!std::isfinite(value)) {
+  appendFixed(text, value, decimals, width);
+  return text;
+}
+
+void appendFixed(std::string& out, double value, int decimals, int width) {
+  decimals = std::clamp(decimals, 0, 30);
+  std::string_view text;
+  char buffer[400];
+  if (shortFixed(value, decimals, buffer, text)) {
+    // done
+  } else if (!std::isfinite(value)) {
     text = std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
   } else {
     // to_chars ignores the locale, so the point is always ".".
-    char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    text.assign(buffer, result.ptr);
-    if (text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    text = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text[0] == '-' && text.find_first_of("123456789") == std::string_view::npos) {
+      text.remove_prefix(1);
+    }
   }
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
   }
-  return text;
+  out.append(text);
 }
 
 }  // namespace plat

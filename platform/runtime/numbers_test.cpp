@@ -233,5 +233,32 @@ TEST_F(NumbersTest, FormatFixed) {
   }
 }
 
+// Short values take a quicker way than long ones; both must round exactly
+// as to_chars does, halves (such as 1/16 to 3 decimals) to even.
+TEST_F(NumbersTest, FormatFixedRoundsShortAndLongValuesAlike) {
+  std::vector<double> values = {0.0625, -0.0625, 1.0625, 2.5, 3.5, -0.0004, 99999999999999.5,
+                                1e14, 123456789012.3456, 0.00049999999999999999};
+  std::uint64_t seed = 99;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    values.push_back((unit - 0.5) * 2000);
+    values.push_back(static_cast<float>(unit * 100));
+    values.push_back(static_cast<double>(i - 2000) / 512);  // exact halves and quarters
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+      char buffer[400];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                        std::chars_format::fixed, decimals);
+      std::string expected(buffer, result.ptr);
+      if (expected[0] == '-' && expected.find_first_of("123456789") == std::string::npos) {
+        expected.erase(0, 1);
+      }
+      ASSERT_EQ(formatFixed(value, decimals), expected) << value << " to " << decimals;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plat
