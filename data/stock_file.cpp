@@ -63,12 +63,12 @@ void WriteStockLine(plat::TextFile& file, std::string_view head, double high, do
 }
 
 void ReadStockLineWholeHead(State& state) {
-  state.LineHead = state.InFile.readString(16);
+  state.LineHead = state.InFile.readField(16);
   ReadStockLineNumbers(state);
 }
 
 std::string ReadStockLineCodeAndDate(State& state) {
-  state.StockCode = state.InFile.readString(kCodeWidth);
+  state.StockCode = state.InFile.readField(kCodeWidth);
   std::string date = state.InFile.readString(11);
   ReadStockLineNumbers(state);
   return date;
@@ -77,11 +77,11 @@ std::string ReadStockLineCodeAndDate(State& state) {
 std::string ReadStockLineSplitDate(State& state) {
   plat::TextFile& in = state.InFile;
   std::string code = in.readString(kCodeWidth);
-  in.readString(2);
-  state.DayText = in.readString(2);
-  state.MonthText = in.readString(3);
-  in.readString(2);
-  state.YearText = in.readString(2);
+  in.readField(2);
+  state.DayText = in.readField(2);
+  state.MonthText = in.readField(3);
+  in.readField(2);
+  state.YearText = in.readField(2);
   ReadStockLineNumbers(state);
   return code;
 }

@@ -29,23 +29,35 @@ std::size_t skipDigits(std::string_view text, std::size_t& i) {
 // thousands of times per chart: such a number is m / 10^k with m below 10^15
 // and k below 16, both exactly held by a double, and one division rounds
 // the exact quotient to the nearest double just as a full decimal
-// conversion does. Gives false (and leaves the work to the full
-// conversion) for anything longer or with an exponent.
+// conversion does. Takes digits with an optional sign and an optional point
+// followed by digits, at most 15 in all; false for anything else, which is
+// left to the full conversion.
 static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
-bool exactQuotient(std::string_view token, std::size_t wholeStart, std::size_t wholeEnd,
-                   std::size_t fractionStart, std::size_t fractionEnd, double& out) {
+bool parseShortDecimal(std::string_view token, double& out) {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   constexpr std::size_t kMaxDigits = 15;
-  if (fractionEnd != token.size()) return false;  // an exponent follows
-  const std::size_t fractionDigits = fractionEnd - fractionStart;
-  if ((wholeEnd - wholeStart) + fractionDigits > kMaxDigits) return false;
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  if (static_cast<std::size_t>(end - p) > kMaxDigits + 1) return false;
   std::int64_t mantissa = 0;
-  for (std::size_t i = wholeStart; i < wholeEnd; ++i) mantissa = mantissa * 10 + (token[i] - '0');
-  for (std::size_t i = fractionStart; i < fractionEnd; ++i) {
-    mantissa = mantissa * 10 + (token[i] - '0');
+  const char* const wholeStart = p;
+  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+  if (p == wholeStart) return false;
+  std::size_t fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const char* const fractionStart = ++p;
+    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+    fractionDigits = static_cast<std::size_t>(p - fractionStart);
+    if (fractionDigits == 0) return false;
   }
-  out = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  if (p != end || static_cast<std::size_t>(p - wholeStart) - (fractionDigits > 0) > kMaxDigits) {
+    return false;
+  }
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  out = negative ? -value : value;
   return true;
 }
 
@@ -258,6 +270,7 @@ bool parseInteger(std::string_view token, std::int32_t& out) {
 }
 
 bool parseReal(std::string_view token, double& out) {
+  if (parseShortDecimal(token, out)) return true;
   std::size_t i = 0;
   bool negative = false;
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
@@ -288,10 +301,6 @@ bool parseReal(std::string_view token, double& out) {
   if (i != token.size()) return false;
 
   double value = 0;
-  if (exactQuotient(token, numberStart, wholeEnd, fractionStart, fractionEnd, value)) {
-    out = negative ? -value : value;
-    return true;
-  }
   // from_chars never looks at the locale.
   const char* last = token.data() + token.size();
   const auto result = std::from_chars(token.data() + numberStart, last, value, std::chars_format::general);
