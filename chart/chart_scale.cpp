@@ -12,10 +12,6 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 
 namespace {
 
-// The scan starts from these, so a range without a usable line gives them.
-constexpr float kNoHigh = 0;
-constexpr float kNoLow = 999;
-
 // Half a scale step of 10 cents, in dollars.
 constexpr double kHalfStep = 0.05;
 
@@ -74,8 +70,8 @@ void ScanPriceRange(State& state) {
   state.InFile.assign(state.CurrentFileName);
   state.InFile.reset();
   try {
-    state.HighestHigh = kNoHigh;
-    state.LowestLow = kNoLow;
+    state.HighestHigh = kScanStartHigh;
+    state.LowestLow = kScanStartLow;
     std::int32_t n = 0;
     while (!state.InFile.eof()) {
       ++n;
@@ -97,6 +93,12 @@ void ScanPriceRange(State& state) {
     throw;
   }
   state.InFile.close();
+  SetScannedRange(state, state.HighestHigh, state.LowestLow);
+}
+
+void SetScannedRange(State& state, float highestHigh, float lowestLow) {
+  state.HighestHigh = highestHigh;
+  state.LowestLow = lowestLow;
   RoundScaleTop(state, state.HighestHigh);
   RoundScaleBottom(state, state.LowestLow);
 }

@@ -27,6 +27,17 @@
 // InFile is closed again.
 void ScanPriceRange(State& state);
 
+// Where a range scan starts: a range in which no line takes part keeps
+// these.
+inline constexpr float kScanStartHigh = 0;
+inline constexpr float kScanStartLow = 999;
+
+// The end of ScanPriceRange for a caller that has gathered the range's
+// extremes while reading the file for its own purpose, by the same rules
+// and from kScanStartHigh and kScanStartLow: sets HighestHigh and
+// LowestLow, then RoundScaleTop and RoundScaleBottom.
+void SetScannedRange(State& state, float highestHigh, float lowestLow);
+
 // ScaleTop := 10 * round(float(float(high + 0.05) * 10)), halves to even:
 // the highest high raised to the next whole 10 cents (1.21 gives 130).
 void RoundScaleTop(State& state, float high);

@@ -84,7 +84,14 @@ struct DrawnDay {
   int bottom = 0;
 };
 
-void DrawDay(State& s, plat::Canvas& canvas, int windowWidth, std::int32_t lineNumber,
+// In practice trading the hint to leave is written over the top of the
+// chart. Its background is opaque, so writing it once after the last day
+// drawn leaves the same pixels as writing it after every day.
+void DrawPracticeHint(const State& s, plat::Canvas& canvas, int windowWidth) {
+  if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
+}
+
+void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber,
              std::string& lastMonth, bool& midMonthPending, DrawnDay& day) {
   day.top = PriceToRow(s, s.HighPrice);
   day.bottom = PriceToRow(s, s.LowPrice);
@@ -113,8 +120,6 @@ void DrawDay(State& s, plat::Canvas& canvas, int windowWidth, std::int32_t lineN
   canvas.moveTo(s.ChartX, close);
   canvas.lineTo(s.ChartX, close + s.CloseTickLength);
   s.ChartX += s.BarStep;
-
-  if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
 
   day.day = s.DayText.str();
   day.month = s.MonthText.str();
@@ -269,16 +274,22 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
     std::string lastMonth = "xxx";
     bool midMonthPending = false;
     std::int32_t n = 0;
-    while (!in.eof()) {
-      ReadStockLineSplitDate(s);
-      ++n;
-      if (s.FirstLine <= n && n < s.LastLine) {
-        DrawDay(s, canvas, windowWidth, n, lastMonth, midMonthPending, last);
-        drawn = true;
+    try {
+      while (!in.eof()) {
+        ReadStockLineSplitDate(s);
+        ++n;
+        if (s.FirstLine <= n && n < s.LastLine) {
+          DrawDay(s, canvas, n, lastMonth, midMonthPending, last);
+          drawn = true;
+        }
       }
+    } catch (...) {
+      if (drawn) DrawPracticeHint(s, canvas, windowWidth);
+      throw;
     }
   }
   in.close();
+  if (drawn) DrawPracticeHint(s, canvas, windowWidth);
 
   // The range scan reads the file to its end and leaves the fields of its
   // last line behind, so it runs before the last day drawn is put back.

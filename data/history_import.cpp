@@ -176,15 +176,23 @@ std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
   const std::size_t padBelow = static_cast<std::size_t>(threshold);
   std::string fields;
   fields.reserve(line.size() + kPaddedCodeColumns);
-  for (const char c : line) {
-    if (c == '"' || c == ' ') continue;
-    if (c != ',') {
-      fields += c;
-    } else if (fields.size() < padBelow) {
-      fields.resize(kPaddedCodeColumns, ' ');
-    } else {
-      fields += "  ";
+  std::size_t i = 0;
+  while (i < line.size()) {
+    // Ordinary characters go over in runs; histories have few quotes.
+    std::size_t stop = i;
+    while (stop < line.size() && line[stop] != '"' && line[stop] != ' ' && line[stop] != ',') {
+      ++stop;
     }
+    fields.append(line, i, stop - i);
+    if (stop == line.size()) break;
+    if (line[stop] == ',') {
+      if (fields.size() < padBelow) {
+        fields.resize(kPaddedCodeColumns, ' ');
+      } else {
+        fields += "  ";
+      }
+    }
+    i = stop + 1;
   }
   return fields;
 }

@@ -8,8 +8,15 @@
 namespace {
 
 constexpr int kCodeWidth = 5;
+constexpr int kHeadWidth = 16;
 constexpr int kPriceWidth = 7;
 constexpr int kPriceDecimals = 3;
+
+// The `width` characters of `head` from column `first` (counted from 0),
+// fewer where the head ends first.
+std::string_view Columns(std::string_view head, std::size_t first, std::size_t width) {
+  return first < head.size() ? head.substr(first, width) : std::string_view();
+}
 
 // Reads high, low, close and volume, then moves past the line end. On a bad
 // token the unread fields are cleared and the line is skipped, so a caller
@@ -45,10 +52,14 @@ std::string MakeStockLineHead(std::string_view code, std::string_view date9) {
 
 std::string FormatStockLine(std::string_view head, double high, double low, double close,
                             std::int64_t volume) {
-  std::string line(head);
+  // Room for three prices below 100,000 and a long volume: one allocation.
+  constexpr std::size_t kRoomAfterHead = 48;
+  std::string line;
+  line.reserve(head.size() + kRoomAfterHead);
+  line.append(head);
   for (double price : {high, low, close}) {
     line += ' ';
-    line += plat::formatFixed(price, kPriceDecimals, kPriceWidth);
+    plat::appendFixed(line, price, kPriceDecimals, kPriceWidth);
   }
   line += "  ";
   line += plat::intToStr(volume);
@@ -61,25 +72,28 @@ void WriteStockLine(plat::TextFile& file, std::string_view head, double high, do
 }
 
 void ReadStockLineWholeHead(State& state) {
-  state.LineHead = state.InFile.readString(16);
+  state.LineHead = state.InFile.readField(kHeadWidth);
   ReadStockLineNumbers(state);
 }
 
+// Fixed-width fields read one after the other are the pieces of the whole
+// head at their columns, each cut short where the line ends: the head is
+// read once and taken apart.
 std::string ReadStockLineCodeAndDate(State& state) {
-  state.StockCode = state.InFile.readString(kCodeWidth);
-  std::string date = state.InFile.readString(11);
+  const std::string_view head = state.InFile.readField(kHeadWidth);
+  state.StockCode = Columns(head, 0, kCodeWidth);
+  std::string date(Columns(head, kCodeWidth, kHeadWidth - kCodeWidth));
   ReadStockLineNumbers(state);
   return date;
 }
 
 std::string ReadStockLineSplitDate(State& state) {
-  plat::TextFile& in = state.InFile;
-  std::string code = in.readString(kCodeWidth);
-  in.readString(2);
-  state.DayText = in.readString(2);
-  state.MonthText = in.readString(3);
-  in.readString(2);
-  state.YearText = in.readString(2);
+  // Code, two blanks, day, month, century, year.
+  const std::string_view head = state.InFile.readField(kHeadWidth);
+  std::string code(Columns(head, 0, kCodeWidth));
+  state.DayText = Columns(head, 7, 2);
+  state.MonthText = Columns(head, 9, 3);
+  state.YearText = Columns(head, 14, 2);
   ReadStockLineNumbers(state);
   return code;
 }

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chart/chart_window.h"
+#include "chart/chart_scale.h"
 #include "data/stock_file.h"
 #include "main/main_window.h"
 #include "main/main_window_fixture.h"
@@ -100,6 +102,51 @@ TEST_F(StockSelectionTest, ScanLeavesTheScaleOfTheRange) {
   EXPECT_FLOAT_EQ(s.LowestLow, 1.34f);
   EXPECT_EQ(s.ScaleBottom, 130);
   EXPECT_EQ(s.ScaleTop, 510);
+}
+
+// The press gathers the range's highs and lows while it counts the lines;
+// they must be exactly what a scan of the range finds, for every range.
+TEST_F(StockSelectionTest, ScaleIsThatOfAScanOfTheRange) {
+  struct Boxes {
+    bool all, last200, last100;
+  };
+  const Boxes boxes[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                         {true, false, true}};
+  for (const int lines : {2, 150, 250, 400}) {
+    // Each range's first line holds its extremes and the line before it
+    // more extreme ones (a longer range's more so), so a range one line too
+    // long or too short shows; near the end a line whose head starts below
+    // the blank is no trading day, though its figures read well.
+    std::string text;
+    for (int n = 1; n <= lines; ++n) {
+      double high = 5.00 + n % 7 * 0.01, low = 4.50 - n % 5 * 0.01;
+      double spike = 0;
+      for (const int days : {100, 200, 366}) {
+        spike += 1;
+        if (n == lines - days + 1) high = 5 + 2 * spike, low = 3 - spike;
+        if (n == lines - days) high = 6 + 2 * spike, low = 2.5 - spike;
+      }
+      const std::string head = n == lines - 3 ? "\x01   02Jan2099" : MakeStockLineHead("TST", "02Jan2004");
+      text += FormatStockLine(head, n == lines - 3 ? 99 : high, n == lines - 3 ? 0.01 : low, low,
+                              1000) +
+              "\r\n";
+    }
+    writeFile("TST.stk", text);
+    for (const Boxes& b : boxes) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, all " + std::to_string(b.all) + " 200 " +
+                   std::to_string(b.last200) + " 100 " + std::to_string(b.last100));
+      setBoxes(b.all, b.last200, b.last100);
+      chooseFirst();
+      const auto scale = [&] {
+        return std::make_tuple(s.HighestHigh, s.LowestLow, s.ScaleTop, s.ScaleBottom,
+                               s.ChartBottom, s.LineHead.str());
+      };
+      const auto chosen = scale();
+      ScanPriceRange(s);
+      EXPECT_EQ(chosen, scale());
+    }
+  }
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(StockSelectionTest, FilesOfFewerThanTwoLinesAreReportedEmpty) {

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libgtest-dev
+  qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
 )

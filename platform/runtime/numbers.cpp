@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -22,6 +23,79 @@ std::size_t skipDigits(std::string_view text, std::size_t& i) {
   const std::size_t start = i;
   while (i < text.size() && isDigit(text[i])) ++i;
   return i - start;
+}
+
+// Prices in files have a few digits and no exponent, and are read many
+// thousands of times per chart: such a number is m / 10^k with m below 10^15
+// and k below 16, both exactly held by a double, and one division rounds
+// the exact quotient to the nearest double just as a full decimal
+// conversion does. Takes digits with an optional sign and an optional point
+// followed by digits, at most 15 in all; false for anything else, which is
+// left to the full conversion.
+static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
+bool parseShortDecimal(std::string_view token, double& out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr std::size_t kMaxDigits = 15;
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  if (static_cast<std::size_t>(end - p) > kMaxDigits + 1) return false;
+  std::int64_t mantissa = 0;
+  const char* const wholeStart = p;
+  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+  if (p == wholeStart) return false;
+  std::size_t fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const char* const fractionStart = ++p;
+    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+    fractionDigits = static_cast<std::size_t>(p - fractionStart);
+    if (fractionDigits == 0) return false;
+  }
+  if (p != end || static_cast<std::size_t>(p - wholeStart) - (fractionDigits > 0) > kMaxDigits) {
+    return false;
+  }
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  out = negative ? -value : value;
+  return true;
+}
+
+// Every price written to a file has 3 decimals, and a top-up writes
+// thousands: a value below 10^14 with at most 4 decimals is scaled by 10^d
+// exactly (the 53 bits of a double times 5^d fit the 64 of a long double),
+// rounded once, halves to even as to_chars rounds them, and written as a
+// whole number with the point put in. Gives false for other values and for
+// platforms whose long double is no wider than a double.
+bool shortFixed(double value, int decimals, char (&buffer)[400], std::string_view& text) {
+  static constexpr long double kScales[] = {1, 10, 100, 1000, 10000};
+  if (std::numeric_limits<long double>::digits < 64 || decimals > 4) return false;
+  if (!(std::fabs(value) < 1e14)) return false;  // also NaN
+  // Rounded by hand: the library's rounding of a long double saves and
+  // restores the floating-point state, which costs more than all the rest.
+  const long double scaled = static_cast<long double>(value) * kScales[decimals];
+  const bool negative = scaled < 0;
+  const long double size = negative ? -scaled : scaled;
+  auto whole = static_cast<std::uint64_t>(size);
+  const long double rest = size - static_cast<long double>(whole);
+  if (rest > 0.5L || (rest == 0.5L && whole % 2 != 0)) ++whole;
+  // A value that rounds to zero is written without a sign.
+  const bool minus = negative && whole > 0;
+  // Digits from the right: the decimals, the point, the whole part.
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (minus) *--p = '-';
+  text = std::string_view(p, static_cast<std::size_t>(end - p));
+  return true;
 }
 
 std::optional<RegionalSettings>& settingsInForce() {
@@ -196,6 +270,7 @@ bool parseInteger(std::string_view token, std::int32_t& out) {
 }
 
 bool parseReal(std::string_view token, double& out) {
+  if (parseShortDecimal(token, out)) return true;
   std::size_t i = 0;
   bool negative = false;
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
@@ -225,8 +300,8 @@ bool parseReal(std::string_view token, double& out) {
   }
   if (i != token.size()) return false;
 
-  // from_chars never looks at the locale.
   double value = 0;
+  // from_chars never looks at the locale.
   const char* last = token.data() + token.size();
   const auto result = std::from_chars(token.data() + numberStart, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
@@ -326,22 +401,32 @@ std::string floatToStrF(double value, FloatFormat format, int precision, int dig
 }
 
 std::string formatFixed(double value, int decimals, int width) {
-  decimals = std::clamp(decimals, 0, 30);
   std::string text;
-  if (!std::isfinite(value)) {
+  appendFixed(text, value, decimals, width);
+  return text;
+}
+
+void appendFixed(std::string& out, double value, int decimals, int width) {
+  decimals = std::clamp(decimals, 0, 30);
+  std::string_view text;
+  char buffer[400];
+  if (shortFixed(value, decimals, buffer, text)) {
+    // done
+  } else if (!std::isfinite(value)) {
     text = std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
   } else {
     // to_chars ignores the locale, so the point is always ".".
-    char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    text.assign(buffer, result.ptr);
-    if (text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    text = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text[0] == '-' && text.find_first_of("123456789") == std::string_view::npos) {
+      text.remove_prefix(1);
+    }
   }
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
   }
-  return text;
+  out.append(text);
 }
 
 }  // namespace plat

@@ -73,5 +73,8 @@ std::string floatToStrF(double value, FloatFormat format, int precision, int dig
 // decimal point, right-aligned in `width` characters (wider when it needs
 // more). For the program's own files.
 std::string formatFixed(double value, int decimals, int width = 0);
+// The same text appended to `out`, for writers that build a line piece by
+// piece.
+void appendFixed(std::string& out, double value, int decimals, int width = 0);
 
 }  // namespace plat

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <clocale>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/errors.h"
 #include "platform/testing/test_support.h"
@@ -63,6 +65,38 @@ TEST_F(NumbersTest, ParseRealIgnoresTheLocaleDecimalPoint) {
     if (c.ok) {
       EXPECT_DOUBLE_EQ(value, c.value);
     }
+  }
+}
+
+// Short prices take a quicker way than long numbers; both must give the
+// double nearest to the decimal, bit for bit what from_chars gives.
+TEST_F(NumbersTest, ParseRealRoundsShortAndLongNumbersAlike) {
+  std::vector<std::string> texts = {
+      "0.1",           "0.3",
+      "12.345",        "-1234.567",
+      "999999999999999",  "99999999999999.9",  // 15 digits
+      "9007199254740993",  "0.9999999999999999",  // 16 digits
+      "0.000000000000001", "123456789.012345",  "00000000000000000012.5", "-0.000"};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((seed >> 60) % 15);
+    std::string text = std::to_string((seed >> 8) % 1000000000000000ULL);
+    text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(digits)));
+    const std::size_t point = (seed >> 40) % (text.size() + 1);
+    if (point > 0 && point < text.size()) text.insert(point, ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    double value = 0;
+    ASSERT_TRUE(parseReal(text, value));
+    const bool negative = text[0] == '-';
+    double expected = 0;
+    std::from_chars(text.data() + negative, text.data() + text.size(), expected);
+    if (negative) expected = -expected;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+    EXPECT_EQ(value, expected);
   }
 }
 
@@ -196,6 +230,33 @@ TEST_F(NumbersTest, FormatFixed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(formatFixed(c.value, c.decimals, c.width), c.text);
+  }
+}
+
+// Short values take a quicker way than long ones; both must round exactly
+// as to_chars does, halves (such as 1/16 to 3 decimals) to even.
+TEST_F(NumbersTest, FormatFixedRoundsShortAndLongValuesAlike) {
+  std::vector<double> values = {0.0625, -0.0625, 1.0625, 2.5, 3.5, -0.0004, 99999999999999.5,
+                                1e14, 123456789012.3456, 0.00049999999999999999};
+  std::uint64_t seed = 99;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    values.push_back((unit - 0.5) * 2000);
+    values.push_back(static_cast<float>(unit * 100));
+    values.push_back(static_cast<double>(i - 2000) / 512);  // exact halves and quarters
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+      char buffer[400];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                        std::chars_format::fixed, decimals);
+      std::string expected(buffer, result.ptr);
+      if (expected[0] == '-' && expected.find_first_of("123456789") == std::string::npos) {
+        expected.erase(0, 1);
+      }
+      ASSERT_EQ(formatFixed(value, decimals), expected) << value << " to " << decimals;
+    }
   }
 }
 

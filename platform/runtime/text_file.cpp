@@ -227,23 +227,38 @@ bool TextFile::eoln() {
   return c < 0 || isLineEnd(c);
 }
 
-std::string TextFile::readString(std::size_t maxChars) {
+std::string_view TextFile::readField(std::size_t maxChars) {
   requireReading();
-  std::string text;
-  while (text.size() < maxChars) {
+  if (pos_ == end_) fillBuffer();
+  // Nearly always the field lies within the buffer and is handed out as it
+  // stands there.
+  const char* from = buffer_.data() + pos_;
+  const std::size_t room = std::min(end_ - pos_, maxChars);
+  const std::size_t taken = findLineStop(from, room);
+  pos_ += taken;
+  if (taken < room) {
+    peek();  // marks the end at a character 26
+    return {from, taken};
+  }
+  if (taken == maxChars) return {from, taken};
+  // The field runs on past the end of the buffer.
+  spill_.assign(from, taken);
+  while (spill_.size() < maxChars) {
     if (pos_ == end_ && !fillBuffer()) break;
-    const std::size_t room = std::min(end_ - pos_, maxChars - text.size());
-    const char* from = buffer_.data() + pos_;
-    const std::size_t taken = findLineStop(from, room);
-    text.append(from, taken);
-    pos_ += taken;
-    if (taken < room) {
-      peek();  // marks the end at a character 26
+    const std::size_t more = std::min(end_ - pos_, maxChars - spill_.size());
+    const char* next = buffer_.data() + pos_;
+    const std::size_t got = findLineStop(next, more);
+    spill_.append(next, got);
+    pos_ += got;
+    if (got < more) {
+      peek();
       break;
     }
   }
-  return text;
+  return spill_;
 }
+
+std::string TextFile::readString(std::size_t maxChars) { return std::string(readField(maxChars)); }
 
 void TextFile::readln() {
   requireReading();
@@ -265,24 +280,43 @@ std::string TextFile::readLine() {
   return line;
 }
 
-std::string TextFile::readToken(std::size_t maxChars) {
+std::string_view TextFile::readToken(std::size_t maxChars) {
+  // Blanks and control characters before the token, up to a line end or a
+  // character 26, which ends the file.
+  for (;;) {
+    if (pos_ == end_ && !fillBuffer()) return {};
+    const char* p = buffer_.data() + pos_;
+    const char* const stop = buffer_.data() + end_;
+    while (p < stop && static_cast<unsigned char>(*p) <= kLastBlank && *p != kEndOfFile &&
+           !isLineEnd(*p)) {
+      ++p;
+    }
+    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    if (p < stop) break;
+  }
+  if (peek() < 0) return {};
+  // Nearly always the token lies within the buffer and is handed out as it
+  // stands there.
+  const char* from = buffer_.data() + pos_;
+  const std::size_t room = std::min(end_ - pos_, maxChars);
+  std::size_t n = 0;
+  while (n < room && static_cast<unsigned char>(from[n]) > kLastBlank) ++n;
+  pos_ += n;
+  if (n < room || n == maxChars) return {from, n};
+  // The token runs on past the end of the buffer.
+  spill_.assign(from, n);
   int c = peek();
-  while (c >= 0 && c <= kLastBlank && !isLineEnd(c)) {
+  while (c > kLastBlank && spill_.size() < maxChars) {
+    spill_ += static_cast<char>(c);
     advance();
     c = peek();
   }
-  std::string token;
-  while (c > kLastBlank && token.size() < maxChars) {
-    token += static_cast<char>(c);
-    advance();
-    c = peek();
-  }
-  return token;
+  return spill_;
 }
 
 std::int32_t TextFile::readInteger() {
   requireReading();
-  const std::string token = readToken(kIntegerTokenLimit);
+  const std::string_view token = readToken(kIntegerTokenLimit);
   std::int32_t value = 0;
   if (!parseInteger(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -290,7 +324,7 @@ std::int32_t TextFile::readInteger() {
 
 double TextFile::readReal() {
   requireReading();
-  const std::string token = readToken(kRealTokenLimit);
+  const std::string_view token = readToken(kRealTokenLimit);
   double value = 0;
   if (!parseReal(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -298,7 +332,7 @@ double TextFile::readReal() {
 
 float TextFile::readSingle() {
   requireReading();
-  const std::string token = readToken(kRealTokenLimit);
+  const std::string_view token = readToken(kRealTokenLimit);
   double value = 0;
   if (!parseReal(token, value) || std::fabs(value) > FLT_MAX) {
     throw InOutError::badNumber(name_, token);

@@ -71,6 +71,9 @@ class TextFile {
   bool eoln();
   // Reads up to maxChars characters, stopping before the line end.
   std::string readString(std::size_t maxChars = SIZE_MAX);
+  // readString without a string of its own, for readers that go through
+  // many lines: the text is valid until the next call on this file.
+  std::string_view readField(std::size_t maxChars);
   // Reads one number token as a 32-bit signed integer. A missing or faulty
   // token raises InOutError(106) naming the file and the token; a faulty
   // token is used up, a missing one leaves the line end unread.
@@ -100,7 +103,9 @@ class TextFile {
   void checkFault(FileOp op, const std::string& path);
   int peek();   // next character or -1 at the end (character 26 included)
   void advance();
-  std::string readToken(std::size_t maxChars);
+  // The next number token, valid until the next call on this file; empty
+  // at a line end or at the end of the file.
+  std::string_view readToken(std::size_t maxChars);
   bool fillBuffer();  // false at the end of the data
   void flushBuffer();
   void requireReading();
@@ -114,6 +119,7 @@ class TextFile {
   std::size_t pos_ = 0;  // reading: next character in buffer_
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
+  std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
 
 // The last line of a file whose text (up to its first character 26) does not

@@ -179,6 +179,30 @@ TEST_F(TextFileTest, ReadsAcrossBufferBoundaries) {
   EXPECT_TRUE(file.eof());
 }
 
+TEST_F(TextFileTest, FieldsAndTokensReadAlikeWhereverTheBufferEnds) {
+  // Fields and tokens are handed out from the read buffer where they lie
+  // within it, and gathered where they run past its end: one line, placed so
+  // that the 64 KiB read size ends after each of its characters in turn.
+  const std::size_t kBlock = 64 * 1024;
+  const std::string line = "BHP    02Jan2004  12.340  -0.5\t1e2  1234567  rest";
+  for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+    SCOPED_TRACE(line.substr(0, cut));
+    writeFile("cut.txt", std::string(kBlock - cut - 2, 'x') + "\r\n" + line + "\r\n");
+    TextFile file;
+    file.assign("cut.txt");
+    file.reset();
+    file.readln();
+    EXPECT_EQ(file.readField(5), "BHP  ");
+    EXPECT_EQ(file.readString(11), "  02Jan2004");
+    EXPECT_EQ(file.readReal(), 12.34);
+    EXPECT_EQ(file.readSingle(), -0.5f);
+    EXPECT_EQ(file.readReal(), 100);
+    EXPECT_EQ(file.readInteger(), 1234567);
+    EXPECT_EQ(file.readLine(), "  rest");
+    EXPECT_TRUE(file.eof());
+  }
+}
+
 TEST_F(TextFileTest, WritesLinesWithCrLf) {
   writeFile("out.txt", "old content that must go");
   TextFile file;

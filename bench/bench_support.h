@@ -1,0 +1,122 @@
+// What every benchmark shares: a fresh temporary working folder, the sample
+// files they work on (made at run time, never read from the source tree),
+// the floors they are measured against, and the measuring of an action
+// against its floor in the same run.
+//
+// Each benchmark times the program's own routine (the subject) and its floor
+// (the least work that any program doing the same job must do, such as
+// reading the same bytes) alternately, one of each per iteration, on the
+// processor time of the benchmark's thread: on a machine shared with other
+// work that figure stays steady where the clock does not. The subject's
+// processor time is the iteration time; the counters add the floor's median
+// time, the ratio of the two medians, the same ratio on the clock
+// (wall_ratio, which agrees on a quiet machine) and the goal for the ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// --- sizes
+
+// Selects the smoke run: every size shrinks a hundredfold, so that a run
+// with a minimal time only proves that each benchmark still works.
+void SetSmokeRun(bool smoke);
+bool SmokeRun();
+// `full` in a measuring run, full / 100 (at least 2) in a smoke run.
+int Scaled(int full);
+
+// --- working folder
+
+// Makes a fresh temporary folder the working folder for its lifetime; the
+// previous working folder comes back and the folder is removed afterwards.
+class TempWorkingFolder {
+ public:
+  TempWorkingFolder();
+  ~TempWorkingFolder();
+  TempWorkingFolder(const TempWorkingFolder&) = delete;
+  TempWorkingFolder& operator=(const TempWorkingFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// --- sample files
+
+// Writes `bytes` to `name` byte for byte, replacing what was there.
+void WriteBytes(const std::string& name, std::string_view bytes);
+
+// The text of a stock file of `days` lines for `code`, oldest day first:
+// well-formed lines with CR LF, trading days in date order, prices
+// wandering between about 5 and 25 dollars, volumes in the hundred
+// thousands. The same every run.
+std::string StockFileText(std::string_view code, int days);
+
+// The text of a downloaded price history of `days` lines for `code`: a
+// quoted header line, then code, date ("02 Jan 2004"), high, low, close
+// and volume separated by commas, oldest day first, lines ending in CR LF.
+std::string HistoryText(std::string_view code, int days);
+
+// The stock code of stock number `index` (0, 1, ...): up to five capital
+// letters and digits, distinct for every index below 36^4.
+std::string StockCodeOf(int index);
+
+// The company name of stock number `index`: distinct for every index, at
+// most 30 characters.
+std::string CompanyNameOf(int index);
+
+// The text of a stock list of `count` stocks, numbers 0 to count - 1: code
+// padded to 5, name padded to 30, a blank and the list volume, CR LF.
+std::string StockListText(int count);
+
+// --- floors
+
+// Reads the file `name` in blocks of 64 KiB and cuts it into lines at each
+// CR, an LF after it belonging to the line end, the way the program's
+// reader does; each line is looked at once. Returns the number of lines.
+std::int64_t ReadAndSplitLines(const std::string& name);
+
+// Reads the file `from` in blocks of 64 KiB and writes the same bytes to
+// the new file `to`.
+void CopyBytes(const std::string& from, const std::string& to);
+
+// Opens the existing file `name`, appends `line` and closes it again.
+void AppendBytes(const std::string& name, std::string_view line);
+
+// --- measuring
+
+// Installs the sink that records message boxes instead of showing them;
+// main() calls it once before the benchmarks run.
+void InstallMessageSink();
+
+struct Pairing {
+  // Runs before each iteration, untimed: puts back what the subject used up
+  // (a history file that the import deletes, say).
+  std::function<void()> prepare;
+  // The program's own work, and the floor it is measured against.
+  std::function<void()> subject;
+  std::function<void()> floor;
+  // The goal: the subject takes at most this many times the floor.
+  double goal = 1;
+};
+
+// Runs the benchmark loop of `state` (which must use manual time): per
+// iteration prepare, then floor and subject in alternating order. Sets the
+// counters floor_ms, ratio (median subject time / median floor time, on
+// the processor), wall_ratio (the same on the clock) and goal. A message box shown by the subject, or an error it raises, ends the
+// benchmark with an error, because the figure would then be of the wrong
+// work.
+void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing);
+
+// True once any benchmark has ended with an error, so that the program can
+// fail the run.
+bool AnyBenchmarkFailed();
+
+}  // namespace bench
