@@ -30,15 +30,6 @@ std::size_t NameStart(std::string_view path) {
 // history's name could be the history's own ("x.x").
 constexpr const char* kTempNamePattern = "zh%d.$$$";
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view BareName(std::string_view path) { return path.substr(NameStart(path)); }
 
 // The `which`-th (from 0) temporary name, in the history's folder, that is
@@ -49,7 +40,10 @@ std::string ImportTempFileName(const State& s, int which) {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, kTempNamePattern, n);
-    if (SameName(name, BareName(history)) || SameName(name, BareName(s.StockFileName))) continue;
+    if (plat::equalsIgnoringCase(name, BareName(history)) ||
+        plat::equalsIgnoringCase(name, BareName(s.StockFileName))) {
+      continue;
+    }
     if (which-- == 0) return std::string(folder) + name;
   }
 }
@@ -82,14 +76,7 @@ bool IsTradingDay(const State& s) {
 }
 
 bool IsReverseOption(std::string_view option) {
-  constexpr std::string_view kReverse = "reverse";
-  if (option.size() != kReverse.size()) return false;
-  for (std::size_t i = 0; i < option.size(); ++i) {
-    char c = option[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kReverse[i]) return false;
-  }
-  return true;
+  return plat::equalsIgnoringCase(option, "reverse");
 }
 
 // Reads the work file (open in InFile) to its end as stock lines and writes

@@ -24,14 +24,6 @@ FileFaultHook& faultHook() {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Orders regardless of letter case; names that differ only in case keep a
 // fixed order so listings never depend on the folder's own order.
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
@@ -84,6 +76,14 @@ bool wildcardMatch(std::string_view name, std::string_view mask) {
 }
 
 }  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
 
 std::string resolveName(std::string_view name) {
   std::string exact(name);

@@ -25,6 +25,10 @@ inline constexpr char kPathSeparator = '/';
 // letter case); `name` unchanged when neither exists.
 std::string resolveName(std::string_view name);
 
+// Whether two names are the same regardless of letter case (ASCII letters),
+// as the file system matches them.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 bool fileExists(std::string_view name);
 bool directoryExists(std::string_view name);
 
