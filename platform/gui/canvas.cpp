@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/gui/qt_bridge.h"
+#include "platform/runtime/file_system.h"
 
 namespace plat {
 
@@ -150,5 +151,20 @@ Color Canvas::pixel(int x, int y) const {
 int Canvas::width() const { return image_->width(); }
 
 int Canvas::height() const { return image_->height(); }
+
+bool Canvas::saveAsPng(const std::string& path) const {
+  const std::string work = path + ".part";
+  // RGB without alpha: the picture holds exactly the window's pixels.
+  const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
+  if (!picture.save(QString::fromLocal8Bit(work), "PNG")) {
+    deleteFile(work);
+    return false;
+  }
+  if (!replaceFile(work, path)) {
+    deleteFile(work);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace plat

@@ -60,6 +60,11 @@ class Canvas {
   int width() const;
   int height() const;
 
+  // Writes the image as a PNG file: first under a temporary name beside it,
+  // which then replaces `path`, so an existing picture is never left half
+  // written. False when it can't be written.
+  bool saveAsPng(const std::string& path) const;
+
   int penX() const { return x_; }
   int penY() const { return y_; }
 
