@@ -247,7 +247,9 @@ int RunChart(State& s, const CommandLine& line, std::ostream& out, PrintingSink&
   // The chart is drawn for the screen asked for, whatever screen there is.
   struct ScreenSize {
     ScreenSize(int width, int height) { plat::setScreenSize(width, height); }
-    ~ScreenSize() { plat::setScreenSize(0, 0); }
+    ~ScreenSize() { plat::setScreenSize(oldWidth, oldHeight); }
+    int oldWidth = plat::screenWidth();
+    int oldHeight = plat::screenHeight();
   } screen(line.screenWidth, line.screenHeight);
 
   // The windows are made but never shown on a screen: the stock is chosen
