@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots from the demo data in sample/: a working
+# folder is filled from sample/, its price histories are imported with the
+# command line (Kelvanto --import), then
+#   docs/screenshots/main-window.png  the main window after Start and Graph,
+#                                     under a private X server (Xvfb, 800 x 600)
+#   docs/screenshots/chart.png        the chart of the first stock, drawn by
+#                                     Kelvanto --chart --png
+#   tools/readme-screenshots.sh [OUTPUT_FOLDER]
+# Environment: KELVANTO_BIN (the program), KELVANTO_DISPLAY (X display number,
+# default 90 to 98 at random).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-$root/docs/screenshots}")"
+bin="$(realpath -m "${KELVANTO_BIN:-$root/build/main/Kelvanto}")"
+[ -x "$bin" ] || { echo "build Kelvanto first ($bin missing)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+mkdir -p "$out"
+work="$(mktemp -d)"
+cp -r "$root/sample/." "$work/"
+
+# The histories become stock files, as clicks in the history list would make them.
+shopt -s nullglob nocaseglob
+histories=("$work"/*.csv)
+shopt -u nocaseglob
+[ ${#histories[@]} -gt 0 ] || { echo "no histories in sample/" >&2; exit 1; }
+"$bin" --workdir "$work" --import "${histories[@]}"
+
+# The chart of the first stock, for an 800 x 600 screen.
+stocks=("$work"/*.stk)
+stock="$(basename "${stocks[0]}")"
+"$bin" --workdir "$work" --chart "$stock" --png "$out/chart.png" >"$work/chart-title.txt"
+echo "chart of $stock: $(cat "$work/chart-title.txt")"
+
+display=":${KELVANTO_DISPLAY:-$((90 + RANDOM % 9))}"
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
+xvfb=$!
+app=""
+trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+sleep 1
+# A display already taken by someone else is not ours to draw on.
+kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display" >&2; exit 1; }
+export DISPLAY="$display"
+"$bin" --workdir "$work" &
+app=$!
+
+# The main window, once start-up is done; Enter answers the first-run box.
+main=""
+for _ in $(seq 1 60); do
+  sleep 0.5
+  main="$(xdotool search --onlyvisible --name '^Kelvanto 7' 2>/dev/null | head -n 1 || true)"
+  [ -n "$main" ] && break
+  if xdotool search --onlyvisible --name '^Kelvanto$' >/dev/null 2>&1; then
+    xdotool key Return 2>/dev/null || true
+  fi
+done
+[ -n "$main" ] || { echo "the main window did not appear" >&2; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+menu=$((HEIGHT - 520))   # no window manager: the menu bar tops the client area
+click() {
+  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
+  sleep 0.7
+}
+click 111 498   # Start
+click 591 498   # Graph
+xdotool mousemove 790 590
+sleep 1
+import -window root "$out/main-window.png"
+echo "screenshots in $out"
