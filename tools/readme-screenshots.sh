@@ -19,6 +19,7 @@ for tool in Xvfb xdotool import; do
 done
 mkdir -p "$out"
 work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 cp -r "$root/sample/." "$work/"
 
 # The histories become stock files, as clicks in the history list would make them.
@@ -34,36 +35,10 @@ stock="$(basename "${stocks[0]}")"
 "$bin" --workdir "$work" --chart "$stock" --png "$out/chart.png" >"$work/chart-title.txt"
 echo "chart of $stock: $(cat "$work/chart-title.txt")"
 
-display=":${KELVANTO_DISPLAY:-$((90 + RANDOM % 9))}"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
-xvfb=$!
-app=""
-trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-# A display already taken by someone else is not ours to draw on.
-kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display" >&2; exit 1; }
-export DISPLAY="$display"
-"$bin" --workdir "$work" &
-app=$!
-
-# The main window, once start-up is done; Enter answers the first-run box.
-main=""
-for _ in $(seq 1 60); do
-  sleep 0.5
-  main="$(xdotool search --onlyvisible --name '^Kelvanto 7' 2>/dev/null | head -n 1 || true)"
-  [ -n "$main" ] && break
-  if xdotool search --onlyvisible --name '^Kelvanto$' >/dev/null 2>&1; then
-    xdotool key Return 2>/dev/null || true
-  fi
-done
-[ -n "$main" ] || { echo "the main window did not appear" >&2; exit 1; }
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$main")"
-menu=$((HEIGHT - 520))   # no window manager: the menu bar tops the client area
-click() {
-  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
-  sleep 0.7
-}
+source "$root/tools/xvfb-session.sh"
+trap 'stop_session; rm -rf "$work"' EXIT
+start_xvfb "${KELVANTO_DISPLAY:-$((90 + RANDOM % 9))}"
+start_main_window "$bin" --workdir "$work"
 click 111 498   # Start
 click 591 498   # Graph
 xdotool mousemove 790 590
