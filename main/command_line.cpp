@@ -380,7 +380,9 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
 
   plat::FolderLock lock;
-  if (!lock.acquire(kLockWaitMilliseconds)) {
+  // A folder that can't hold the lock file can't take a command's writes
+  // either; the command then meets its own file errors.
+  if (lock.acquire(kLockWaitMilliseconds) == plat::FolderLock::Result::Busy) {
     err << kProgram << ": the working folder " << plat::currentFolder()
         << " is in use by another Kelvanto; gave up after "
         << kLockWaitMilliseconds / 1000 << " seconds.\n";

@@ -237,7 +237,7 @@ TEST_F(CommandTest, AMissingFileIsAUsageErrorAndChangesNothing) {
 TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   writeFile("BHP.csv", kHistory);
   plat::FolderLock other;
-  ASSERT_TRUE(other.acquire(0));
+  ASSERT_EQ(other.acquire(0), plat::FolderLock::Result::Held);
 
   EXPECT_EQ(run({"--import", "BHP.csv"}), kExitLocked);
   EXPECT_NE(err.str().find("in use by another Kelvanto"), std::string::npos) << err.str();

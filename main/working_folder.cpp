@@ -15,7 +15,7 @@ constexpr const char* kManuals[] = {"Kelvanto.man", "Kelvantos.man"};
 }  // namespace
 
 bool LockWorkingFolder(plat::FolderLock& lock) {
-  if (lock.acquire(kLockWaitMilliseconds)) return true;
+  if (lock.acquire(kLockWaitMilliseconds) != plat::FolderLock::Result::Busy) return true;
   plat::showMessage(kFolderInUseMessage);
   return false;
 }

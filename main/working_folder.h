@@ -17,8 +17,10 @@ inline constexpr const char* kFolderInUseMessage =
     "The working folder is in use by another Kelvanto (an import or top-up started "
     "from the command line).\rNothing was changed. Please try again in a moment.";
 
-// Takes `lock`, waiting up to kLockWaitMilliseconds. When it stays taken,
-// shows kFolderInUseMessage and returns false: the caller writes nothing.
+// Takes `lock`, waiting up to kLockWaitMilliseconds. When another Kelvanto
+// keeps it, shows kFolderInUseMessage and returns false: the caller writes
+// nothing. A folder that can't hold the lock file (read-only) lets the
+// caller go on to meet its own file errors.
 bool LockWorkingFolder(plat::FolderLock& lock);
 
 // `folder` with a leading "~" (alone or before a "/") replaced by `home`.

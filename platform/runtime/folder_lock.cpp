@@ -30,16 +30,16 @@ FolderLock::FolderLock(std::string folder) : path_(joinPath(folder, kFolderLockF
 
 FolderLock::~FolderLock() { release(); }
 
-bool FolderLock::acquire(std::uint32_t waitMilliseconds) {
-  if (held()) return true;
+FolderLock::Result FolderLock::acquire(std::uint32_t waitMilliseconds) {
+  if (held()) return Result::Held;
   const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return Result::Unavailable;
   Clock& clock = plat::clock();
   const std::uint32_t start = clock.tickCount();
   for (;;) {
     if (tryLock(fd)) {
       fd_ = fd;
-      return true;
+      return Result::Held;
     }
     // Unsigned difference: a tick count that wraps meanwhile still measures
     // the time waited.
@@ -48,7 +48,7 @@ bool FolderLock::acquire(std::uint32_t waitMilliseconds) {
     clock.sleep(std::min(kRetryMilliseconds, waitMilliseconds - waited));
   }
   ::close(fd);
-  return false;
+  return Result::Busy;
 }
 
 void FolderLock::release() {

@@ -24,11 +24,16 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  enum class Result {
+    Held,        // the lock is ours (also when it already was)
+    Busy,        // another holder kept it for the whole wait
+    Unavailable  // the lock file can't be opened or made (a read-only folder)
+  };
   // Takes the lock, trying again every 100 ms of the layer's clock for up to
-  // `waitMilliseconds`. False when another holder kept it all that time or
-  // the lock file can't be opened or made (a read-only folder): the caller
-  // then must not write. True at once when already held.
-  bool acquire(std::uint32_t waitMilliseconds);
+  // `waitMilliseconds`. Only Held lets the caller write under the lock; a
+  // folder that can't hold the lock file can't take the caller's writes
+  // either, so such a caller may go on and meet its own errors.
+  Result acquire(std::uint32_t waitMilliseconds);
   void release();
   bool held() const { return fd_ >= 0; }
 
