@@ -222,6 +222,20 @@ TEST_F(CommandTest, MessagesGoToStandardErrorAfterTheFilesName) {
   EXPECT_TRUE(messages().empty());  // nothing reached the window's boxes
 }
 
+TEST_F(CommandTest, FilesAreFoundFromTheStartFolderThenInTheWorkingFolder) {
+  const std::string root = plat::currentFolder();
+  writeFile("BHP.csv", kHistory);
+  writeFile("RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+  fs::create_directories("start");
+  // Started in start/ with --workdir naming the folder above it.
+  CommandLine line = ReadCommandLine({"--workdir", "..", "--import", "BHP.csv", "../RIO.csv"},
+                                     root + "/start", "/nonexistent");
+  ASSERT_EQ(line.usageError, "");
+  EXPECT_EQ(RunCommand(line, out, err), kExitDone) << err.str();
+  EXPECT_TRUE(plat::fileExists("BHP.stk"));
+  EXPECT_TRUE(plat::fileExists("RIO.stk"));
+}
+
 TEST_F(CommandTest, AMissingFileIsAUsageErrorAndChangesNothing) {
   writeFile("BHP.csv", kHistory);
   EXPECT_EQ(run({"--import", "BHP.csv", "GONE.csv"}), kExitUsage);
