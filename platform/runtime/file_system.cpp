@@ -160,6 +160,16 @@ bool deleteFile(std::string_view name) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool truncateFile(std::string_view name, std::uint64_t size) {
+  const std::string path = resolveName(name);
+  try {
+    checkFileFault(FileOp::Write, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;
   if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;

@@ -35,6 +35,11 @@ bool directoryExists(std::string_view name);
 bool renameFile(std::string_view oldName, std::string_view newName);
 bool deleteFile(std::string_view name);
 
+// Cuts the file to its first `size` bytes (a failed append taken back, a
+// torn last line removed). Reports failure by its result; the seam sees it
+// as a write.
+bool truncateFile(std::string_view name, std::uint64_t size);
+
 // Moves `from` to `to`, replacing an existing `to` (found regardless of
 // letter case) in one step, so that `to` is always either the old or the new
 // file. Reports failure by its result, like renameFile.
