@@ -1,5 +1,7 @@
 #include "main/main_window.h"
 
+#include "chart/practice_trading.h"
+#include "chart/trading_results.h"
 #include "main/history_list.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
@@ -184,4 +186,6 @@ void TForm1::wireEvents() {
   WireTextViews(S);
   WireStockSelection(S);
   WireHistoryList(S);
+  WirePracticeTrading(S);
+  WireTradingResults(S);
 }
