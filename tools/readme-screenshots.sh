@@ -6,6 +6,8 @@
 #                                     under a private X server (Xvfb, 800 x 600)
 #   docs/screenshots/chart.png        the chart of the first stock, drawn by
 #                                     Kelvanto --chart --png
+#   docs/screenshots/practice.png     a practice trade in that chart: bought,
+#                                     a few days later sold
 #   tools/readme-screenshots.sh [OUTPUT_FOLDER]
 # Environment: KELVANTO_BIN (the program), KELVANTO_DISPLAY (X display number,
 # default 90 to 98 at random).
@@ -44,4 +46,36 @@ click 591 498   # Graph
 xdotool mousemove 790 590
 sleep 1
 import -window root "$out/main-window.png"
+
+# Practice trading: chart the first stock, come back by a click, press
+# Detail, tick TC and type a From and a To line well short of the newest day.
+click 630 200 3
+sleep 1.5
+xdotool mousemove 400 300 click 1
+sleep 1
+click 197 498   # Detail
+click 512 505   # TC
+click 271 498   # From
+xdotool key ctrl+a type 150
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+a type 230
+xdotool key Return
+sleep 1.5
+# Without a window manager the chart fills the screen from its top left
+# corner. Reveal three days, buy near the last close, reveal six more, sell.
+reveal() {
+  for _ in $(seq 1 "$1"); do
+    xdotool mousemove 500 300 click 1
+    sleep 0.5
+  done
+}
+reveal 3
+xdotool mousemove 560 200 keydown ctrl click 1 keyup ctrl
+sleep 0.8
+reveal 6
+xdotool mousemove 640 150 keydown alt click 1 keyup alt
+sleep 1
+import -window root "$out/practice.png"
+echo "trade line: $(cat "$work/Kelvanto.res" 2>/dev/null || echo none)"
 echo "screenshots in $out"
