@@ -2,6 +2,7 @@
 
 #include "chart/practice_trading.h"
 #include "chart/trading_results.h"
+#include "main/daily_list.h"
 #include "main/history_list.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
@@ -188,4 +189,5 @@ void TForm1::wireEvents() {
   WireHistoryList(S);
   WirePracticeTrading(S);
   WireTradingResults(S);
+  WireDailyList(S);
 }
