@@ -1,10 +1,12 @@
 #include "main/command_line.h"
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 
 #include "chart/chart_window.h"
+#include "data/daily_topup.h"
 #include "data/history_import.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
@@ -232,6 +234,27 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   }
 }
 
+void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
+  const std::string mask = "*" + s.DailyExt;
+  std::string prefix = s.DailyPrefix.str();
+  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& file : line.files) {
+    sink.subject = file;
+    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
+    // The list shows every file of the extension, but only these kinds add
+    // anything; a click on another one would merely merge leftovers.
+    if (name.empty() || DailyFileKindOf(name, s.DailyPrefix.str()) == DailyFileKind::None) {
+      sink.say("not a daily price file of the working folder; the daily list takes the " +
+               prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " + prefix +
+               "d files (" + mask + ") of " + plat::currentFolder() + ".");
+      continue;
+    }
+    // As the daily list's click: the full path in the folder the list shows.
+    s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
+    plat::dispatch([&s] { TopUpDailyFile(s); });
+  }
+}
+
 int RunChart(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
   const std::string stock = FindListed(plat::listFiles("", "*" + s.StockExt), line.stock);
   const std::string stockWithExt =
@@ -374,10 +397,6 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
       }
     }
   }
-  if (line.action == CommandAction::TopUp) {
-    err << kProgram << ": --topup is not available yet.\n";
-    return kExitUsage;
-  }
 
   plat::FolderLock lock;
   // A folder that can't hold the lock file can't take a command's writes
@@ -394,6 +413,9 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
   switch (line.action) {
     case CommandAction::Import:
       RunImport(s, line, sink);
+      break;
+    case CommandAction::TopUp:
+      RunTopUp(s, line, sink);
       break;
     case CommandAction::Chart: {
       const int status = RunChart(s, line, out, sink);

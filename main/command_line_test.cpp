@@ -1,6 +1,7 @@
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <QColor>
 #include <QImage>
@@ -8,12 +9,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chart/chart_window.h"
+#include "main/daily_list.h"
 #include "main/history_list.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
@@ -199,6 +202,71 @@ TEST_F(CommandTest, AnImportWritesWhatTheHistoryListsClickWrites) {
   EXPECT_FALSE(plat::fileExists("Zazeza.cfg"));
 }
 
+// A daily price file of kind CW dated 5 October 2001 (its modification time).
+void WriteDailyFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  std::tm day{};
+  day.tm_year = 101;
+  day.tm_mon = 9;
+  day.tm_mday = 5;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  const std::time_t when = std::mktime(&day);
+  const utimbuf times{when, when};
+  ASSERT_EQ(::utime(name.c_str(), &times), 0);
+}
+
+TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
+  const std::string root = plat::currentFolder();
+  for (const char* sub : {"window", "command"}) {
+    enter(root + "/" + sub);
+    writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
+    WriteDailyFile("cw1.txt",
+                   "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
+                   "NEW\r\n      1.40 1.45 1.30 0.05 1.35 1.50 1.20 2,000\r\n");
+    WriteDailyFile("CS2.TXT", "BHP\r\n      12.50 12.55 12.40 0.05 12.45 12.60 12.30 900\r\n");
+  }
+
+  enter(root + "/window");
+  {
+    State s;
+    TForm1 form(s);
+    form.FormCreate();
+    RunStart(s);
+    for (const char* name : {"cw1.txt", "CS2.TXT"}) {
+      const std::vector<std::string> items = form.FLBox1.items();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == name) form.FLBox1.setItemIndex(static_cast<int>(i));
+      }
+      form.FLBox1.onClick();
+    }
+  }
+  enter(root + "/command");
+  EXPECT_EQ(run({"--topup", "cw1.txt", "CS2.TXT"}), kExitDone) << err.str();
+
+  for (const char* name : {"BHP.stk", "NEW.stk", "cw1.bak", "CS2.bak"}) {
+    EXPECT_EQ(readFile(root + "/command/" + name), readFile(root + "/window/" + name)) << name;
+    EXPECT_TRUE(plat::fileExists(name)) << name;
+  }
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"
+                                 "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n"
+                                 "BHP    05Okt2001  12.600  12.300  12.400  900\r\n");
+  EXPECT_FALSE(plat::fileExists("cw1.txt"));
+
+  // Files the daily list would not take are refused, naming the kinds.
+  writeFile("readme.txt", "x");
+  writeFile("cw3.csv", "x");
+  EXPECT_EQ(run({"--topup", "readme.txt", "cw3.csv"}), kExitMessages);
+  const std::vector<std::string> lines = errLines();
+  ASSERT_EQ(lines.size(), 2u) << err.str();
+  EXPECT_EQ(lines[0].rfind("readme.txt: not a daily price file of the working folder; the daily "
+                           "list takes the cw, cs, ct, cp and cd files (*.txt) of ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("cw3.csv: not a daily price file", 0), 0u) << lines[1];
+}
+
 TEST_F(CommandTest, MessagesGoToStandardErrorAfterTheFilesName) {
   writeFile("BHP.csv", "BHP,02 Jan 2004,12.34,12.10,12.20,1234567\r\n"
                        "BHP,05 Jan 2004,12.50,x,12.40,1500000\r\n");
@@ -268,6 +336,16 @@ TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   FLBox2Click(s);
   EXPECT_EQ(messages(), std::vector<std::string>{kFolderInUseMessage});
   EXPECT_TRUE(plat::fileExists("BHP.csv"));
+  // So does its top-up.
+  writeFile("cw1.txt", "BHP\r\n      1 1 1 1 1 1 1 1\r\n");
+  s.DailyPrefix = "C";
+  form.FLBox1.setMask("*.txt");
+  form.FLBox1.update();
+  form.FLBox1.setItemIndex(0);
+  FLBox1Click(s);
+  EXPECT_EQ(messages(), (std::vector<std::string>{kFolderInUseMessage, kFolderInUseMessage}));
+  EXPECT_TRUE(plat::fileExists("cw1.txt"));
+  EXPECT_FALSE(plat::fileExists("BHP.stk"));
 
   other.release();
   EXPECT_EQ(run({"--import", "BHP.csv"}), kExitDone) << err.str();
