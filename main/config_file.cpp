@@ -132,6 +132,10 @@ void WriteDefaultConfig(State& s) {
     plat::deleteFile(kConfigFileName);
     throw;
   }
+  SetDefaultConfig(s);
+}
+
+void SetDefaultConfig(State& s) {
   s.ListExt = kDefaultLines[0];
   s.HistoryExt = kDefaultLines[1];
   s.DailyExt = kDefaultLines[2];

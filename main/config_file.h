@@ -24,3 +24,6 @@ void ReadConfig(State& s);
 // caller; a partly written file is then removed, so that the next start
 // writes the defaults again instead of reading a cut file.
 void WriteDefaultConfig(State& s);
+
+// Sets the configuration globals to the defaults without writing the file.
+void SetDefaultConfig(State& s);

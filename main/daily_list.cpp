@@ -4,12 +4,16 @@
 
 #include "data/daily_topup.h"
 #include "main/main_window.h"
+#include "main/working_folder.h"
 #include "platform/runtime/file_system.h"
 
 void FLBox1Click(State& s) {
   TForm1& f = *s.Form1;
   const int index = f.FLBox1.itemIndex();
   if (index < 0 || index >= f.FLBox1.count()) return;
+  // A command-line import or top-up may be writing the same stock files.
+  plat::FolderLock lock;
+  if (!LockWorkingFolder(lock)) return;
   // The readers' messages name the file by its full path, in the folder the
   // list shows.
   const std::string& folder = f.FLBox1.directory();

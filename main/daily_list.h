@@ -7,7 +7,9 @@
 
 // A click on an entry of the daily list (or the highlight moved by the
 // keys): tops up the stock files from the highlighted file by its full path,
-// then re-reads the list. Nothing is shown on success.
+// then re-reads the list. Nothing is shown on success. The top-up holds the
+// working folder's lock; when another Kelvanto keeps it for 10 seconds
+// nothing is topped up and a message says so.
 void FLBox1Click(State& s);
 
 // Wires the daily list's click.

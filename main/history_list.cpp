@@ -4,10 +4,14 @@
 
 #include "data/history_import.h"
 #include "main/main_window.h"
+#include "main/working_folder.h"
 #include "platform/runtime/file_system.h"
 
 void FLBox2Click(State& s) {
   TForm1& f = *s.Form1;
+  // A command-line import or top-up may be writing the same stock files.
+  plat::FolderLock lock;
+  if (!LockWorkingFolder(lock)) return;
   // The list holds bare names; the import and its messages work on the full
   // path, in the folder the list shows.
   const int index = f.FLBox2.itemIndex();

@@ -8,7 +8,9 @@
 // A click on an entry of the history list (or the highlight moved by the
 // keys): imports the highlighted file by its full path, shows the status
 // once the work file is ready and re-reads the list. With no entry
-// highlighted the import reports a missing file.
+// highlighted the import reports a missing file. The import holds the
+// working folder's lock; when another Kelvanto keeps it for 10 seconds
+// nothing is imported and a message says so.
 void FLBox2Click(State& s);
 
 // Wires the history list's click.

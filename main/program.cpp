@@ -1,16 +1,25 @@
-// The entry of the chart program: the splash, the main window and the chart
-// window, then the event loop until the main window is closed.
-#include <memory>
+// The entry of the chart program. Without a command: the splash, the main
+// window and the chart window, then the event loop until the main window is
+// closed. With one (--import, --topup, --chart): the command, without a
+// window on the screen, and its exit status.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "chart/chart_window.h"
+#include "main/command_line.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
 #include "main/startup.h"
 #include "main/state.h"
+#include "main/working_folder.h"
 #include "platform/gui/application.h"
+#include "platform/runtime/file_system.h"
 
-int main(int argc, char** argv) {
-  plat::Application app(argc, argv);
+namespace {
+
+int RunWindow(plat::Application& app) {
   State state;
 
   // The splash is drawn before any event is handled and stays until the
@@ -20,8 +29,6 @@ int main(int argc, char** argv) {
   splash.show();
   splash.repaintNow();
 
-  plat::Application::setTitle(kApplicationTitle);
-
   TForm1 form1(state);
   plat::dispatch([&] { form1.FormCreate(); });
 
@@ -29,4 +36,44 @@ int main(int argc, char** argv) {
   TForm2 form2(state);
 
   return app.run(form1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* home = std::getenv("HOME");
+  const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                           plat::currentFolder(), home != nullptr ? home : "");
+  if (!line.usageError.empty()) {
+    std::cerr << "Kelvanto: " << line.usageError << "\nTry Kelvanto --help.\n";
+    return kExitUsage;
+  }
+  if (line.action == CommandAction::Help) {
+    std::cout << CommandLineHelp();
+    return kExitDone;
+  }
+  if (line.action == CommandAction::Version) {
+    std::cout << kVersionText << '\n';
+    return kExitDone;
+  }
+
+  // A command needs no display: its windows are never shown on a screen.
+  const bool window = line.action == CommandAction::Window;
+  if (!window) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    plat::silenceToolkitWarnings();
+  }
+  plat::Application app(argc, argv);
+  plat::Application::setTitle(kApplicationTitle);
+
+  if (!line.workingFolder.empty()) {
+    std::string error;
+    if (!EnterWorkingFolder(line.workingFolder, InstalledManualFolder(), error)) {
+      if (window) plat::showErrorBox(error);
+      std::cerr << "Kelvanto: " << error << '\n';
+      return kExitUsage;
+    }
+  }
+  if (!window) return RunCommand(line, std::cout, std::cerr);
+  return RunWindow(app);
 }

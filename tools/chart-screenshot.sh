@@ -4,7 +4,8 @@
 # stock list naming it, presses Start and Graph, charts the stock and saves a
 # screenshot of the chart.
 #   tools/chart-screenshot.sh [OUTPUT.png] [WORKING_FOLDER]
-# Environment: KELVANTO_BIN (the program), CHART_DAYS (default 300),
+# Environment: KELVANTO_BIN (the program), KELVANTO_DISPLAY (X display
+# number, default 90 to 98 at random), CHART_DAYS (default 300),
 # CHART_SEED (default 7), CHART_RANGE ("" for the range boxes as they start,
 # "all", "200" or "100").
 # Prints the working folder so that the files it used can be checked.
@@ -48,39 +49,11 @@ awk -v days="$days" -v seed="$seed" 'BEGIN {
 }' > "$work/DEMO.stk"
 printf '%-5s%-30s%d\r\n' "DEMO" "Demonstration Mining Limited" 500000 > "$work/Kelvanto.lst"
 
-display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
-xvfb=$!
-app=""
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-sleep 1
-export DISPLAY="$display"
-(cd "$work" && exec "$bin") &
-app=$!
+source "$root/tools/xvfb-session.sh"
+trap stop_session EXIT
+start_xvfb "${KELVANTO_DISPLAY:-$((90 + RANDOM % 9))}"
+start_main_window "$bin" --workdir "$work"
 
-# The main window, once start-up is done. A first run without a
-# configuration file greets the user with a message box before the main
-# window shows: Enter closes it.
-main=""
-for _ in $(seq 1 60); do
-  sleep 0.5
-  main="$(xdotool search --onlyvisible --name '^Kelvanto 7' 2>/dev/null | head -n 1 || true)"
-  [ -n "$main" ] && break
-  if xdotool search --onlyvisible --name '^Kelvanto$' >/dev/null 2>&1; then
-    xdotool key Return 2>/dev/null || true
-  fi
-done
-[ -n "$main" ] || { echo "the main window did not appear" >&2; exit 1; }
-sleep 1
-
-# Without a window manager the window has no frame: the menu bar lies at its
-# top and the client area (520 pixels high) below it.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-menu=$((HEIGHT - 520))
-click() {  # client x, client y, button
-  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click "${3:-1}"
-  sleep 0.7
-}
 case "${CHART_RANGE:-}" in
   all) click 520 490 ;;
   200) click 465 505 ;;

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -68,6 +68,15 @@ void bridge::formClosed(Form& form) {
   if (&form == mainForm) QCoreApplication::exit(0);
 }
 
+void silenceToolkitWarnings() {
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if ((type == QtCriticalMsg || type == QtFatalMsg) && previous != nullptr) {
+          previous(type, context, text);
+        }
+      });
+}
+
 void dispatch(const std::function<void()>& handler) noexcept {
   if (!handler) return;
   try {
@@ -95,9 +104,11 @@ int screenHeight() {
   return screen ? screen->size().height() : 0;
 }
 
-void setScreenSizeForTesting(int width, int height) {
+void setScreenSize(int width, int height) {
   testScreenWidth = width;
   testScreenHeight = height;
 }
+
+void setScreenSizeForTesting(int width, int height) { setScreenSize(width, height); }
 
 }  // namespace plat

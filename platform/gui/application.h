@@ -44,6 +44,11 @@ class Application {
   std::unique_ptr<Impl> impl_;
 };
 
+// Keeps Qt's own warnings and notes off standard error (a command's standard
+// error carries only the program's messages); its critical errors still show.
+// May be called before the application object exists.
+void silenceToolkitWarnings();
+
 // Runs one handler. A PlatformError, a std::exception or anything else raised
 // inside it is caught here and shown in the standard error box.
 void dispatch(const std::function<void()>& handler) noexcept;
@@ -51,7 +56,10 @@ void dispatch(const std::function<void()>& handler) noexcept;
 // The size of the screen in pixels (tests may replace it).
 int screenWidth();
 int screenHeight();
-void setScreenSizeForTesting(int width, int height);  // 0, 0 restores
+// Pretends a screen of this size (a chart drawn without a display, and
+// tests); 0, 0 restores the real one.
+void setScreenSize(int width, int height);
+void setScreenSizeForTesting(int width, int height);  // the same, for tests
 
 // A modal message with an OK button, captioned with the application title.
 // "\r" in the text is a line break.
@@ -96,6 +104,8 @@ class MessageSink {
 
 // Installs a sink (nullptr shows real boxes again). The caller keeps ownership.
 void setMessageSink(MessageSink* sink);
+// The sink installed, or nullptr.
+MessageSink* messageSink();
 
 // A sink that keeps every box and answers questions from a queue (Yes when
 // the queue is empty).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/gui/qt_bridge.h"
+#include "platform/runtime/file_system.h"
 
 namespace plat {
 
@@ -47,10 +48,21 @@ void Canvas::lineTo(int x, int y) {
   const int x0 = x_;
   const int y0 = y_;
   const QRgb ink = rgbOf(pen.color);
-  const int imageWidth = image_->width();
-  const int imageHeight = image_->height();
+  const int imageWidth = width();
+  const int imageHeight = height();
+  // On a high-density image one canvas pixel covers a block of image pixels.
+  const qreal ratio = image_->devicePixelRatio();
   auto plot = [&](int px, int py, QRgb rgb) {
-    if (px >= 0 && py >= 0 && px < imageWidth && py < imageHeight) image_->setPixel(px, py, rgb);
+    if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
+    if (ratio == 1) {
+      image_->setPixel(px, py, rgb);
+      return;
+    }
+    const int right = std::min(image_->width(), qRound((px + 1) * ratio));
+    const int bottom = std::min(image_->height(), qRound((py + 1) * ratio));
+    for (int y = qRound(py * ratio); y < bottom; ++y) {
+      for (int x = qRound(px * ratio); x < right; ++x) image_->setPixel(x, y, rgb);
+    }
   };
 
   if (pen.width <= 1) {
@@ -97,7 +109,7 @@ void Canvas::lineTo(int x, int y) {
         double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
         double ex = sx - t * vx;
         double ey = sy - t * vy;
-        if (ex * ex + ey * ey <= radius * radius) image_->setPixel(px, py, ink);
+        if (ex * ex + ey * ey <= radius * radius) plot(px, py, ink);
       }
     }
   }
@@ -143,12 +155,28 @@ int Canvas::textHeight(const std::string&) const {
 }
 
 Color Canvas::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return kBlack;
-  return image_->pixel(x, y) & 0xFFFFFF;
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return kBlack;
+  const qreal ratio = image_->devicePixelRatio();
+  return image_->pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)) & 0xFFFFFF;
 }
 
-int Canvas::width() const { return image_->width(); }
+int Canvas::width() const { return qRound(image_->width() / image_->devicePixelRatio()); }
 
-int Canvas::height() const { return image_->height(); }
+int Canvas::height() const { return qRound(image_->height() / image_->devicePixelRatio()); }
+
+bool Canvas::saveAsPng(const std::string& path) const {
+  const std::string work = path + ".part";
+  // RGB without alpha: the picture holds exactly the window's pixels.
+  const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
+  if (!picture.save(QString::fromLocal8Bit(work), "PNG")) {
+    deleteFile(work);
+    return false;
+  }
+  if (!replaceFile(work, path)) {
+    deleteFile(work);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace plat

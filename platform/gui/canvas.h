@@ -2,6 +2,11 @@
 // text, without antialiasing, so every pixel lands on the row and column the
 // program computes.
 //
+// Coordinates are client pixels. On a high-density screen the image holds
+// more pixels than that (its device pixel ratio): a pixel of a line then
+// covers a block of image pixels, and texts are drawn at the image's full
+// resolution. pixel(), width() and height() speak in client pixels.
+//
 // Line rule: lineTo draws from the current position to the end point and
 // moves the current position there. A one-pixel pen leaves the end point out;
 // dotted, it sets every other pixel starting with the first, and the pixels
@@ -59,6 +64,11 @@ class Canvas {
   Color pixel(int x, int y) const;
   int width() const;
   int height() const;
+
+  // Writes the image as a PNG file, at the image's full resolution: first under a temporary name beside it,
+  // which then replaces `path`, so an existing picture is never left half
+  // written. False when it can't be written.
+  bool saveAsPng(const std::string& path) const;
 
   int penX() const { return x_; }
   int penY() const { return y_; }

@@ -170,5 +170,38 @@ TEST_F(CanvasTest, EveryDrawingReportsTheChange) {
   EXPECT_EQ(changes, 3);
 }
 
+// On a high-density image (a screen scale of 2) the program still draws in
+// client pixels: each pixel of a line covers a 2 x 2 block, fills and texts
+// land where they would at scale 1, and the picture saved has every pixel.
+TEST_F(CanvasTest, AHighDensityImageKeepsClientPixels) {
+  QImage dense(80, 60, QImage::Format_RGB32);
+  dense.setDevicePixelRatio(2);
+  dense.fill(Qt::black);
+  Canvas c(&dense, {});
+  EXPECT_EQ(c.width(), 40);
+  EXPECT_EQ(c.height(), 30);
+
+  c.pen = Pen{kRed, 1, PenStyle::Solid};
+  c.moveTo(3, 5);
+  c.lineTo(6, 5);
+  for (int x = 6; x < 12; ++x) {
+    EXPECT_EQ(dense.pixel(x, 10) & 0xFFFFFF, kRed) << x;
+    EXPECT_EQ(dense.pixel(x, 11) & 0xFFFFFF, kRed) << x;
+  }
+  EXPECT_EQ(dense.pixel(12, 10) & 0xFFFFFF, kBlack);  // the end point is left out
+  EXPECT_EQ(c.pixel(5, 5), kRed);
+  EXPECT_EQ(c.pixel(6, 5), kBlack);
+
+  c.brush = Brush{kAqua, false};
+  c.fillRect(10, 10, 12, 11);
+  EXPECT_EQ(dense.pixel(20, 20) & 0xFFFFFF, kAqua);
+  EXPECT_EQ(dense.pixel(23, 21) & 0xFFFFFF, kAqua);
+  EXPECT_EQ(dense.pixel(24, 21) & 0xFFFFFF, kBlack);
+  EXPECT_EQ(c.pixel(12, 10), kBlack);
+
+  ASSERT_TRUE(c.saveAsPng("dense.png"));
+  EXPECT_EQ(QImage(QStringLiteral("dense.png")).size(), QSize(80, 60));
+}
+
 }  // namespace
 }  // namespace plat

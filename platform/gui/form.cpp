@@ -105,9 +105,16 @@ struct FormCore {
 
   // The image always matches the client area; a new size starts blank in the
   // form's colour and calls for the paint handler.
+  //
+  // On a high-density screen the image has as many pixels as the screen
+  // shows for the client area (twice as many each way at a scale of 2), so
+  // texts are drawn sharp; the program still draws in client pixels.
   void syncImage() {
-    if (image.size() == client->size()) return;
-    image = QImage(client->size(), QImage::Format_RGB32);
+    const qreal ratio = client->devicePixelRatioF();
+    const QSize pixels = (QSizeF(client->size()) * ratio).toSize();
+    if (image.size() == pixels && image.devicePixelRatio() == ratio) return;
+    image = QImage(pixels, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(bridge::toQColor(color));
     invalidate();
   }

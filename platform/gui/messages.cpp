@@ -74,6 +74,8 @@ void showErrorBox(const std::string& text) { showBox(MessageRecord::Kind::Error,
 
 void setMessageSink(MessageSink* sink) { installedSink = sink; }
 
+MessageSink* messageSink() { return installedSink; }
+
 bool RecordingSink::receive(const MessageRecord& record) {
   records.push_back(record);
   if (record.kind != MessageRecord::Kind::Question || answers.empty()) return true;

@@ -1,0 +1,429 @@
+#include "main/command_line.h"
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "chart/chart_window.h"
+#include "data/daily_topup.h"
+#include "data/history_import.h"
+#include "main/config_file.h"
+#include "main/main_window.h"
+#include "main/state.h"
+#include "main/stock_selection.h"
+#include "main/working_folder.h"
+#include "platform/gui/application.h"
+#include "platform/gui/command_line.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = "Kelvanto";
+constexpr int kSmallestScreen = 100;
+constexpr int kLargestScreen = 10000;
+
+const std::vector<plat::CommandLineOption>& Options() {
+  static const std::vector<plat::CommandLineOption> options = {
+      {{"workdir"}, "Work in the folder DIR, made when missing (default: the current folder).",
+       "DIR"},
+      {{"import"}, "Import each FILE, a price history, as a click on it in the history list.", ""},
+      {{"topup"},
+       "Top the stock files up from each FILE, a daily price file, as a click on it in the "
+       "daily list.", ""},
+      {{"chart"}, "Draw the chart of the stock file STOCK into the picture given by --png.",
+       "STOCK"},
+      {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
+      {{"all"}, "Chart all days (the \"All\" box).", ""},
+      {{"days"}, "Chart the last 100 or 200 days (the \"100\" and \"200\" boxes).", "N"},
+      {{"from"}, "Chart from line N of the stock file (Detail's From box); needs --to.", "N"},
+      {{"to"}, "Chart up to line M of the stock file (Detail's To box); needs --from.", "M"},
+      {{"width"}, "Draw for a screen W pixels wide (default 800).", "W"},
+      {{"height"}, "Draw for a screen H pixels high (default 600).", "H"},
+      {{"help", "h"}, "Show this help.", ""},
+      {{"version", "v"}, "Show the version.", ""},
+  };
+  return options;
+}
+
+// A whole number from an option's value, or nothing.
+bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
+  try {
+    value = plat::strToInt(text);
+    return true;
+  } catch (const plat::PlatformError&) {
+    return false;
+  }
+}
+
+std::string Absolute(const std::string& name, const std::string& folder) {
+  if (name.empty() || fs::path(name).is_absolute()) return name;
+  return (fs::path(folder) / name).lexically_normal().string();
+}
+
+// The checks of the options that only make sense together.
+std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine& line) {
+  const bool chart = line.action == CommandAction::Chart;
+  for (const char* option : {"png", "all", "days", "from", "to", "width", "height"}) {
+    if (!chart && parsed.isSet(option)) return std::string("--") + option + " belongs to --chart.";
+  }
+  if (!chart) return {};
+  if (parsed.value("png").empty()) return "--chart needs --png OUT.png.";
+
+  int ranges = 0;
+  if (parsed.isSet("all")) {
+    line.range = ChartRange::All;
+    ++ranges;
+  }
+  if (parsed.isSet("days")) {
+    const std::string days = parsed.value("days");
+    if (days == "100") {
+      line.range = ChartRange::Last100;
+    } else if (days == "200") {
+      line.range = ChartRange::Last200;
+    } else {
+      return "--days takes 100 or 200, not \"" + days + "\".";
+    }
+    ++ranges;
+  }
+  if (parsed.isSet("from") != parsed.isSet("to")) return "--from and --to go together.";
+  if (parsed.isSet("from")) {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    if (!ReadWholeNumber(parsed.value("from"), from) || !ReadWholeNumber(parsed.value("to"), to) ||
+        from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to >= INT32_MAX) {
+      return "--from and --to take line numbers.";
+    }
+    line.range = ChartRange::FromTo;
+    line.fromLine = static_cast<std::int32_t>(from);
+    line.toLine = static_cast<std::int32_t>(to);
+    ++ranges;
+  }
+  if (ranges > 1) return "choose one of --all, --days and --from/--to.";
+
+  for (auto [option, size] : {std::pair{"width", &line.screenWidth},
+                              std::pair{"height", &line.screenHeight}}) {
+    if (!parsed.isSet(option)) continue;
+    std::int64_t value = 0;
+    if (!ReadWholeNumber(parsed.value(option), value) || value < kSmallestScreen ||
+        value > kLargestScreen) {
+      return std::string("--") + option + " takes a number of pixels from " +
+             std::to_string(kSmallestScreen) + " to " + std::to_string(kLargestScreen) + ".";
+    }
+    *size = static_cast<int>(value);
+  }
+  return {};
+}
+
+// --- running a command
+
+// Prints every message box to standard error, after the name of the file
+// being handled, and counts them. Questions are answered No: a command
+// changes nothing that the user was to be asked about.
+class PrintingSink : public plat::MessageSink {
+ public:
+  explicit PrintingSink(std::ostream& err) : err_(err), previous_(plat::messageSink()) {
+    plat::setMessageSink(this);
+  }
+  ~PrintingSink() override { plat::setMessageSink(previous_); }
+  PrintingSink(const PrintingSink&) = delete;
+  PrintingSink& operator=(const PrintingSink&) = delete;
+
+  bool receive(const plat::MessageRecord& record) override {
+    std::string text = plat::toLocalText(record.text);
+    // One line each: the box's line breaks become blanks.
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (!line.empty() && line.back() != ' ') line += ' ';
+      } else {
+        line += text[i];
+      }
+    }
+    if (record.kind == plat::MessageRecord::Kind::Question) line += " (answered No)";
+    say(line);
+    return false;
+  }
+
+  // Prints a message of the command itself, counted like a box.
+  void say(const std::string& text) {
+    err_ << subject << ": " << text << '\n';
+    ++count;
+  }
+
+  std::string subject = kProgram;
+  int count = 0;
+
+ private:
+  std::ostream& err_;
+  plat::MessageSink* previous_;
+};
+
+// The settings a click in the window would work with: the configuration
+// (its defaults when there is none; the file is left for the window's first
+// start to write) and the program's file names.
+void LoadSettings(State& s, PrintingSink& sink) {
+  sink.subject = kConfigFileName;
+  plat::dispatch([&s] {
+    if (plat::fileExists(kConfigFileName)) {
+      ReadConfig(s);
+    } else {
+      SetDefaultConfig(s);
+    }
+  });
+  s.StockListFileName = "Kelvanto" + s.ListExt;
+  s.ResultsFileName = "Kelvanto.res";
+  s.NotesFileName = "Kelvanto.swl";
+  s.DailyPrefix = "C";
+}
+
+// The path a FILE argument names: an absolute one as it is; a relative one
+// in the start folder when it is there, else in the working folder.
+std::string LocateFile(const std::string& name, const std::string& startFolder) {
+  if (fs::path(name).is_absolute()) return name;
+  const std::string started = Absolute(name, startFolder);
+  if (plat::fileExists(started)) return started;
+  return plat::joinPath(plat::currentFolder(), name);
+}
+
+// The entry of `listed` that names `wanted`: the same name exactly, else
+// regardless of letter case; empty when none does.
+std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted) {
+  for (const std::string& name : listed) {
+    if (name == wanted) return name;
+  }
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  for (const std::string& name : listed) {
+    if (lower(name) == lower(wanted)) return name;
+  }
+  return {};
+}
+
+// The name under which a list of the window would show the file at `path`
+// with `mask`: only a file of the working folder itself, matching the mask.
+std::string ListedName(const std::string& path, const std::string& mask) {
+  std::error_code ec;
+  const fs::path onDisk(plat::resolveName(path));
+  if (!fs::equivalent(onDisk.parent_path(), fs::current_path(), ec) || ec) return {};
+  return FindListed(plat::listFiles("", mask), onDisk.filename().string());
+}
+
+void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
+  const std::string mask = "*" + s.HistoryExt;
+  for (const std::string& file : line.files) {
+    sink.subject = file;
+    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
+    if (name.empty()) {
+      sink.say("not a price history of the working folder; the history list takes the " +
+               mask + " files of " + plat::currentFolder() + ".");
+      continue;
+    }
+    // As the history list's click: the full path in the folder the list shows.
+    s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
+    plat::dispatch([&s] { ImportHistoryFile(s, [](const std::string&) {}); });
+  }
+}
+
+void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
+  const std::string mask = "*" + s.DailyExt;
+  std::string prefix = s.DailyPrefix.str();
+  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& file : line.files) {
+    sink.subject = file;
+    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
+    // The list shows every file of the extension, but only these kinds add
+    // anything; a click on another one would merely merge leftovers.
+    if (name.empty() || DailyFileKindOf(name, s.DailyPrefix.str()) == DailyFileKind::None) {
+      sink.say("not a daily price file of the working folder; the daily list takes the " +
+               prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " + prefix +
+               "d files (" + mask + ") of " + plat::currentFolder() + ".");
+      continue;
+    }
+    // As the daily list's click: the full path in the folder the list shows.
+    s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
+    plat::dispatch([&s] { TopUpDailyFile(s); });
+  }
+}
+
+int RunChart(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
+  const std::string stock = FindListed(plat::listFiles("", "*" + s.StockExt), line.stock);
+  const std::string stockWithExt =
+      stock.empty() ? FindListed(plat::listFiles("", "*" + s.StockExt), line.stock + s.StockExt)
+                    : stock;
+  if (stockWithExt.empty()) {
+    sink.subject = line.stock;
+    sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");
+    return kExitUsage;
+  }
+  sink.subject = stockWithExt;
+
+  // The chart is drawn for the screen asked for, whatever screen there is.
+  struct ScreenSize {
+    ScreenSize(int width, int height) { plat::setScreenSize(width, height); }
+    ~ScreenSize() { plat::setScreenSize(oldWidth, oldHeight); }
+    int oldWidth = plat::screenWidth();
+    int oldHeight = plat::screenHeight();
+  } screen(line.screenWidth, line.screenHeight);
+
+  // The windows are made but never shown on a screen: the stock is chosen
+  // and the chart painted by the window's own handlers, as the clicks would.
+  TForm1 form1(s);
+  TForm2 form2(s);
+  form1.CheckBAll.setChecked(line.range == ChartRange::All);
+  form1.CheckB140.setChecked(line.range == ChartRange::Last200);
+  form1.CheckB70.setChecked(line.range == ChartRange::Last100);
+  form1.FLBox3.setMask("*" + s.StockExt);
+  form1.FLBox3.update();
+  const std::vector<std::string>& items = form1.FLBox3.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == stockWithExt) form1.FLBox3.setItemIndex(static_cast<int>(i));
+  }
+  plat::dispatch([&s] { FLBox3MouseDown(s); });
+  if (sink.count == 0 && line.range == ChartRange::FromTo) {
+    char enter = plat::kCharEnter;
+    form1.Edit1.setText(plat::intToStr(line.fromLine));
+    plat::dispatch([&s, &enter] { Edit1KeyPress(s, enter); });
+    enter = plat::kCharEnter;
+    form1.Edit2.setText(plat::intToStr(line.toLine));
+    plat::dispatch([&s, &enter] { Edit2KeyPress(s, enter); });
+  }
+  // A stock file that the window would not chart, or charts with a fault.
+  if (sink.count > 0 || !form2.visible()) return kExitMessages;
+
+  if (plat::Form::activeForm() != &form2) form2.runActivate();
+  plat::dispatch([&form2] { form2.FormPaint(); });
+  if (sink.count > 0) return kExitMessages;
+
+  if (!form2.canvas().saveAsPng(line.picture)) {
+    sink.subject = line.picture;
+    sink.say("can't write the picture.");
+    return kExitMessages;
+  }
+  out << plat::toLocalText(form2.caption()) << '\n';
+  return kExitDone;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const std::string& startFolder, const std::string& home) {
+  CommandLine line;
+  line.startFolder = startFolder;
+  const plat::ParsedCommandLine parsed = plat::parseCommandLine(arguments, Options());
+  if (!parsed.ok) {
+    line.usageError = parsed.error;
+    return line;
+  }
+  if (parsed.isSet("help")) {
+    line.action = CommandAction::Help;
+    return line;
+  }
+  if (parsed.isSet("version")) {
+    line.action = CommandAction::Version;
+    return line;
+  }
+  if (parsed.isSet("workdir")) {
+    line.workingFolder = Absolute(ExpandHome(parsed.value("workdir"), home), startFolder);
+    if (line.workingFolder.empty()) {
+      line.usageError = "--workdir needs a folder.";
+      return line;
+    }
+  }
+
+  int commands = 0;
+  if (parsed.isSet("import")) {
+    line.action = CommandAction::Import;
+    ++commands;
+  }
+  if (parsed.isSet("topup")) {
+    line.action = CommandAction::TopUp;
+    ++commands;
+  }
+  if (parsed.isSet("chart")) {
+    line.action = CommandAction::Chart;
+    line.stock = parsed.value("chart");
+    line.picture = Absolute(parsed.value("png"), startFolder);
+    ++commands;
+  }
+  if (commands > 1) {
+    line.usageError = "choose one of --import, --topup and --chart.";
+    return line;
+  }
+
+  line.files = parsed.arguments;
+  const bool takesFiles =
+      line.action == CommandAction::Import || line.action == CommandAction::TopUp;
+  if (takesFiles && line.files.empty()) {
+    line.usageError = std::string(line.action == CommandAction::Import ? "--import" : "--topup") +
+                      " needs at least one FILE.";
+  } else if (!takesFiles && !line.files.empty()) {
+    line.usageError = "unexpected argument \"" + line.files.front() + "\".";
+  } else if (line.action == CommandAction::Chart && line.stock.empty()) {
+    line.usageError = "--chart needs a STOCK.";
+  } else {
+    line.usageError = CheckChartOptions(parsed, line);
+  }
+  return line;
+}
+
+std::string CommandLineHelp() {
+  return plat::commandLineHelp(
+      kProgram,
+      "Kelvanto, share charts for the private investor.\n"
+      "Without a command it opens its window in the working folder.\n"
+      "Exit status of a command: 0 done, 1 messages were printed, 2 wrong command\n"
+      "line or missing file, 3 the working folder was in use for 10 seconds.",
+      Options(), "[--import FILE... | --topup FILE... | --chart STOCK --png OUT.png]");
+}
+
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  PrintingSink sink(err);
+
+  if (line.action == CommandAction::Import || line.action == CommandAction::TopUp) {
+    for (const std::string& file : line.files) {
+      if (!plat::fileExists(LocateFile(file, line.startFolder))) {
+        err << kProgram << ": " << file << ": no such file.\n";
+        return kExitUsage;
+      }
+    }
+  }
+
+  plat::FolderLock lock;
+  // A folder that can't hold the lock file can't take a command's writes
+  // either; the command then meets its own file errors.
+  if (lock.acquire(kLockWaitMilliseconds) == plat::FolderLock::Result::Busy) {
+    err << kProgram << ": the working folder " << plat::currentFolder()
+        << " is in use by another Kelvanto; gave up after "
+        << kLockWaitMilliseconds / 1000 << " seconds.\n";
+    return kExitLocked;
+  }
+
+  State s;
+  LoadSettings(s, sink);
+  switch (line.action) {
+    case CommandAction::Import:
+      RunImport(s, line, sink);
+      break;
+    case CommandAction::TopUp:
+      RunTopUp(s, line, sink);
+      break;
+    case CommandAction::Chart: {
+      const int status = RunChart(s, line, out, sink);
+      if (status != kExitDone) return status;
+      break;
+    }
+    default:
+      break;
+  }
+  return sink.count > 0 ? kExitMessages : kExitDone;
+}

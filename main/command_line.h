@@ -1,0 +1,66 @@
+// Kelvanto's command line. Without a command the program opens its window in
+// the working folder; the commands work on that folder without a window or a
+// display:
+//   --import FILE...   each price history as a click on it in the history list
+//   --topup FILE...    each daily price file as a click on it in the daily list
+//   --chart STOCK --png OUT.png   the chart of a stock file, as the chart
+//                      window paints it, into a PNG picture; the chart's title
+//                      goes to standard output
+//
+// A command handles each file by the same routines as the window. Every
+// message the window would show in a box goes to standard error instead, one
+// line each, after the name of the file it concerns. A command holds the
+// working folder's lock for its whole run.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;      // no message was shown
+inline constexpr int kExitMessages = 1;  // at least one message was shown
+inline constexpr int kExitUsage = 2;     // a wrong command line, or a file that is missing
+inline constexpr int kExitLocked = 3;    // the working folder stayed locked
+
+inline constexpr const char* kVersionText = "Kelvanto 7.0";
+
+enum class CommandAction { Window, Help, Version, Import, TopUp, Chart };
+
+// The range of days a chart shows: as the range boxes give it (none ticked:
+// the last year; "All"; "200"; "100"), or the From and To lines of Detail.
+enum class ChartRange { LastYear, All, Last200, Last100, FromTo };
+
+struct CommandLine {
+  CommandAction action = CommandAction::Window;
+  // Not empty when the line can't be carried out: what is wrong, as one
+  // sentence (the exit status is then kExitUsage).
+  std::string usageError;
+  // The working folder, "~" expanded; empty for the current folder.
+  std::string workingFolder;
+  // The folder the program was started in: relative FILE and OUT names are
+  // taken from there.
+  std::string startFolder;
+  std::vector<std::string> files;  // as given
+  std::string stock;               // as given: a file name, with or without its extension
+  std::string picture;             // the PNG's path, made absolute
+  ChartRange range = ChartRange::LastYear;
+  std::int32_t fromLine = 0;
+  std::int32_t toLine = 0;
+  int screenWidth = 800;
+  int screenHeight = 600;
+};
+
+// Reads the arguments (without the program's name). `startFolder` is the
+// current folder at start, `home` the user's home folder for "~".
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const std::string& startFolder, const std::string& home);
+
+// What --help prints.
+std::string CommandLineHelp();
+
+// Runs an import, top-up or chart command in the current folder (the working
+// folder, already entered) and returns its exit status. `out` gets the chart's
+// title, `err` the messages and what stopped the command.
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);

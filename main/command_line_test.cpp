@@ -1,0 +1,476 @@
+#include "main/command_line.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart/chart_window.h"
+#include "main/daily_list.h"
+#include "main/history_list.h"
+#include "main/main_window.h"
+#include "main/stock_selection.h"
+#include "main/working_folder.h"
+#include "main/workflow.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/folder_lock.h"
+#include "platform/testing/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- reading the command line
+
+struct LineCase {
+  std::vector<std::string> args;
+  CommandAction action;
+  bool usageError;
+};
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += " " + arg;
+  return text;
+}
+
+TEST(ReadCommandLine, ActionsAndUsageErrors) {
+  using A = CommandAction;
+  const std::vector<LineCase> cases = {
+      {{}, A::Window, false},
+      {{"--workdir", "w"}, A::Window, false},
+      {{"--help"}, A::Help, false},
+      {{"-h"}, A::Help, false},
+      {{"--version"}, A::Version, false},
+      {{"--import", "a.csv", "b.csv"}, A::Import, false},
+      {{"a.csv", "--import"}, A::Import, false},
+      {{"--topup", "cw.txt"}, A::TopUp, false},
+      {{"--chart", "BHP", "--png", "o.png"}, A::Chart, false},
+      {{"--chart=BHP", "--png=o.png", "--days", "200", "--width", "1024", "--height", "768"},
+       A::Chart, false},
+      {{"--chart", "BHP", "--png", "o.png", "--from", "5", "--to", "50"}, A::Chart, false},
+      // Usage errors.
+      {{"--bogus"}, A::Window, true},
+      {{"-workdir", "w"}, A::Window, true},
+      {{"--workdir"}, A::Window, true},
+      {{"a.csv"}, A::Window, true},
+      {{"--import"}, A::Import, true},
+      {{"--import", "a.csv", "--topup"}, A::TopUp, true},
+      {{"--chart", "BHP"}, A::Chart, true},
+      {{"--png", "o.png"}, A::Window, true},
+      {{"--import", "a.csv", "--days", "100"}, A::Import, true},
+      {{"--chart", "BHP", "--png", "o.png", "--days", "150"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--all", "--days", "100"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--from", "5"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--from", "x", "--to", "5"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--width", "20"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "extra"}, A::Chart, true},
+  };
+  for (const LineCase& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args, "/start", "/home/me");
+    EXPECT_EQ(line.action, c.action) << Joined(c.args);
+    EXPECT_EQ(!line.usageError.empty(), c.usageError) << Joined(c.args) << ": " << line.usageError;
+  }
+}
+
+TEST(ReadCommandLine, FoldersAndTheChartsRange) {
+  CommandLine line = ReadCommandLine({"--workdir", "~/Kelvanto", "--chart", "BHP", "--png",
+                                      "pics/o.png", "--from", "5", "--to", "50"},
+                                     "/start", "/home/me");
+  EXPECT_EQ(line.workingFolder, "/home/me/Kelvanto");
+  EXPECT_EQ(line.picture, "/start/pics/o.png");
+  EXPECT_EQ(line.stock, "BHP");
+  EXPECT_EQ(line.range, ChartRange::FromTo);
+  EXPECT_EQ(line.fromLine, 5);
+  EXPECT_EQ(line.toLine, 50);
+  EXPECT_EQ(line.screenWidth, 800);
+  EXPECT_EQ(line.screenHeight, 600);
+
+  line = ReadCommandLine({"--workdir", "data", "--import", "x.csv", "/abs/y.csv"}, "/start", "/h");
+  EXPECT_EQ(line.workingFolder, "/start/data");
+  EXPECT_EQ(line.files, (std::vector<std::string>{"x.csv", "/abs/y.csv"}));
+
+  EXPECT_EQ(ReadCommandLine({"--chart", "B", "--png", "o", "--days", "100"}, "/", "/").range,
+            ChartRange::Last100);
+  EXPECT_EQ(ReadCommandLine({"--chart", "B", "--png", "o", "--all"}, "/", "/").range,
+            ChartRange::All);
+  EXPECT_EQ(ReadCommandLine({"--chart", "B", "--png", "o"}, "/", "/").range, ChartRange::LastYear);
+}
+
+TEST(WorkingFolder, ExpandHome) {
+  EXPECT_EQ(ExpandHome("~", "/home/me"), "/home/me");
+  EXPECT_EQ(ExpandHome("~/Kelvanto", "/home/me"), "/home/me/Kelvanto");
+  EXPECT_EQ(ExpandHome("~other/K", "/home/me"), "~other/K");
+  EXPECT_EQ(ExpandHome("/data/~/K", "/home/me"), "/data/~/K");
+}
+
+// --- running commands
+
+// `count` days from 2 January 2004 on, prices wandering between 1.00 and 3.00.
+std::string StockText(int count) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const double low = 1.0 + 1.5 * ((i * 37) % 100) / 100.0 + i / 400.0;
+    char line[96];
+    std::snprintf(line, sizeof line, "%-5s  %02d%s%04d %7.3f %7.3f %7.3f  %d\r\n", "BHP",
+                  1 + i % 28, kMonths[(i / 28) % 12], 2004 + i / 336, low + 0.3, low,
+                  low + 0.1, 100000 + 977 * i);
+    text += line;
+  }
+  return text;
+}
+
+class CommandTest : public plat::testing::WorkingFolderTest {
+ protected:
+  // Runs the command line `args` in the current folder.
+  int run(const std::vector<std::string>& args) {
+    out.str("");
+    err.str("");
+    const CommandLine line = ReadCommandLine(args, plat::currentFolder(), "/nonexistent");
+    EXPECT_EQ(line.usageError, "");
+    return RunCommand(line, out, err);
+  }
+  std::vector<std::string> errLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(err.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static void enter(const std::string& sub) {
+    fs::create_directories(sub);
+    fs::current_path(sub);
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+const char* const kHistory =
+    "\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\"\r\n"
+    "BHP,02 Jan 2004,12.34,12.10,12.20,1234567\r\n"
+    "BHP,05 Jan 2004,12.50,12.20,12.40,1500000\r\n"
+    "BHP,06 Jan 2004,12.60,12.30,12.55,990000\r\n";
+
+TEST_F(CommandTest, AnImportWritesWhatTheHistoryListsClickWrites) {
+  const std::string stored = "BHP    31Dec2003  12.000  11.900  11.950  1000\r\n"
+                             "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n";
+  const std::string root = plat::currentFolder();
+  for (const char* sub : {"window", "command"}) {
+    enter(root + "/" + sub);
+    writeFile("BHP.csv", kHistory);
+    writeFile("RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+    writeFile("RIO.stk", stored);
+  }
+
+  enter(root + "/window");
+  {
+    State s;
+    TForm1 form(s);
+    form.FormCreate();
+    RunStart(s);
+    for (const char* name : {"BHP.csv", "RIO.csv"}) {
+      const std::vector<std::string> items = form.FLBox2.items();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == name) form.FLBox2.setItemIndex(static_cast<int>(i));
+      }
+      form.FLBox2.onClick();
+    }
+  }
+  enter(root + "/command");
+  EXPECT_EQ(run({"--import", "BHP.csv", "RIO.csv"}), kExitDone) << err.str();
+  EXPECT_EQ(err.str(), "");
+
+  for (const char* name : {"BHP.stk", "RIO.stk"}) {
+    EXPECT_EQ(readFile(root + "/command/" + name), readFile(root + "/window/" + name)) << name;
+  }
+  EXPECT_NE(readFile("BHP.stk"), "");
+  EXPECT_FALSE(plat::fileExists("BHP.csv"));
+  EXPECT_FALSE(plat::fileExists("BHP.x"));
+  // The configuration is left for the window's first start to write.
+  EXPECT_FALSE(plat::fileExists("Zazeza.cfg"));
+}
+
+// A daily price file of kind CW dated 5 October 2001 (its modification time).
+void WriteDailyFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  std::tm day{};
+  day.tm_year = 101;
+  day.tm_mon = 9;
+  day.tm_mday = 5;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  const std::time_t when = std::mktime(&day);
+  const utimbuf times{when, when};
+  ASSERT_EQ(::utime(name.c_str(), &times), 0);
+}
+
+TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
+  const std::string root = plat::currentFolder();
+  for (const char* sub : {"window", "command"}) {
+    enter(root + "/" + sub);
+    writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
+    WriteDailyFile("cw1.txt",
+                   "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
+                   "NEW\r\n      1.40 1.45 1.30 0.05 1.35 1.50 1.20 2,000\r\n");
+    WriteDailyFile("CS2.TXT", "BHP\r\n      12.50 12.55 12.40 0.05 12.45 12.60 12.30 900\r\n");
+  }
+
+  enter(root + "/window");
+  {
+    State s;
+    TForm1 form(s);
+    form.FormCreate();
+    RunStart(s);
+    for (const char* name : {"cw1.txt", "CS2.TXT"}) {
+      const std::vector<std::string> items = form.FLBox1.items();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == name) form.FLBox1.setItemIndex(static_cast<int>(i));
+      }
+      form.FLBox1.onClick();
+    }
+  }
+  enter(root + "/command");
+  EXPECT_EQ(run({"--topup", "cw1.txt", "CS2.TXT"}), kExitDone) << err.str();
+
+  for (const char* name : {"BHP.stk", "NEW.stk", "cw1.bak", "CS2.bak"}) {
+    EXPECT_EQ(readFile(root + "/command/" + name), readFile(root + "/window/" + name)) << name;
+    EXPECT_TRUE(plat::fileExists(name)) << name;
+  }
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"
+                                 "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n"
+                                 "BHP    05Okt2001  12.600  12.300  12.400  900\r\n");
+  EXPECT_FALSE(plat::fileExists("cw1.txt"));
+
+  // Files the daily list would not take are refused, naming the kinds.
+  writeFile("readme.txt", "x");
+  writeFile("cw3.csv", "x");
+  EXPECT_EQ(run({"--topup", "readme.txt", "cw3.csv"}), kExitMessages);
+  const std::vector<std::string> lines = errLines();
+  ASSERT_EQ(lines.size(), 2u) << err.str();
+  EXPECT_EQ(lines[0].rfind("readme.txt: not a daily price file of the working folder; the daily "
+                           "list takes the cw, cs, ct, cp and cd files (*.txt) of ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("cw3.csv: not a daily price file", 0), 0u) << lines[1];
+}
+
+TEST_F(CommandTest, MessagesGoToStandardErrorAfterTheFilesName) {
+  writeFile("BHP.csv", "BHP,02 Jan 2004,12.34,12.10,12.20,1234567\r\n"
+                       "BHP,05 Jan 2004,12.50,x,12.40,1500000\r\n");
+  writeFile("notes.txt", "x");
+  fs::create_directories("elsewhere");
+  writeFile("elsewhere/ABC.csv", "ABC,02 Jan 2004,1,1,1,1\r\n");
+
+  EXPECT_EQ(run({"--import", "BHP.csv", "notes.txt", "elsewhere/ABC.csv"}), kExitMessages);
+  const std::vector<std::string> lines = errLines();
+  ASSERT_EQ(lines.size(), 3u) << err.str();
+  EXPECT_EQ(lines[0].rfind("BHP.csv: A faulty found in line: BHP    05Jan2004 1", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("notes.txt: not a price history of the working folder; the history "
+                           "list takes the *.csv files of ",
+                           0),
+            0u)
+      << lines[1];
+  EXPECT_EQ(lines[2].rfind("elsewhere/ABC.csv: not a price history", 0), 0u) << lines[2];
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n");
+  EXPECT_TRUE(plat::fileExists("elsewhere/ABC.csv"));  // untouched
+  EXPECT_TRUE(messages().empty());  // nothing reached the window's boxes
+}
+
+TEST_F(CommandTest, FilesAreFoundFromTheStartFolderThenInTheWorkingFolder) {
+  const std::string root = plat::currentFolder();
+  writeFile("BHP.csv", kHistory);
+  writeFile("RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+  fs::create_directories("start");
+  // Started in start/ with --workdir naming the folder above it.
+  CommandLine line = ReadCommandLine({"--workdir", "..", "--import", "BHP.csv", "../RIO.csv"},
+                                     root + "/start", "/nonexistent");
+  ASSERT_EQ(line.usageError, "");
+  EXPECT_EQ(RunCommand(line, out, err), kExitDone) << err.str();
+  EXPECT_TRUE(plat::fileExists("BHP.stk"));
+  EXPECT_TRUE(plat::fileExists("RIO.stk"));
+}
+
+TEST_F(CommandTest, AMissingFileIsAUsageErrorAndChangesNothing) {
+  writeFile("BHP.csv", kHistory);
+  EXPECT_EQ(run({"--import", "BHP.csv", "GONE.csv"}), kExitUsage);
+  EXPECT_EQ(err.str(), "Kelvanto: GONE.csv: no such file.\n");
+  EXPECT_TRUE(plat::fileExists("BHP.csv"));
+  EXPECT_FALSE(plat::fileExists("BHP.stk"));
+
+  writeFile("BHP.stk", StockText(3));
+  EXPECT_EQ(run({"--chart", "RIO", "--png", "o.png"}), kExitUsage);
+  EXPECT_NE(err.str().find("RIO: no such stock file"), std::string::npos) << err.str();
+}
+
+TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
+  writeFile("BHP.csv", kHistory);
+  plat::FolderLock other;
+  ASSERT_EQ(other.acquire(0), plat::FolderLock::Result::Held);
+
+  EXPECT_EQ(run({"--import", "BHP.csv"}), kExitLocked);
+  EXPECT_NE(err.str().find("in use by another Kelvanto"), std::string::npos) << err.str();
+  EXPECT_EQ(fakeClock.sleeps(), 100u);  // polled every 100 ms for 10 s
+  EXPECT_TRUE(plat::fileExists("BHP.csv"));
+
+  // The window's import waits the same way and says why nothing happened.
+  State s;
+  TForm1 form(s);
+  s.StockExt = ".stk";
+  form.FLBox2.setMask("*.csv");
+  form.FLBox2.update();
+  form.FLBox2.setItemIndex(0);
+  FLBox2Click(s);
+  EXPECT_EQ(messages(), std::vector<std::string>{kFolderInUseMessage});
+  EXPECT_TRUE(plat::fileExists("BHP.csv"));
+  // So does its top-up.
+  writeFile("cw1.txt", "BHP\r\n      1 1 1 1 1 1 1 1\r\n");
+  s.DailyPrefix = "C";
+  form.FLBox1.setMask("*.txt");
+  form.FLBox1.update();
+  form.FLBox1.setItemIndex(0);
+  FLBox1Click(s);
+  EXPECT_EQ(messages(), (std::vector<std::string>{kFolderInUseMessage, kFolderInUseMessage}));
+  EXPECT_TRUE(plat::fileExists("cw1.txt"));
+  EXPECT_FALSE(plat::fileExists("BHP.stk"));
+
+  other.release();
+  EXPECT_EQ(run({"--import", "BHP.csv"}), kExitDone) << err.str();
+  EXPECT_FALSE(plat::fileExists("BHP.csv"));
+}
+
+// --- chart pictures
+
+// The chart the window paints after the user chose `range` and pressed the
+// stock: the window's client image.
+QImage WindowChart(ChartRange range, int from, int to) {
+  State s;
+  TForm1 form1(s);
+  TForm2 form2(s);
+  form1.FormCreate();
+  RunStart(s);
+  RunGraph(s);
+  if (range == ChartRange::All) form1.CheckBAll.setChecked(true);
+  if (range == ChartRange::Last200) form1.CheckB140.setChecked(true);
+  if (range == ChartRange::Last100) form1.CheckB70.setChecked(true);
+  form1.FLBox3.setItemIndex(0);
+  form1.FLBox3.onMouseDown(plat::MouseButton::Left, {}, 10, 10);
+  if (range == ChartRange::FromTo) {
+    // Back from the chart by a click, then Detail, From and To.
+    form2.FormMouseDown(plat::MouseButton::Left, {}, 10, 10);
+    RunDetail(s);
+    char enter = '\r';
+    form1.Edit1.setText(std::to_string(from));
+    Edit1KeyPress(s, enter);
+    enter = '\r';
+    form1.Edit2.setText(std::to_string(to));
+    Edit2KeyPress(s, enter);
+  }
+  form2.FormActivate();
+  form2.FormPaint();
+  QImage image(form2.clientWidth(), form2.clientHeight(), QImage::Format_RGB888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const plat::Color c = form2.canvas().pixel(x, y);
+      image.setPixelColor(x, y, QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    }
+  }
+  return image;
+}
+
+TEST_F(CommandTest, AChartPictureIsTheWindowsPaintingPixelForPixel) {
+  struct RangeCase {
+    std::vector<std::string> options;
+    ChartRange range;
+    int from, to;
+  };
+  const std::vector<RangeCase> cases = {
+      {{}, ChartRange::LastYear, 0, 0},
+      {{"--all"}, ChartRange::All, 0, 0},
+      {{"--days", "200"}, ChartRange::Last200, 0, 0},
+      {{"--days", "100"}, ChartRange::Last100, 0, 0},
+      {{"--from", "40", "--to", "90"}, ChartRange::FromTo, 40, 90},
+  };
+  const std::string root = plat::currentFolder();
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(Joined(c.options));
+    enter(root + "/window");
+    writeFile("BHP.stk", StockText(420));
+    writeFile("Kelvanto.lst", "BHP  Broken Hill Proprietary         1\r\n");
+    const QImage expected = WindowChart(c.range, c.from, c.to);
+    sink.clear();  // the first-run message of the window
+
+    enter(root + "/command");
+    writeFile("BHP.stk", StockText(420));
+    writeFile("Kelvanto.lst", "BHP  Broken Hill Proprietary         1\r\n");
+    std::vector<std::string> args = {"--chart", "bhp", "--png", "chart.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+
+    QImage picture(QStringLiteral("chart.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(794, 547));
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB888) == expected);
+    EXPECT_EQ(out.str().rfind("BHP   Broken Hill Propriet   Days=", 0), 0u) << out.str();
+    EXPECT_TRUE(messages().empty());
+  }
+}
+
+TEST_F(CommandTest, AStockTheWindowRefusesGivesItsMessageAndNoPicture) {
+  writeFile("ONE.stk", "ONE    02Jan2004  12.340  12.100  12.200  1234567\r\n");
+  EXPECT_EQ(run({"--chart", "ONE.stk", "--png", "one.png"}), kExitMessages);
+  EXPECT_EQ(err.str(), "ONE.stk: The file \"" + plat::joinPath(plat::currentFolder(), "ONE.stk") +
+                           "\" is empty!\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(plat::fileExists("one.png"));
+
+  writeFile("BAD.stk", StockText(5) + "BAD    09Jan2004   x.xx   1.000   1.000  100\r\n");
+  EXPECT_EQ(run({"--chart", "BAD", "--png", "bad.png"}), kExitMessages);
+  EXPECT_NE(err.str().find("BAD.stk: A fault found in Stock: BAD   line No: 6"), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(plat::fileExists("bad.png"));
+}
+
+TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
+  writeFile("BHP.stk", StockText(120));
+  ASSERT_EQ(run({"--chart", "BHP", "--png", "big.png", "--width", "1024", "--height", "768"}),
+            kExitDone)
+      << err.str();
+  EXPECT_EQ(QImage(QStringLiteral("big.png")).size(), QSize(1018, 715));
+}
+
+// --- the working folder
+
+TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheManuals) {
+  const std::string root = plat::currentFolder();
+  writeFile("Kelvantos.man", "short manual\r\n");
+  std::string error;
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  EXPECT_EQ(plat::currentFolder(), root + "/home/Kelvanto");
+  EXPECT_EQ(readFile("Kelvantos.man"), "short manual\r\n");
+  EXPECT_FALSE(plat::fileExists("Kelvanto.man"));  // not there to copy
+
+  // A folder that exists keeps its own files.
+  writeFile("Kelvantos.man", "mine\r\n");
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  EXPECT_EQ(readFile("Kelvantos.man"), "mine\r\n");
+
+  writeFile(root + "/plain", "a file");
+  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", root, error));
+  EXPECT_NE(error.find("can't make the working folder"), std::string::npos) << error;
+}
+
+}  // namespace

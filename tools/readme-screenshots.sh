@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots from the demo data in sample/: a working
+# folder is filled from sample/, its price histories are imported with the
+# command line (Kelvanto --import), then
+#   docs/screenshots/main-window.png  the main window after Start and Graph,
+#                                     under a private X server (Xvfb, 800 x 600)
+#   docs/screenshots/chart.png        the chart of the first stock, drawn by
+#                                     Kelvanto --chart --png
+#   docs/screenshots/practice.png     a practice trade in that chart: bought,
+#                                     a few days later sold
+#   tools/readme-screenshots.sh [OUTPUT_FOLDER]
+# Environment: KELVANTO_BIN (the program), KELVANTO_DISPLAY (X display number,
+# default 90 to 98 at random).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-$root/docs/screenshots}")"
+bin="$(realpath -m "${KELVANTO_BIN:-$root/build/main/Kelvanto}")"
+[ -x "$bin" ] || { echo "build Kelvanto first ($bin missing)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/sample/." "$work/"
+
+# The histories become stock files, as clicks in the history list would make them.
+shopt -s nullglob nocaseglob
+histories=("$work"/*.csv)
+shopt -u nocaseglob
+[ ${#histories[@]} -gt 0 ] || { echo "no histories in sample/" >&2; exit 1; }
+"$bin" --workdir "$work" --import "${histories[@]}"
+
+# The chart of the first stock, for an 800 x 600 screen.
+stocks=("$work"/*.stk)
+stock="$(basename "${stocks[0]}")"
+"$bin" --workdir "$work" --chart "$stock" --png "$out/chart.png" >"$work/chart-title.txt"
+echo "chart of $stock: $(cat "$work/chart-title.txt")"
+
+source "$root/tools/xvfb-session.sh"
+trap 'stop_session; rm -rf "$work"' EXIT
+start_xvfb "${KELVANTO_DISPLAY:-$((90 + RANDOM % 9))}"
+start_main_window "$bin" --workdir "$work"
+click 111 498   # Start
+click 591 498   # Graph
+xdotool mousemove 790 590
+sleep 1
+import -window root "$out/main-window.png"
+
+# Practice trading: chart the first stock, come back by a click, press
+# Detail, tick TC and type a From and a To line well short of the newest day.
+click 630 200 3
+sleep 1.5
+xdotool mousemove 400 300 click 1
+sleep 1
+click 197 498   # Detail
+click 512 505   # TC
+click 271 498   # From
+xdotool key ctrl+a type 150
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+a type 230
+xdotool key Return
+sleep 1.5
+# Without a window manager the chart fills the screen from its top left
+# corner. Reveal three days, buy near the last close, reveal six more, sell.
+reveal() {
+  for _ in $(seq 1 "$1"); do
+    xdotool mousemove 500 300 click 1
+    sleep 0.5
+  done
+}
+reveal 3
+xdotool mousemove 560 200 keydown ctrl click 1 keyup ctrl
+sleep 0.8
+reveal 6
+xdotool mousemove 640 150 keydown alt click 1 keyup alt
+sleep 1
+import -window root "$out/practice.png"
+echo "trade line: $(cat "$work/Kelvanto.res" 2>/dev/null || echo none)"
+echo "screenshots in $out"
