@@ -40,6 +40,18 @@ bool deleteFile(std::string_view name);
 // file. Reports failure by its result, like renameFile.
 bool replaceFile(std::string_view from, std::string_view to);
 
+// The size of a file in bytes, or nothing when it does not exist.
+std::optional<std::uintmax_t> fileSize(std::string_view name);
+
+// Cuts an existing file back to `size` bytes (never lengthens it). Reports
+// failure by its result, like renameFile.
+bool truncateFile(std::string_view name, std::uintmax_t size);
+
+// Writes what the system still holds of a file (or of a folder's list of
+// names) out to the disk, so that it survives a power cut. Reports failure
+// by its result.
+bool flushToDisk(std::string_view name);
+
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);
 
@@ -71,10 +83,10 @@ std::string programFolder();
 
 // --- fault seam
 
-enum class FileOp { OpenRead, Create, Append, Write, Close, Rename, Delete };
+enum class FileOp { OpenRead, Create, Append, Write, Close, Rename, Delete, Truncate, Flush };
 
-// Called before every open, physical write, close, rename and delete with the
-// operation and the path on disk. A hook that wants the operation to fail
+// Called before every open, physical write, close, rename, delete, truncation
+// and flush to disk with the operation and the path on disk. A hook that wants the operation to fail
 // throws InOutError (for example InOutError(101) for a full disk).
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 
