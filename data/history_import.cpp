@@ -38,13 +38,15 @@ void CloseSharedFiles(State& s) noexcept {
 
 void DeleteOrRaise(const std::string& name) {
   if (!plat::deleteFile(name)) {
-    throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound);
+    throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound,
+                           name);
   }
 }
 
 void RenameOrRaise(const std::string& from, const std::string& to) {
   if (!plat::renameFile(from, to)) {
-    throw plat::InOutError(plat::fileExists(from) ? plat::kAccessDenied : plat::kFileNotFound);
+    throw plat::InOutError(plat::fileExists(from) ? plat::kAccessDenied : plat::kFileNotFound,
+                           from);
   }
 }
 
@@ -233,7 +235,7 @@ void AppendNewDays(State& s) {
   std::error_code sizeError;
   const std::uintmax_t storedSize = std::filesystem::file_size(stockPath, sizeError);
   try {
-    if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value());
+    if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value(), s.StockFileName);
     s.InFile.assign(s.WorkFileName);
     s.InFile.reset();
     CopyWorkLines(s, matchPosition);

@@ -365,7 +365,7 @@ TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
     writeFile("BHP.csv", history);
     FailOn(op, ".x");
 
-    EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+    EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
     EXPECT_EQ(readFile("BHP.csv"), history);
     expectOnlyFiles({"BHP.csv"});
@@ -389,7 +389,7 @@ TEST_F(HistoryImportTest, AFailedReversalKeepsTheWorkFile) {
   writeFile("BHP.csv", Text({kJan06.history, kJan05.history}));
   FailOn(plat::FileOp::Write, ".x.~new");
 
-  EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+  EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
   EXPECT_EQ(readFile("BHP.x"), Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000",
                                      "BHP    05Jan2004  12.50  12.20  12.45  2000000"}));
@@ -441,7 +441,7 @@ TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
       if (seen == op && appending) throw plat::InOutError(101);
     });
 
-    EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+    EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
     EXPECT_EQ(readFile("BHP.stk"), stored);
     EXPECT_EQ(readFile("BHP.x"), work);
@@ -474,7 +474,7 @@ TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
     }
   });
 
-  EXPECT_EQ(importShowingErrors("BHP.csv"), kDiskFull);
+  EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
   EXPECT_EQ(writes, 2);  // the first part did reach the disk
   const std::string left = readFile("BHP.stk");

@@ -1,8 +1,5 @@
 #include "data/stock_file.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "platform/runtime/errors.h"
 #include "platform/runtime/numbers.h"
 
@@ -12,12 +9,6 @@ constexpr int kCodeWidth = 5;
 constexpr int kPriceWidth = 7;
 constexpr int kPriceDecimals = 3;
 
-// Prices are kept in single precision; a token beyond its range is no price.
-float ToSinglePrice(double value) {
-  if (std::fabs(value) > FLT_MAX) throw plat::InOutError(plat::kInvalidNumericInput);
-  return static_cast<float>(value);
-}
-
 // Reads high, low, close and volume, then moves past the line end. On a bad
 // token the unread fields are cleared and the line is skipped, so a caller
 // that reports the fault and goes on starts on the next line.
@@ -26,7 +17,7 @@ void ReadStockLineNumbers(State& state) {
   int done = 0;
   try {
     for (float* price : prices) {
-      *price = ToSinglePrice(state.InFile.readReal());
+      *price = state.InFile.readSingle();
       ++done;
     }
     state.Volume = state.InFile.readInteger();

@@ -102,7 +102,7 @@ TEST_F(StartupTest, UnreadableConfigurationStillSetsTheFileNames) {
   form.FormCreate();
   ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
-  EXPECT_EQ(sink.records[0].text, "File access denied");
+  EXPECT_EQ(sink.records[0].text, "File access denied: Zazeza.cfg");
   EXPECT_EQ(s.StockListFileName.str(), "Kelvanto");
   EXPECT_EQ(s.NotesFileName, "Kelvanto.swl");
 }

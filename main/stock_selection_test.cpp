@@ -119,7 +119,7 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   // Every line is counted; the price scan then stops at the same line, so
   // the faulty file is not charted.
   EXPECT_EQ(messages(), (std::vector<std::string>{"A fault found in Stock: TST   line No: 2",
-                                                  "Invalid numeric input"}));
+                                                  "Invalid numeric input in TST.stk: '1,010'"}));
   EXPECT_EQ(sink.records.back().kind, plat::MessageRecord::Kind::Error);
   EXPECT_EQ(s.LineCount, 5);
 }

@@ -85,7 +85,7 @@ TEST_F(TextViewsTest, FailedSaveKeepsTheOldFileAndShowsTheError) {
   plat::setFileFaultHook({});
   EXPECT_EQ(readFile("Kelvanto.man"), "precious\r\n");
   ASSERT_EQ(sink.records.size(), 1u);
-  EXPECT_EQ(sink.records[0].text, "Disk full");
+  EXPECT_EQ(sink.records[0].text, "Disk full: Kelvanto.man");
   EXPECT_EQ(plat::listFiles("", "*.*"), (std::vector<std::string>{"Kelvanto.man", "Zazeza.cfg"}));
 }
 
@@ -145,7 +145,7 @@ TEST_F(ResultsCleanUpTest, DropsSummaryLinesAndKeepsEveryOtherLineByteForByte) {
       {"\r\nab\r\n    x\r\n     \r\n\tsix\r\n", "\r\nab\r\n    x\r\n\tsix\r\n"},
       {"BHP    1\r\nNAB    2\r\n", "BHP    1\r\nNAB    2\r\n"},
       {"     only summary\r\n", ""},
-      {"BHP  a\nb\r\nlast without end", "BHP  a\nb\r\nlast without end\r\n"},
+      {"BHP  a\nb\r\nlast without end", "BHP  a\r\nb\r\nlast without end\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);

@@ -4,12 +4,53 @@
 
 namespace plat {
 
-InOutError::InOutError(int code) : PlatformError(inOutErrorText(code)), code_(code) {}
+namespace {
+
+// The folder says little in a message box and the file's name is in the
+// program's own words; the name alone is shown.
+std::string_view shownName(std::string_view fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string errorText(int code, std::string_view fileName) {
+  std::string text = inOutErrorText(code);
+  if (fileName.empty()) return text;
+  text += code == kInvalidNumericInput ? " in " : ": ";
+  text += shownName(fileName);
+  return text;
+}
+
+}  // namespace
+
+InOutError::InOutError(int code, std::string_view fileName)
+    : InOutError(code, fileName, errorText(code, fileName)) {}
+
+InOutError::InOutError(int code, std::string_view fileName, std::string text)
+    : PlatformError(text), code_(code), fileName_(fileName) {}
+
+InOutError InOutError::badNumber(std::string_view fileName, std::string_view token) {
+  std::string text = errorText(kInvalidNumericInput, fileName);
+  if (token.empty()) {
+    text += ": a number is missing";
+  } else {
+    text += ": '";
+    text += token;
+    text += "'";
+  }
+  return InOutError(kInvalidNumericInput, fileName, std::move(text));
+}
+
+InOutError InOutError::naming(std::string_view fileName) const {
+  if (!fileName_.empty() || fileName.empty()) return *this;
+  return InOutError(code_, fileName);
+}
 
 std::string inOutErrorText(int code) {
   switch (code) {
     case 2: return "File not found";
     case 3: return "Path not found";
+    case 4: return "Too many open files";
     case 5: return "File access denied";
     case 100: return "Read beyond end of file";
     case 101: return "Disk full";
@@ -21,27 +62,27 @@ std::string inOutErrorText(int code) {
   }
 }
 
-InOutError inOutErrorFromErrno(int err) {
+InOutError inOutErrorFromErrno(int err, std::string_view fileName) {
   switch (err) {
-    case ENOENT: return InOutError(kFileNotFound);
+    case ENOENT: return InOutError(kFileNotFound, fileName);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return InOutError(kPathNotFound);
+    case ELOOP: return InOutError(kPathNotFound, fileName);
     case EMFILE:
-    case ENFILE: return InOutError(kTooManyOpenFiles);
+    case ENFILE: return InOutError(kTooManyOpenFiles, fileName);
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EEXIST: return InOutError(kAccessDenied);
-    case EBADF: return InOutError(kInvalidHandle);
-    case ENOMEM: return InOutError(kNotEnoughMemory);
-    case EBUSY: return InOutError(kSharingViolation);
+    case EEXIST: return InOutError(kAccessDenied, fileName);
+    case EBADF: return InOutError(kInvalidHandle, fileName);
+    case ENOMEM: return InOutError(kNotEnoughMemory, fileName);
+    case EBUSY: return InOutError(kSharingViolation, fileName);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return InOutError(kDiskFull);
-    default: return InOutError(kGeneralFailure);
+    case EFBIG: return InOutError(kDiskFull, fileName);
+    default: return InOutError(kGeneralFailure, fileName);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -36,13 +37,33 @@ inline constexpr int kInvalidNumericInput = 106;
 //   end of file, 101 disk full, 103 file not open, 104 not open for input,
 //   105 not open for output, 106 invalid numeric input; any other code reads
 //   "I/O error N".
+//
+// what() is the standard text of the code, followed by the file's name
+// (without its folder) when the error names one, so that the user knows which
+// file failed: "File not found: Kelvantos.man", "Invalid numeric input in
+// BRK.stk: 'abc'", "Invalid numeric input in BRK.stk: a number is missing".
 class InOutError : public PlatformError {
  public:
-  explicit InOutError(int code);
+  // `fileName` may be empty: the text is then the code's text alone.
+  explicit InOutError(int code, std::string_view fileName = {});
+
+  // Error 106 for the text `token` read from `fileName`; an empty token means
+  // the line ended where a number was due.
+  static InOutError badNumber(std::string_view fileName, std::string_view token);
+
   int code() const { return code_; }
+  // The file named, as it was given; empty when none is.
+  const std::string& fileName() const { return fileName_; }
+
+  // This error naming `fileName`, or this error unchanged when it already
+  // names a file. Lets the layer name the file of an error raised below it.
+  InOutError naming(std::string_view fileName) const;
 
  private:
+  InOutError(int code, std::string_view fileName, std::string text);
+
   int code_;
+  std::string fileName_;
 };
 
 // The standard text of an input/output error code ("File not found", ...).
@@ -54,7 +75,8 @@ class ConvertError : public PlatformError {
   using PlatformError::PlatformError;
 };
 
-// Maps an errno value from a failed system call to the matching InOutError.
-InOutError inOutErrorFromErrno(int err);
+// Maps an errno value from a failed system call to the matching InOutError,
+// naming `fileName` when one is given.
+InOutError inOutErrorFromErrno(int err, std::string_view fileName = {});
 
 }  // namespace plat

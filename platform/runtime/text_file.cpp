@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -19,7 +21,7 @@ namespace {
 // that cheap.
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-constexpr char kLineEnd = '\r';
+constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
 constexpr int kLastBlank = 32;
@@ -34,12 +36,26 @@ constexpr std::size_t kRealTokenLimit = 64;
 constexpr off_t kEndMarkerSearch = 128;
 
 
-// Index of the first CR or character 26 in [p, p + n), or n.
+bool isLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
+
+// Index of the first CR, LF or character 26 in [p, p + n), or n.
 std::size_t findLineStop(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == kLineEnd || p[i] == kEndOfFile) return i;
+    if (p[i] == kCarriageReturn || p[i] == kLineFeed || p[i] == kEndOfFile) return i;
   }
   return n;
+}
+
+// Spreadsheets often save text with a UTF-8 byte order mark; it is no part
+// of the first line. A file that cannot be read from its start (a pipe) is
+// read as it comes.
+void skipByteOrderMark(int fd) {
+  constexpr char kMark[] = {'\xEF', '\xBB', '\xBF'};
+  char start[sizeof kMark];
+  if (::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+      std::equal(start, start + sizeof start, kMark)) {
+    ::lseek(fd, sizeof start, SEEK_SET);
+  }
 }
 
 bool folderOfExists(const std::string& path) {
@@ -67,7 +83,7 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
-  checkFileFault(op, path);
+  checkFault(op, path);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EACCES && op == FileOp::Append) {
     // Reading the end marker is a courtesy; a write-only file still appends.
@@ -75,13 +91,16 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
   }
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT) throw InOutError(folderOfExists(path) ? missingCode : kPathNotFound);
-    throw inOutErrorFromErrno(err);
+    if (err == ENOENT) {
+      throw InOutError(folderOfExists(path) ? missingCode : kPathNotFound, name_);
+    }
+    throw inOutErrorFromErrno(err, name_);
   }
   try {
     struct stat info;
-    if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno);
-    if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied);
+    if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno, name_);
+    if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied, name_);
+    if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
       // Drop a character 26 that ends the old data; lines written after it
       // would never be read.
@@ -92,10 +111,10 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
       if (got > 0) {
         const char* marker = std::find(tail, tail + got, kEndOfFile);
         if (marker != tail + got && ::ftruncate(fd, start + (marker - tail)) != 0) {
-          throw inOutErrorFromErrno(errno);
+          throw inOutErrorFromErrno(errno, name_);
         }
       }
-      if (::lseek(fd, 0, SEEK_END) < 0) throw inOutErrorFromErrno(errno);
+      if (::lseek(fd, 0, SEEK_END) < 0) throw inOutErrorFromErrno(errno, name_);
     }
   } catch (...) {
     ::close(fd);
@@ -115,6 +134,14 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
   }
 }
 
+void TextFile::checkFault(FileOp op, const std::string& path) {
+  try {
+    checkFileFault(op, path);
+  } catch (const InOutError& error) {
+    throw error.naming(name_);
+  }
+}
+
 void TextFile::reset() { open(Mode::Reading, O_RDONLY, kFileNotFound); }
 
 void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound); }
@@ -126,7 +153,7 @@ void TextFile::close() {
   const bool writing = mode_ == Mode::Writing;
   try {
     if (writing) flushBuffer();
-    checkFileFault(FileOp::Close, openPath_);
+    checkFault(FileOp::Close, openPath_);
   } catch (...) {
     ::close(fd_);
     fd_ = -1;
@@ -137,7 +164,7 @@ void TextFile::close() {
   const int err = errno;
   fd_ = -1;
   mode_ = Mode::Closed;
-  if (result != 0 && writing && err != EINTR) throw inOutErrorFromErrno(err);
+  if (result != 0 && writing && err != EINTR) throw inOutErrorFromErrno(err, name_);
 }
 
 void TextFile::closeQuietly() noexcept {
@@ -151,8 +178,8 @@ void TextFile::closeQuietly() noexcept {
 // --- reading
 
 void TextFile::requireReading() {
-  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen);
-  if (mode_ != Mode::Reading) throw InOutError(kNotOpenForInput);
+  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen, name_);
+  if (mode_ != Mode::Reading) throw InOutError(kNotOpenForInput, name_);
 }
 
 bool TextFile::fillBuffer() {
@@ -161,7 +188,7 @@ bool TextFile::fillBuffer() {
   do {
     got = ::read(fd_, buffer_.data(), buffer_.size());
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw inOutErrorFromErrno(errno);
+  if (got < 0) throw inOutErrorFromErrno(errno, name_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
   if (got == 0) atEnd_ = true;
@@ -189,7 +216,7 @@ bool TextFile::eof() {
 bool TextFile::eoln() {
   requireReading();
   const int c = peek();
-  return c < 0 || c == kLineEnd;
+  return c < 0 || isLineEnd(c);
 }
 
 std::string TextFile::readString(std::size_t maxChars) {
@@ -218,9 +245,10 @@ void TextFile::readln() {
     pos_ += stop;
     if (pos_ < end_) break;
   }
-  if (peek() != kLineEnd) return;  // character 26
+  const int c = peek();
+  if (c < 0) return;  // character 26
   advance();
-  if (peek() == kLineFeed) advance();
+  if (c == kCarriageReturn && peek() == kLineFeed) advance();
 }
 
 std::string TextFile::readLine() {
@@ -249,7 +277,7 @@ std::int32_t TextFile::readInteger() {
   const std::string token = readToken(kIntegerTokenLimit);
   if (token.empty()) return 0;
   std::int32_t value = 0;
-  if (!parseInteger(token, value)) throw InOutError(kInvalidNumericInput);
+  if (!parseInteger(token, value)) throw InOutError::badNumber(name_, token);
   return value;
 }
 
@@ -258,15 +286,26 @@ double TextFile::readReal() {
   const std::string token = readToken(kRealTokenLimit);
   if (token.empty()) return 0;
   double value = 0;
-  if (!parseReal(token, value)) throw InOutError(kInvalidNumericInput);
+  if (!parseReal(token, value)) throw InOutError::badNumber(name_, token);
   return value;
+}
+
+float TextFile::readSingle() {
+  requireReading();
+  const std::string token = readToken(kRealTokenLimit);
+  if (token.empty()) return 0;
+  double value = 0;
+  if (!parseReal(token, value) || std::fabs(value) > FLT_MAX) {
+    throw InOutError::badNumber(name_, token);
+  }
+  return static_cast<float>(value);
 }
 
 // --- writing
 
 void TextFile::requireWriting() {
-  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen);
-  if (mode_ != Mode::Writing) throw InOutError(kNotOpenForOutput);
+  if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen, name_);
+  if (mode_ != Mode::Writing) throw InOutError(kNotOpenForOutput, name_);
 }
 
 void TextFile::flushBuffer() {
@@ -276,15 +315,15 @@ void TextFile::flushBuffer() {
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kBufferSize);
-  checkFileFault(FileOp::Write, openPath_);
+  checkFault(FileOp::Write, openPath_);
   std::size_t done = 0;
   while (done < pending.size()) {
     const ssize_t written = ::write(fd_, pending.data() + done, pending.size() - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw inOutErrorFromErrno(errno);
+      throw inOutErrorFromErrno(errno, name_);
     }
-    if (written == 0) throw InOutError(kDiskFull);
+    if (written == 0) throw InOutError(kDiskFull, name_);
     done += static_cast<std::size_t>(written);
   }
 }
@@ -321,14 +360,15 @@ void writeLinesReplacing(std::string_view name, const std::vector<std::string>& 
     out.rewrite();
     for (const auto& line : lines) out.writeLine(line);
     out.close();
-  } catch (const InOutError&) {
+  } catch (const InOutError& error) {
     out.closeQuietly();
     deleteFile(fresh);
-    throw;
+    // The user knows the file by its own name, not by the new file's.
+    throw InOutError(error.code(), name);
   }
   if (!replaceFile(fresh, target)) {
     deleteFile(fresh);
-    throw InOutError(5);
+    throw InOutError(kAccessDenied, name);
   }
 }
 

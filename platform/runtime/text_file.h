@@ -1,8 +1,9 @@
 // Text files read and written the way every file of the program expects.
 //
-// Reading rules: a line ends at CR, and one LF right after it belongs to the
-// same line end; a lone LF is an ordinary character; character 26 ends the
-// file. A fixed-width text field stops at the line end. A number token first
+// Reading rules: a line ends at CR LF, at CR alone or at LF alone, so files
+// saved on any system read alike (an LF right after a CR belongs to the same
+// line end); a UTF-8 byte order mark at the start of the file is skipped;
+// character 26 ends the file. A fixed-width text field stops at the line end. A number token first
 // skips every character of code 32 or below (blanks, tabs, control characters
 // and line ends) and then runs to the next such character; a number missing at
 // the end of the file reads as 0, a token that is not a number raises
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/runtime/file_system.h"
 
 namespace plat {
 
@@ -60,7 +63,7 @@ class TextFile {
 
   // True at the end of the data or at character 26.
   bool eof();
-  // True at a CR, or at the end of the file.
+  // True at a line end (CR or LF), or at the end of the file.
   bool eoln();
   // Reads up to maxChars characters, stopping before the line end.
   std::string readString(std::size_t maxChars = SIZE_MAX);
@@ -69,7 +72,10 @@ class TextFile {
   // Reads one number token as a decimal number ("." point, optional exponent).
   // The caller stores it in a float where the program keeps single precision.
   double readReal();
-  // Skips the rest of the line, its CR and one LF after it.
+  // readReal for a value kept in single precision (a price): a token beyond
+  // its range is no number either.
+  float readSingle();
+  // Skips the rest of the line and its line end (CR LF, CR or LF).
   void readln();
   // readString() followed by readln().
   std::string readLine();
@@ -84,6 +90,8 @@ class TextFile {
   enum class Mode { Closed, Reading, Writing };
 
   void open(Mode mode, int flags, int missingCode);
+  // The fault seam, with this file named in the error it raises.
+  void checkFault(FileOp op, const std::string& path);
   int peek();   // next character or -1 at the end (character 26 included)
   void advance();
   std::string readToken(std::size_t maxChars);

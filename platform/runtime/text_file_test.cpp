@@ -41,7 +41,7 @@ class TextFileTest : public testing::WorkingFolderTest {
   }
 };
 
-TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
+TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -50,13 +50,21 @@ TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb", {"a", "b"}},
-      {"a\nb\r\nc", {"a\nb", "c"}},             // a lone LF is an ordinary character
-      {"a\r\n\nb\r\n", {"a", "\nb"}},           // only one LF belongs to the line end
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},  // mixed in one file
+      {"a\r\n\nb\r\n", {"a", "", "b"}},       // only one LF belongs to a CR
+      {"a\n\rb", {"a", "", "b"}},               // LF CR is two line ends
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
       {"a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},  // character 26 ends the file
       {"\x1a" "a\r\n", {}},
       {"tab\there\r\n", {"tab\there"}},
+      // A UTF-8 byte order mark is skipped at the start, and only there.
+      {"\xEF\xBB\xBF" "Code,Date\r\n", {"Code,Date"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"a\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -66,7 +74,7 @@ TEST_F(TextFileTest, LinesEndAtCarriageReturn) {
 }
 
 TEST_F(TextFileTest, FixedWidthFieldsStopAtTheLineEnd) {
-  writeFile("in.txt", "BHP    02Jan2004  12.340\r\nAB\r\nCDEFG\x1a" "HI");
+  writeFile("in.txt", "BHP    02Jan2004  12.340\r\nAB\nCDEFG\x1a" "HI");
   TextFile file;
   file.assign("in.txt");
   file.reset();
@@ -238,8 +246,69 @@ TEST_F(TextFileTest, OpenErrors) {
     file.reset();
     FAIL() << "reset of a missing file succeeded";
   } catch (const InOutError& error) {
-    EXPECT_STREQ(error.what(), "File not found");
+    EXPECT_STREQ(error.what(), "File not found: missing.txt");
   }
+}
+
+// Every error names the file it concerns by its name without the folder,
+// and a number that fails shows the text that failed.
+TEST_F(TextFileTest, ErrorTextsNameTheFile) {
+  mkdir("folder", 0777);
+  writeFile("folder/BRK.stk", "BRK    02Jan2004  abc\r\n  \r\n");
+  struct Case {
+    const char* name;
+    std::function<void(TextFile&)> action;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Kelvantos.man", [](TextFile& f) { f.reset(); }, "File not found: Kelvantos.man"},
+      {"nofolder/a.txt", [](TextFile& f) { f.rewrite(); }, "Path not found: a.txt"},
+      {"folder", [](TextFile& f) { f.reset(); }, "File access denied: folder"},
+      {"folder/BRK.stk", [](TextFile& f) { f.readLine(); }, "File not open: BRK.stk"},
+      {"folder/BRK.stk",
+       [](TextFile& f) {
+         f.reset();
+         f.readString(16);
+         f.readReal();
+       },
+       "Invalid numeric input in BRK.stk: 'abc'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFile file;
+    file.assign(c.name);
+    try {
+      c.action(file);
+      ADD_FAILURE() << "no error raised";
+    } catch (const InOutError& error) {
+      EXPECT_STREQ(error.what(), c.text);
+      EXPECT_EQ(error.fileName(), c.name);
+    }
+  }
+
+  // An error raised through the fault seam names the file too.
+  setFileFaultHook([](FileOp, const std::string&) { throw InOutError(kDiskFull); });
+  TextFile file;
+  file.assign("folder/new.txt");
+  try {
+    file.rewrite();
+    ADD_FAILURE() << "no error raised";
+  } catch (const InOutError& error) {
+    EXPECT_STREQ(error.what(), "Disk full: new.txt");
+  }
+  setFileFaultHook({});
+
+  // A replacing save names the file saved, not the new file beside it.
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::Write) throw InOutError(kDiskFull);
+  });
+  try {
+    writeLinesReplacing("folder/notes.swl", {"x"});
+    ADD_FAILURE() << "no error raised";
+  } catch (const InOutError& error) {
+    EXPECT_STREQ(error.what(), "Disk full: notes.swl");
+  }
+  setFileFaultHook({});
 }
 
 TEST_F(TextFileTest, AccessDeniedOnAProtectedFile) {
@@ -365,7 +434,7 @@ TEST_F(TextFileTest, DiskFullRaisesAtClose) {
     FAIL() << "writing to a full disk succeeded";
   } catch (const InOutError& error) {
     EXPECT_EQ(error.code(), 101);
-    EXPECT_STREQ(error.what(), "Disk full");
+    EXPECT_STREQ(error.what(), "Disk full: full");
   }
   EXPECT_FALSE(file.isOpen());
 }
