@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the clean-up left other files than the results file");
   const std::string& cleaned = after.at("Kelvanto.res");
   fuzz::CheckWrittenFilesEndLines({}, after);
-  const std::vector<std::string> lines = fuzz::TextLines(cleaned);
+  const std::vector<std::string> lines = fuzz::TextLines(cleaned, false);
   for (const std::string& line : lines) fuzz::Check(!IsSummary(line), "a summary line stayed");
   fuzz::Check(lines.size() >= copy.size() &&
                   std::vector<std::string>(lines.begin(), lines.begin() + copy.size()) == copy,

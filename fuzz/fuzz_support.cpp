@@ -155,19 +155,20 @@ std::string_view VisiblePart(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\x1a'));
 }
 
-std::vector<std::string> TextLines(std::string_view bytes) {
-  const std::string_view text = VisiblePart(bytes);
+std::vector<std::string> TextLines(std::string_view bytes, bool skipMark) {
+  std::string_view text = VisiblePart(bytes);
+  if (skipMark && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t cr = text.find('\r', pos);
-    if (cr == std::string_view::npos) {
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
       lines.emplace_back(text.substr(pos));
       break;
     }
-    lines.emplace_back(text.substr(pos, cr - pos));
-    pos = cr + 1;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
   }
   return lines;
 }

@@ -64,12 +64,15 @@ std::vector<std::string> SplitInput(const std::uint8_t* data, std::size_t size, 
 // nothing is left.
 std::string ListedName(std::string_view text);
 
-// Lines of a text as every reader of the program sees them: the text ends at
-// its first character 26; a line ends at CR, one LF right after the CR
-// belongs to the line end; a lone LF is an ordinary character.
-std::vector<std::string> TextLines(std::string_view bytes);
+// Lines of a text as every reader of the program sees them: a UTF-8 byte
+// order mark at the start is no part of it; the text ends at its first
+// character 26; a line ends at CR LF, at CR alone or at LF alone. A file the
+// program wrote itself is split with `skipMark` false: a line of its own that
+// happens to begin with those bytes keeps them.
+std::vector<std::string> TextLines(std::string_view bytes, bool skipMark = true);
 
-// The text up to its first character 26: what readers see of a file.
+// The text up to its first character 26 (byte order mark included): the
+// bytes that hold what readers see of a file.
 std::string_view VisiblePart(std::string_view bytes);
 
 // Number of message boxes shown for the current input.
