@@ -110,7 +110,11 @@ void RollBackAppendJournal(std::string_view folder) {
                      lines[1].starts_with(kDoneWhenGone);
   if (whole) {
     const std::string input = lines[1].substr(kDoneWhenGone.size());
-    const bool inputLeft = IsPlainName(input) && plat::fileExists(plat::joinPath(folder, input));
+    // An input emptied in place (pending lines whose deletion failed) has
+    // nothing left to give: the run got through.
+    const auto inputSize =
+        IsPlainName(input) ? plat::fileSize(plat::joinPath(folder, input)) : std::nullopt;
+    const bool inputLeft = inputSize && *inputSize > 0;
     if (inputLeft) {
       for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
         if (const auto entry = ParseEntry(lines[i])) CutBack(folder, *entry);

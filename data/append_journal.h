@@ -10,8 +10,8 @@
 // input, which is still in the folder, can be clicked again.
 //
 // The note also names the input whose removal completes the run (the
-// history file, or the pending-lines file). Once that file is gone the run
-// got through, and a note left behind is only removed.
+// history file, or the pending-lines file). Once that file is gone (or
+// empty) the run got through, and a note left behind is only removed.
 //
 // The note "zj3.$$$" is a text file with CR LF lines:
 //   Kelvanto append journal

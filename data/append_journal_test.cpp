@@ -59,7 +59,7 @@ TEST_F(AppendJournalTest, RollBackCutsEveryFileBackWhileTheInputIsThere) {
     writeFile("NAB.stk", "NAB");
     writeFile("short.stk", "abc");
     plat::deleteFile("BHP.csv");
-    if (c.inputThere) writeFile("BHP.csv", "history");
+    writeFile("BHP.csv", c.inputThere ? "history" : "");
     writeFile(kAppendJournalName, c.note);
     RollBackAppendJournal(folder);
     EXPECT_FALSE(plat::fileExists(kAppendJournalName));

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/stock_file.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
@@ -29,6 +30,11 @@ std::size_t NameStart(std::string_view path) {
 // write never leaves part of one under that name. The name follows the
 // platform's replacing saves and matches no configured extension.
 std::string FreshFileName(std::string_view path) { return std::string(path) + ".~new"; }
+
+// The folder part of a path ("" for a bare name).
+std::string FolderOf(std::string_view path) {
+  return std::string(path.substr(0, NameStart(path)));
+}
 
 // Files are left closed whatever happens, so the next handler finds them so.
 void CloseSharedFiles(State& s) noexcept {
@@ -182,7 +188,6 @@ void MakeWorkFile(State& s) {
     if (workFileMade) plat::deleteFile(s.WorkFileName);
     throw;
   }
-  DeleteOrRaise(s.CurrentFileName);
 }
 
 void ReverseWorkFile(State& s) {
@@ -254,17 +259,39 @@ void AppendNewDays(State& s) {
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
+  const std::string folder = FolderOf(s.CurrentFileName);
+  // An import or top-up cut short earlier is undone first, so that this one
+  // finds the stock file as it was before that one began.
+  RollBackAppendJournal(folder);
   const bool stockExisted = plat::fileExists(s.StockFileName);
   if (!plat::fileExists(s.CurrentFileName)) {
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
-  MakeWorkFile(s);
-  if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
-  if (showStatus) showStatus(kImportDoneStatus);
-  if (stockExisted) {
-    AppendNewDays(s);
-  } else {
-    WriteNewStockFile(s);
+  // Until the history is deleted, a kill at any point is undone at the next
+  // start or click: the stock file is cut back and the files made go.
+  BeginAppendJournal(folder, s.CurrentFileName,
+                     {s.StockFileName, FreshFileName(s.StockFileName),
+                      HistoryWorkFileName(s.CurrentFileName)});
+  try {
+    MakeWorkFile(s);
+    if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
+    if (showStatus) showStatus(kImportDoneStatus);
+    if (stockExisted) {
+      AppendNewDays(s);
+    } else {
+      WriteNewStockFile(s);
+    }
+    FlushAppendedFiles(folder, {s.StockFileName});
+    // The history goes only now that the stock file holds its days.
+    DeleteOrRaise(s.CurrentFileName);
+  } catch (...) {
+    try {
+      RollBackAppendJournal(folder);
+    } catch (const plat::PlatformError&) {
+      // The note stays; the next start or click undoes the run.
+    }
+    throw;
   }
+  EndAppendJournal(folder);
 }

@@ -9,14 +9,14 @@
 // and then writes or appends the stock file from it. Afterwards the history
 // file and the work file are gone.
 //
-// Nothing stored is lost when a write fails (a full disk): the history file is
-// deleted only once the work file is complete and closed; a new stock file is
-// written under a temporary name and takes its place only when complete;
-// days appended to an existing stock file are cut off again when the append
-// fails, so it never ends in half a line; the work file is deleted only once
-// the stock file holds its days. File errors are raised as plat::InOutError
-// for the event dispatch to show; files are closed, and a failure after the
-// history file was deleted leaves its data in the work file.
+// Nothing stored is lost when a write fails (a full disk) or the program is
+// killed: the history file is deleted only once the stock file holds its
+// days; a new stock file is written under a temporary name and takes its
+// place only when complete; before anything is written, the append journal
+// (append_journal.h) notes where the stock file ends, so that a failed or
+// killed import is undone (the stock file cut back, the files it made
+// removed) and a repeated click stores each day once. File errors are raised
+// as plat::InOutError for the event dispatch to show; files are closed.
 //
 // Every path is formed from the history file's own name, so the files
 // written lie in the history file's folder whatever its lines hold.
@@ -62,8 +62,7 @@ inline constexpr const char* kImportDoneStatus =
 // WorkFileName, writes one re-formatted line per data line and sets LineCount
 // to their number. Empty lines, lines that begin with a blank and header lines
 // that begin with a double quote and "St" are left out. The history file is
-// deleted once the work file is closed. A failure before then leaves the
-// history file as it was and no work file.
+// left as it is; a failure leaves no work file.
 void MakeWorkFile(State& s);
 
 // Rewrites the work file WorkFileName in reverse line order (the whole file
@@ -86,8 +85,10 @@ void AppendNewDays(State& s);
 
 // Imports the history file CurrentFileName: sets StockFileName, and when the
 // history file exists makes the work file, reverses it when ReverseOption is
-// "reverse" in any letter case, calls `showStatus` with kImportDoneStatus, and
+// "reverse" in any letter case, calls `showStatus` with kImportDoneStatus,
 // then appends to the stock file when it existed before the import began, or
-// makes it. When the history file is missing, shows "The file " +
-// CurrentFileName + " does not exist any more!" and touches nothing.
+// makes it, and deletes the history file. When the history file is missing,
+// shows "The file " + CurrentFileName + " does not exist any more!" and
+// touches nothing. An import or top-up cut short earlier is rolled back
+// first; this one is journalled, and rolled back when it fails.
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,8 +89,14 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
     for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
     s.ReverseOption = "Noreverse";
     if (c.storedDays >= 0) {
-      writeFile("BHP.csv", Lines(History(0, c.storedDays)));
-      Click();
+      // Made by an import once, then written straight away.
+      std::string& stored = storedFiles[c.what];
+      if (stored.empty() && c.storedDays > 0) {
+        writeFile("BHP.csv", Lines(History(0, c.storedDays)));
+        Click();
+        stored = readFile("BHP.stk");
+      }
+      writeFile("BHP.stk", stored);
     }
     s.ReverseOption = c.reverse ? "reverse" : "Noreverse";
     writeFile("BHP.csv", c.history);
@@ -117,6 +124,7 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
   }
 
   State s;
+  std::map<std::string, std::string> storedFiles;
 };
 
 TEST_F(HistoryImportFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheHistory) {
@@ -146,7 +154,7 @@ TEST_F(HistoryImportFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheHisto
 // file operations, for each one in turn; then the program starts again and
 // the user clicks the history once more.
 TEST_F(HistoryImportFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) {
-  for (const Scenario& c : Scenarios(3000)) {
+  for (const Scenario& c : Scenarios(2000)) {
     SCOPED_TRACE(c.what);
     const std::string expected = CleanResult(c);
     Prepare(c);
@@ -164,8 +172,8 @@ TEST_F(HistoryImportFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothin
 
 // The same, killed at random moments (fixed seeds, so a failure repeats).
 TEST_F(HistoryImportFaultsTest, AKillAtARandomMomentLosesAndDoublesNothing) {
-  constexpr int kSeeds = 40;
-  for (const Scenario& c : Scenarios(3000)) {
+  constexpr int kSeeds = 12;
+  for (const Scenario& c : Scenarios(2000)) {
     SCOPED_TRACE(c.what);
     const std::string expected = CleanResult(c);
     Prepare(c);

@@ -384,20 +384,20 @@ TEST_F(HistoryImportTest, AHistoryThatCannotBeDeletedStopsTheImport) {
   EXPECT_FALSE(plat::fileExists("BHP.stk"));
 }
 
-TEST_F(HistoryImportTest, AFailedReversalKeepsTheWorkFile) {
+TEST_F(HistoryImportTest, AFailedReversalKeepsTheHistory) {
   s.ReverseOption = "reverse";
-  writeFile("BHP.csv", Text({kJan06.history, kJan05.history}));
+  const std::string history = Text({kJan06.history, kJan05.history});
+  writeFile("BHP.csv", history);
   FailOn(plat::FileOp::Write, ".x.~new");
 
   EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
-  EXPECT_EQ(readFile("BHP.x"), Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000",
-                                     "BHP    05Jan2004  12.50  12.20  12.45  2000000"}));
-  expectOnlyFiles({"BHP.x"});
+  EXPECT_EQ(readFile("BHP.csv"), history);
+  expectOnlyFiles({"BHP.csv"});
 }
 
-TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheWorkFile) {
-  const std::string work = Text({"BHP    02Jan2004  12.34  12.10  12.20  1234567"});
+TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheHistory) {
+  const std::string history = Text({kJan02.history});
   struct Case {
     plat::FileOp op;
     const char* suffix;
@@ -410,20 +410,18 @@ TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheWorkFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.op));
     sink.clear();
-    plat::deleteFile("BHP.x");
-    writeFile("BHP.csv", Text({kJan02.history}));
+    writeFile("BHP.csv", history);
     FailOn(c.op, c.suffix);
 
     EXPECT_NE(importShowingErrors("BHP.csv"), "");
 
-    EXPECT_EQ(readFile("BHP.x"), work);
-    expectOnlyFiles({"BHP.x"});
+    EXPECT_EQ(readFile("BHP.csv"), history);
+    expectOnlyFiles({"BHP.csv"});
   }
 }
 
 TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
   const std::string stored = StockText({kJan02, kJan05});
-  const std::string work = Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000"});
   // The stock file is read before it is opened for appending; only what
   // follows the opening fails.
   bool appending = false;
@@ -431,7 +429,6 @@ TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
     SCOPED_TRACE(static_cast<int>(op));
     sink.clear();
     plat::setFileFaultHook({});
-    plat::deleteFile("BHP.x");
     writeFile("BHP.stk", stored);
     writeFile("BHP.csv", Text({kJan06.history}));
     appending = false;
@@ -444,8 +441,8 @@ TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
     EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
     EXPECT_EQ(readFile("BHP.stk"), stored);
-    EXPECT_EQ(readFile("BHP.x"), work);
-    expectOnlyFiles({"BHP.stk", "BHP.x"});
+    EXPECT_EQ(readFile("BHP.csv"), Text({kJan06.history}));
+    expectOnlyFiles({"BHP.csv", "BHP.stk"});
   }
 }
 
@@ -481,7 +478,7 @@ TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
   EXPECT_EQ(left.size(), stored.size());
   EXPECT_TRUE(left == stored);
   EXPECT_EQ(s.LineCount, 5001);
-  expectOnlyFiles({"BHP.stk", "BHP.x"});
+  expectOnlyFiles({"BHP.csv", "BHP.stk"});
 }
 
 // The disk fills up in the middle of a line: the system writes part of it.
