@@ -328,13 +328,11 @@ TEST_F(ScanPriceRangeTest, ARangeWithoutLinesGivesTheStartingValues) {
 
 TEST_F(ScanPriceRangeTest, LinesWithoutAHeadTakeNoPart) {
   writeStock("BHP.stk", {{"02Jan2004", 1.21f, 1.19f}},
-             // A head starting with a control character, then an empty last
-             // line whose numbers read as 0.
-             "\tBHP   05Jan2004   7.000   0.100   0.100  1000\r\n"
-             "\r\n");
+             // A head starting with a control character.
+             "\tBHP   05Jan2004   7.000   0.100   0.100  1000\r\n");
   state.CurrentFileName = "BHP.stk";
   state.FirstLine = 1;
-  state.LastLine = 4;
+  state.LastLine = 3;
   ScanPriceRange(state);
   EXPECT_EQ(state.HighestHigh, 1.21f);
   EXPECT_EQ(state.LowestLow, 1.19f);

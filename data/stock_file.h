@@ -10,10 +10,10 @@
 // blanks and the volume in plain decimal digits. Columns 1-16 are the head.
 //
 // Readers take the head in fixed-width fields that stop at the line end, then
-// read high, low, close and volume as number tokens, which skip blanks and
-// line ends: a line short of numbers takes them from the next line, and that
-// next line is then used up. A number missing at the end of the file reads as
-// 0. A carriage return ends a line for every reader.
+// read high, low, close and volume as number tokens from the same line: a
+// line short of a number (an empty line, a line cut off by a killed run) is
+// faulty, and the next line is read on its own. CR LF, CR and LF all end a
+// line.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +45,12 @@ void WriteStockLine(plat::TextFile& file, std::string_view head, double high, do
 //
 // Each reader reads one line from state.InFile, which must be open for
 // reading: the head in its view, then HighPrice, LowPrice, ClosePrice (as
-// single precision) and Volume, then skips the rest of the line with its CR
-// and one LF after it.
+// single precision) and Volume, then skips the rest of the line with its
+// line end.
 //
-// A token that is not a number (or a price beyond single precision, or a
-// volume beyond 32 bits) makes the line faulty: the field being read and the
-// fields after it become 0, the rest of the line where the bad token stood is
+// A token that is missing or not a number (or a price beyond single
+// precision, or a volume beyond 32 bits) makes the line faulty: the field
+// being read and the fields after it become 0, the rest of the line is
 // skipped, so the next read starts on a fresh line, and plat::InOutError(106)
 // is raised for the caller to report. The head fields already read keep what
 // they hold. Other file errors propagate as they are.

@@ -138,37 +138,43 @@ TEST_F(StockFileTest, ReadsEveryLineAsTheFileRulesSay) {
        "BHP    02Jan2004   1.000   2.000   3.000  4 extra 9\r\n"
        "BHP    05Jan2004   5.000   6.000   7.000  8\r\n",
        {{"BHP    02Jan2004", 1, 2, 3, 4, false}, {"BHP    05Jan2004", 5, 6, 7, 8, false}}},
-      {"a line shorter than the head takes its numbers from the next, which is used up",
+      {"a line shorter than the head is faulty; the next line is read on its own",
        "BHP\r\n"
-       " 1.5 1.25 1.0 100 rest\r\n"
        "BHP    05Jan2004   5.000   6.000   7.000  8\r\n",
-       {{"BHP", 1.5f, 1.25f, 1.0f, 100, false}, {"BHP    05Jan2004", 5, 6, 7, 8, false}}},
-      {"a missing volume swallows the next line's first token and the next line",
-       "A      02Jan2004   1.000   0.900   0.950\r\n"
-       "B      05Jan2004   2.000   1.900   1.950  500\r\n"
-       "C      06Jan2004   3.000   2.900   2.950  600\r\n",
-       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 0, true},
-        {"C      06Jan2004", 3.0f, 2.9f, 2.95f, 600, false}}},
-      {"a missing volume takes a numeric code from the next line without a fault",
+       {{"BHP", 0, 0, 0, 0, true}, {"BHP    05Jan2004", 5, 6, 7, 8, false}}},
+      {"a missing volume makes its line faulty and takes nothing from the next",
        "A      02Jan2004   1.000   0.900   0.950\r\n"
        "12345  05Jan2004   2.000   1.900   1.950  500\r\n"
        "C      06Jan2004   3.000   2.900   2.950  600\r\n",
-       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 12345, false},
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 0, true},
+        {"12345  05Jan2004", 2.0f, 1.9f, 1.95f, 500, false},
         {"C      06Jan2004", 3.0f, 2.9f, 2.95f, 600, false}}},
-      {"an empty line in the middle makes the next line be read as numbers",
+      {"a missing price clears the fields after it",
+       "A      02Jan2004   1.000\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\n",
+       {{"A      02Jan2004", 1.0f, 0, 0, 0, true},
+        {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"an empty line in the middle is faulty on its own",
        "A      02Jan2004   1.000   0.900   0.950  100\r\n"
        "\r\n"
        "C      06Jan2004   3.000   2.900   2.950  600\r\n",
-       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}, {"", 0, 0, 0, 0, true}}},
-      {"an empty last line is one more read with an empty head and zeros",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false},
+        {"", 0, 0, 0, 0, true},
+        {"C      06Jan2004", 3.0f, 2.9f, 2.95f, 600, false}}},
+      {"an empty last line is one more, faulty read",
        "A      02Jan2004   1.000   0.900   0.950  100\r\n"
        "\r\n",
-       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}, {"", 0, 0, 0, 0, false}}},
-      {"a last line missing its volume reads volume 0",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}, {"", 0, 0, 0, 0, true}}},
+      {"a last line missing its volume is faulty",
        "A      02Jan2004   1.000   0.900   0.950  100\r\n"
-       "A      05Jan2004   2.000   1.900   1.950\r\n",
+       "A      05Jan2004   2.000   1.900   1.950",
        {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false},
-        {"A      05Jan2004", 2.0f, 1.9f, 1.95f, 0, false}}},
+        {"A      05Jan2004", 2.0f, 1.9f, 1.95f, 0, true}}},
+      {"LF line ends and a byte order mark",
+       "\xEF\xBB\xBF" "A      02Jan2004   1.000   0.900   0.950  100\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\n",
+       {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false},
+        {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
       {"a bad price clears it and the fields after it, and skips its line",
        "A      02Jan2004   1.000   0.9x0   0.950  100\r\n"
        "B      05Jan2004   2.000   1.900   1.950  500\r\n",
@@ -226,16 +232,20 @@ TEST_F(StockFileTest, CodeAndDateView) {
   openForReading(
       "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
       "ABCDEFG\r\n"
-      "1 2 3 4\r\n");
+      "NAB    05Jan2004   1.000   1.000   1.000  9\r\n");
   EXPECT_EQ(ReadStockLineCodeAndDate(state), "  02Jan2004");
   EXPECT_EQ(state.StockCode.str(), "BHP  ");
   EXPECT_EQ(state.HighPrice, 12.34f);
   EXPECT_EQ(state.Volume, 1234567);
-  // A short line: the fields stop at its end and the numbers come after it.
-  EXPECT_EQ(ReadStockLineCodeAndDate(state), "FG");
+  // A short line: the fields stop at its end and it has no numbers.
+  EXPECT_THROW(ReadStockLineCodeAndDate(state), plat::InOutError);
   EXPECT_EQ(state.StockCode.str(), "ABCDE");
-  EXPECT_EQ(state.HighPrice, 1.0f);
-  EXPECT_EQ(state.Volume, 4);
+  EXPECT_EQ(state.HighPrice, 0.0f);
+  EXPECT_EQ(state.Volume, 0);
+  // The next line is read on its own.
+  EXPECT_EQ(ReadStockLineCodeAndDate(state), "  05Jan2004");
+  EXPECT_EQ(state.StockCode.str(), "NAB  ");
+  EXPECT_EQ(state.Volume, 9);
   EXPECT_TRUE(state.InFile.eof());
 }
 
@@ -269,12 +279,15 @@ TEST_F(StockFileTest, SplitDateView) {
 }
 
 TEST_F(StockFileTest, SplitDateViewOfAShortLine) {
-  openForReading("BHP    02Ja\r\n1 2 3 4\r\n");
-  EXPECT_EQ(ReadStockLineSplitDate(state), "BHP  ");
+  openForReading("BHP    02Ja\r\nNAB    05Jan2004   1.000   1.000   1.000  9\r\n");
+  EXPECT_THROW(ReadStockLineSplitDate(state), plat::InOutError);
   EXPECT_EQ(state.DayText.str(), "02");
   EXPECT_EQ(state.MonthText.str(), "Ja");
   EXPECT_EQ(state.YearText.str(), "");
-  EXPECT_EQ(state.Volume, 4);
+  EXPECT_EQ(state.Volume, 0);
+  EXPECT_EQ(ReadStockLineSplitDate(state), "NAB  ");
+  EXPECT_EQ(state.DayText.str(), "05");
+  EXPECT_EQ(state.Volume, 9);
   EXPECT_TRUE(state.InFile.eof());
 }
 

@@ -62,13 +62,17 @@ std::string readFirstFour(plat::TextFile& in) {
 
 std::string readWholeLine(plat::TextFile& in) { return in.readLine(); }
 
+// A file cut short reads its missing numbers as 0 without a fault; an empty
+// or wordy number line within the file is faulty.
 std::int32_t readIntegerLine(plat::TextFile& in) {
+  if (in.eof()) return 0;
   std::int32_t value = in.readInteger();
   in.readln();
   return value;
 }
 
 float readDecimalLine(plat::TextFile& in) {
+  if (in.eof()) return 0;
   auto value = static_cast<float>(in.readReal());
   in.readln();
   return value;

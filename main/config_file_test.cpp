@@ -161,28 +161,19 @@ TEST_F(ConfigFileTest, FaultyLine16KeepsLine15AndLeavesTheRest) {
   EXPECT_TRUE(plat::deleteFile("Zazeza.cfg"));
 }
 
-TEST_F(ConfigFileTest, EmptyNumberLineTakesTheNextLinesNumber) {
-  // With the default 7.5 below it, the integer line is faulty.
-  writeFile("Zazeza.cfg", configText(defaultsWith(14, "")));
-  presetValues();
-  ReadConfig(s);
-  EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
-  EXPECT_EQ(s.NotesIndent, -1);
-  EXPECT_EQ(s.NotesGuide, kDefaults[12]);
-
-  // With a whole number below it, every later number shifts up by one line.
-  sink.clear();
-  auto lines = defaultsWith(14, "");
-  lines[14] = "8";
-  writeFile("Zazeza.cfg", configText(lines));
-  ReadConfig(s);
-  EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(s.NotesIndent, 8);
-  EXPECT_FLOAT_EQ(s.StopLossPercent, 10.0f);  // from line 16
-  EXPECT_FLOAT_EQ(s.WinPercent, 8.0f);        // from line 17
-  EXPECT_FLOAT_EQ(s.TradeSizeFactor, 5.0f);   // from line 18
-  EXPECT_FLOAT_EQ(s.Brokerage, 15.0f);        // line 19 read "14.95" as text, 20 gives 15.00
-  EXPECT_FLOAT_EQ(s.StampDuty, 0.0f);         // end of the file
+TEST_F(ConfigFileTest, EmptyNumberLineIsFaultyAndTakesNothingFromTheNext) {
+  for (const char* below : {"7.5", "8"}) {
+    SCOPED_TRACE(below);
+    sink.clear();
+    auto lines = defaultsWith(14, "");
+    lines[14] = below;
+    writeFile("Zazeza.cfg", configText(lines));
+    presetValues();
+    ReadConfig(s);
+    EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+    EXPECT_EQ(s.NotesIndent, -1);
+    EXPECT_EQ(s.NotesGuide, kDefaults[12]);
+  }
 }
 
 TEST_F(ConfigFileTest, FileCutAfterLine13ReadsZerosWithoutMessage) {

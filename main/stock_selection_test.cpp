@@ -124,7 +124,7 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   EXPECT_EQ(s.LineCount, 5);
 }
 
-TEST_F(StockSelectionTest, MissingVolumeSwallowsTheNextLine) {
+TEST_F(StockSelectionTest, MissingVolumeIsAFaultyLineOfItsOwn) {
   std::string text = stockLines(4);
   const auto second = text.find("\r\n") + 2;
   const auto end = text.find("\r\n", second);
@@ -133,14 +133,14 @@ TEST_F(StockSelectionTest, MissingVolumeSwallowsTheNextLine) {
   plat::dispatch([&] { chooseFirst(); });
   ASSERT_FALSE(messages().empty());
   EXPECT_EQ(messages()[0], "A fault found in Stock: TST   line No: 2");
-  EXPECT_EQ(s.LineCount, 3);
+  EXPECT_EQ(s.LineCount, 4);
 }
 
 TEST_F(StockSelectionTest, AverageVolumeIsExactBeyond32Bits) {
-  writeFile("TST.stk", stockLines(3, 2000000001) + "\r\n");  // and an empty last line
+  writeFile("TST.stk", stockLines(2, 2000000001) + stockLines(2, 2000000000));
   chooseFirst();
   EXPECT_EQ(s.LineCount, 4);
-  EXPECT_EQ(s.AverageVolume, 1500000000);  // 6,000,000,003 / 4
+  EXPECT_EQ(s.AverageVolume, 2000000000);  // 8,000,000,002 / 4
 }
 
 TEST_F(StockSelectionTest, HighlightMovesDownAfterEachChartAndUpWithTheBoxes) {

@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Writes the sample price histories of the demo folder (sample/*.csv).
+"""Writes the sample files of the demo folder and the install package (sample/).
 
-The stocks are made up and their prices are random walks from a fixed seed,
-so running this again gives the same files byte for byte. Each file shows one
-thing the history import handles:
+The four stocks and their companies are made up, and their prices are random
+walks from a fixed seed, so running this again gives the same files byte for
+byte. The histories all end on the same Friday; the three daily price files
+hold the three trading days after it, each in the layout of its kind:
 
-  KVA.csv  oldest day first, plain fields, more than a year of trading days
-           (the chart title marks such a stock with "+")
-  MOR.csv  newest day first: set line 11 of Zazeza.cfg to "reverse" before
-           importing it; its first line, which begins with a blank, says so
-           and is skipped by the import
-  ZEN.csv  a quoted header line ("Stock",...) and every field in quotes
-  TAL.csv  a low-priced stock with an extra column after the volume, which
-           the import ignores
-  ORB.csv  a high-priced stock with a day of 1000 or more
+  AGL.csv   plain fields, more than a year of trading days (the chart title
+            marks such a stock with "+")
+  AMC.csv   a quoted header line ("Stock",...) and every field in quotes
+  BHP.csv   an extra column after the volume, which the import ignores
+  BIL.csv   a low-priced stock with three decimals; its first line begins
+            with a blank, so the import skips it
+  ct.txt    Top 50 price list (kind CT): company names and prices
+  cw1.txt   watch list (kind CW): each code alone on a line, its figures on
+            the next
+  cd.txt    comma-separated prices behind a 30-column name field (kind CD)
+  Kelvanto.lst  the stock list: code, company name and usual daily volume
+
+Every stock's prices over any 366 trading days span less than $19.50, so each
+chart fits the screen at every range (the chart's scale rounds the span out
+to whole 10 cents on both sides).
 
 Usage: tools/make-sample-histories.py [OUTPUT_FOLDER]   (default: sample/)
 """
@@ -24,92 +31,192 @@ import os
 import random
 import sys
 
-SEED = 20040102
+SEED = 20240531
+LAST_DAY = datetime.date(2024, 5, 31)  # the histories' last trading day
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun",
           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+DAILY_FILES = ["ct.txt", "cw1.txt", "cd.txt"]  # the three days after LAST_DAY
+MAX_YEAR_SPAN = 19.5
 
 
-def trading_days(first, count):
-    """`count` weekdays from `first` on."""
-    day = first
+class Stock:
+    def __init__(self, code, name, first_day, start, drift, volatility, volume, decimals):
+        self.code = code
+        self.name = name
+        self.first_day = first_day  # a month's first trading day, so no month label is crowded
+        self.start = start
+        self.drift = drift
+        self.volatility = volatility
+        self.volume = volume
+        self.decimals = decimals
+
+
+STOCKS = [
+    Stock("AGL", "ARGENTA GLASSWORKS LIMITED", datetime.date(2022, 10, 3),
+          14.20, 0.0003, 0.016, 900000, 2),
+    Stock("AMC", "AMBERLEY MINING CORPORATION", datetime.date(2023, 6, 1),
+          3.15, 0.0006, 0.022, 2100000, 2),
+    Stock("BHP", "BAYHILL PASTORAL HOLDINGS", datetime.date(2023, 4, 3),
+          23.60, 0.0002, 0.013, 350000, 2),
+    Stock("BIL", "BELLINGAL INSURANCE LIMITED", datetime.date(2023, 9, 1),
+          0.465, 0.0, 0.03, 4200000, 3),
+]
+
+
+def trading_days(first, last):
+    """The weekdays from `first` to `last`, both included."""
     days = []
-    while len(days) < count:
+    day = first
+    while day <= last:
         if day.weekday() < 5:
             days.append(day)
         day += datetime.timedelta(days=1)
     return days
 
 
-def random_walk(rng, days, start, drift, volatility, volume, decimals):
-    """One (day, high, low, close, volume) per trading day."""
-    close = start
+def next_trading_days(after, count):
+    day = after
+    days = []
+    while len(days) < count:
+        day += datetime.timedelta(days=1)
+        if day.weekday() < 5:
+            days.append(day)
+    return days
+
+
+def random_walk(rng, stock, days):
+    """One (day, open, high, low, close, volume) per trading day."""
+    close = stock.start
+    step = 10 ** -stock.decimals
     rows = []
     for day in days:
-        opening = close * math.exp(rng.gauss(0, volatility / 3))
-        close = opening * math.exp(rng.gauss(drift, volatility))
-        high = max(opening, close) * (1 + abs(rng.gauss(0, volatility / 2)))
-        low = min(opening, close) * (1 - abs(rng.gauss(0, volatility / 2)))
-        step = 10 ** -decimals
-        high, low, close = (max(step, round(p, decimals)) for p in (high, low, close))
-        low = min(low, close)
-        high = max(high, close)
-        traded = max(100, int(volume * math.exp(rng.gauss(0, 0.45))) // 100 * 100)
-        rows.append((day, high, low, close, traded))
+        opening = close * math.exp(rng.gauss(0, stock.volatility / 3))
+        close = opening * math.exp(rng.gauss(stock.drift, stock.volatility))
+        high = max(opening, close) * (1 + abs(rng.gauss(0, stock.volatility / 2)))
+        low = min(opening, close) * (1 - abs(rng.gauss(0, stock.volatility / 2)))
+        opening, high, low, close = (max(step, round(p, stock.decimals))
+                                     for p in (opening, high, low, close))
+        low = min(low, close, opening)
+        high = max(high, close, opening)
+        traded = max(100, int(stock.volume * math.exp(rng.gauss(0, 0.45))) // 100 * 100)
+        rows.append((day, opening, high, low, close, traded))
     return rows
+
+
+def check_spans(stock, rows):
+    for first in range(max(1, len(rows) - 365)):
+        window = rows[first:first + 366]
+        span = max(r[2] for r in window) - min(r[3] for r in window)
+        if span >= MAX_YEAR_SPAN:
+            sys.exit(f"{stock.code}: prices span ${span:.2f} within a year; change the seed")
 
 
 def date_text(day):
     return f"{day.day:02d} {MONTHS[day.month - 1]} {day.year}"
 
 
-def price(value, decimals):
+def write(folder, name, lines):
+    with open(os.path.join(folder, name), "w", newline="", encoding="latin-1") as out:
+        for line in lines:
+            out.write(line + "\r\n")
+
+
+def history_lines(stock, rows):
+    def price(value):
+        return f"{value:.{stock.decimals}f}"
+
+    lines = []
+    for day, _opening, high, low, close, traded in rows:
+        fields = [stock.code, date_text(day), price(high), price(low), price(close), str(traded)]
+        if stock.code == "BHP":
+            fields.append(price((high + low) / 2))  # a midpoint column, ignored
+        lines.append(",".join(fields))
+    if stock.code == "AMC":
+        return (['"Stock","Date","High","Low","Close","Volume"'] +
+                [",".join(f'"{field}"' for field in line.split(",")) for line in lines])
+    if stock.code == "BIL":
+        return [" Bellingal Insurance, daily prices in dollars, oldest day first"] + lines
+    return lines
+
+
+def money(value, decimals):
     return f"{value:.{decimals}f}"
 
 
-def write(folder, name, lines):
-    with open(os.path.join(folder, name), "w", newline="") as out:
-        for line in lines:
-            out.write(line + "\r\n")
+def bid_offer(stock, close):
+    tick = 0.005 if stock.decimals == 3 else 0.01
+    return close - tick, close + tick
+
+
+def top50_file(day_rows):
+    # The first figure starts right after one blank behind the 30-column
+    # name, so the name with its padding is exactly the stock list's field.
+    lines = [f"{'Securities':<30} {'Open':<10}{'High':<10}{'Low':<10}Close"]
+    for stock, row, _previous in day_rows:
+        _day, opening, high, low, close, _traded = row
+        figures = "".join(f"{money(v, stock.decimals):<10}" for v in (opening, high, low, close))
+        lines.append(f"{stock.name:<30} {figures.rstrip()}")
+    lines.append("This sheet holds invented prices for the Kelvanto sample stocks")
+    return lines
+
+
+def watch_file(day_rows):
+    lines = [" List: Watch list 1",
+             "Stock       Bid     Offer      Last     Chg      Open      High       Low     Volume"]
+    for stock, row, previous in day_rows:
+        _day, opening, high, low, close, traded = row
+        bid, offer = bid_offer(stock, close)
+        change = close - previous
+        d = stock.decimals
+        lines.append(f"{stock.code:<5}")
+        lines.append(f"{money(bid, d):>15}{money(offer, d):>10}{money(close, d):>10}"
+                     f"{money(change, d):>8}{money(opening, d):>10}{money(high, d):>10}"
+                     f"{money(low, d):>10}{traded:>11,}")
+    return lines
+
+
+def comma_file(day_rows):
+    lines = ["Name,Stock,Date,Bid,Offer,Last,Change,Open,High,Low,Volume"]
+    for stock, row, previous in day_rows:
+        day, opening, high, low, close, traded = row
+        bid, offer = bid_offer(stock, close)
+        d = stock.decimals
+        fields = [stock.code, day.strftime("%Y%m%d")] + [
+            money(v, d) for v in (bid, offer, close, close - previous, opening, high, low)
+        ] + [str(traded)]
+        lines.append(f"{stock.name:<30}" + ",".join(fields))
+    return lines
 
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "sample")
     rng = random.Random(SEED)
+    after = next_trading_days(LAST_DAY, len(DAILY_FILES))
+    walks = {}
+    for stock in STOCKS:
+        history_days = trading_days(stock.first_day, LAST_DAY)
+        rows = random_walk(rng, stock, history_days + after)
+        check_spans(stock, rows)
+        walks[stock.code] = (rows, len(history_days))
+        write(folder, f"{stock.code}.csv", history_lines(stock, rows[:len(history_days)]))
 
-    def plain(code, rows, decimals, extra=None):
-        lines = []
-        for day, high, low, close, traded in rows:
-            fields = [code, date_text(day), price(high, decimals), price(low, decimals),
-                      price(close, decimals), str(traded)]
-            if extra is not None:
-                fields.append(extra(close))
-            lines.append(",".join(fields))
-        return lines
+    makers = {"ct.txt": top50_file, "cw1.txt": watch_file, "cd.txt": comma_file}
+    for k, name in enumerate(DAILY_FILES):
+        day_rows = []
+        for stock in STOCKS:
+            rows, count = walks[stock.code]
+            index = count + k
+            day_rows.append((stock, rows[index], rows[index - 1][4]))
+        write(folder, name, makers[name](day_rows))
 
-    kva = random_walk(rng, trading_days(datetime.date(2022, 7, 4), 420),
-                      start=8.40, drift=0.0004, volatility=0.018, volume=850000, decimals=2)
-    write(folder, "KVA.csv", plain("KVA", kva, 2))
-
-    mor = random_walk(rng, trading_days(datetime.date(2023, 9, 4), 160),
-                      start=23.10, drift=-0.0003, volatility=0.015, volume=320000, decimals=2)
-    write(folder, "MOR.csv",
-          [" Newest day first: set line 11 of Zazeza.cfg to reverse, then press Start"
-           " and click on this file."] + plain("MOR", mor, 2)[::-1])
-
-    zen = random_walk(rng, trading_days(datetime.date(2023, 3, 1), 250),
-                      start=4.75, drift=0.0008, volatility=0.022, volume=1500000, decimals=2)
-    write(folder, "ZEN.csv",
-          ['"Stock","Date","High","Low","Close","Volume"'] +
-          [",".join(f'"{field}"' for field in line.split(",")) for line in plain("ZEN", zen, 2)])
-
-    tal = random_walk(rng, trading_days(datetime.date(2023, 6, 1), 200),
-                      start=0.465, drift=0.0, volatility=0.03, volume=4200000, decimals=3)
-    write(folder, "TAL.csv", plain("TAL", tal, 3, extra=lambda close: price(close, 3)))
-
-    orb = random_walk(rng, trading_days(datetime.date(2023, 5, 1), 300),
-                      start=905.0, drift=0.0006, volatility=0.012, volume=45000, decimals=2)
-    write(folder, "ORB.csv", plain("ORB", orb, 2))
+    stock_list = []
+    for stock in STOCKS:
+        rows, count = walks[stock.code]
+        history = rows[:count]
+        usual = sum(r[5] for r in history) // len(history) // 100 * 100
+        stock_list.append(f"{stock.code:<5}{stock.name:<30} {usual}")
+    write(folder, "Kelvanto.lst", stock_list)
 
 
 if __name__ == "__main__":

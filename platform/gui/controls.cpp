@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "platform/gui/application.h"
 #include "platform/gui/form.h"
@@ -98,6 +100,34 @@ bool ControlHooks::typed(QObject* watched, QKeyEvent* event) {
 ShiftState mouseShift(const QMouseEvent* event) {
   return bridge::shiftState(event->modifiers(), event->buttons());
 }
+
+using MouseDownHandler = std::function<void(MouseButton, ShiftState, int, int)>;
+
+// Hands the mouse presses on one widget to a control's handler; the widget
+// still sees them afterwards.
+class MousePressHook : public QObject {
+ public:
+  MousePressHook(QWidget* watched, MouseDownHandler& handler)
+      : QObject(watched), handler_(handler) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && handler_) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
+      const MouseButton button = bridge::mouseButton(mouse->button());
+      const ShiftState shift = mouseShift(mouse);
+      dispatch([&] { handler_(button, shift, at.x(), at.y()); });
+    }
+    return false;
+  }
+
+ private:
+  MouseDownHandler& handler_;
+};
 
 }  // namespace
 
@@ -232,6 +262,7 @@ Label::Label(Form& form, const std::string& name)
   auto* label = static_cast<QLabel*>(widget_);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  new MousePressHook(label, onMouseDown);
   applyPalette();
   adjustBounds();
 }
@@ -351,6 +382,8 @@ Memo::Memo(Form& form, const std::string& name) : Control(form, name, new QPlain
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   routeKeyPresses(onKeyPress);
+  // The text lies on the viewport, which takes the presses.
+  new MousePressHook(memo->viewport(), onMouseDown);
 }
 
 void Memo::setText(const std::string& text) {
@@ -406,6 +439,17 @@ void Memo::setWordWrap(bool wrap) {
 void Memo::setVerticalScrollBar(bool shown) {
   editor(widget_)->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn
                                                     : Qt::ScrollBarAlwaysOff);
+}
+
+void Memo::setReadOnly(bool readOnly) { editor(widget_)->setReadOnly(readOnly); }
+
+void Memo::setAlignment(Alignment alignment) {
+  QTextDocument* document = editor(widget_)->document();
+  QTextOption option = document->defaultTextOption();
+  option.setAlignment(alignment == Alignment::Right    ? Qt::AlignRight
+                      : alignment == Alignment::Center ? Qt::AlignHCenter
+                                                       : Qt::AlignLeft);
+  document->setDefaultTextOption(option);
 }
 
 void Memo::loadFromFile(const std::string& fileName) {

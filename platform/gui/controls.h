@@ -100,6 +100,9 @@ class Label : public Control {
   // first show does not matter.
   void setAutoSize(bool autoSize);
 
+  // A mouse press on the label (any button).
+  std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+
  protected:
   bool fillsBackground() const override { return !transparent_; }
   void adjustBounds() override;
@@ -150,6 +153,10 @@ class Memo : public Control {
   void setLines(const std::vector<std::string>& lines);
   void setWordWrap(bool wrap);
   void setVerticalScrollBar(bool shown);
+  // A read-only memo shows its text and takes no typing.
+  void setReadOnly(bool readOnly);
+  // How every line lies between the memo's edges.
+  void setAlignment(Alignment alignment);
   // Replaces the text with the file's lines (read by the text-file rules).
   // Raises InOutError when the file can't be read; the text then stays.
   void loadFromFile(const std::string& fileName);
@@ -160,6 +167,8 @@ class Memo : public Control {
   // The number of the first line shown, for tests and views.
   int topLine() const;
   std::function<void(char& key)> onKeyPress;
+  // A mouse press on the text (any button).
+  std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
 };
 
 class FileListBox : public Control {

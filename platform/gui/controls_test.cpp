@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cstdio>
 
@@ -184,6 +185,34 @@ TEST_F(ControlsTest, MemoSeesEscape) {
   QTest::keyClick(viewer.widget(), Qt::Key_Escape);
   EXPECT_EQ(seen, (std::vector<int>{'q', 27}));
   EXPECT_EQ(viewer.lines(), (std::vector<std::string>{"q"}));
+}
+
+TEST_F(ControlsTest, MousePressesOnALabelOrAMemoReachTheirHandlers) {
+  Label label(form, "Label9");
+  label.setBounds(10, 200, 120, 20);
+  label.setAutoSize(false);
+  label.setCaption("Click here.");
+  Memo memo(form, "Memo1");
+  memo.setBounds(10, 10, 200, 100);
+  memo.setReadOnly(true);
+  memo.setAlignment(Alignment::Center);
+  memo.setText("first\r\nsecond");
+  std::vector<std::string> log;
+  label.onMouseDown = [&](MouseButton button, ShiftState, int x, int y) {
+    log.push_back("label " + std::to_string(button == MouseButton::Right) + " " +
+                  std::to_string(x) + "," + std::to_string(y));
+  };
+  memo.onMouseDown = [&](MouseButton, ShiftState, int, int) { log.push_back("memo"); };
+  showAndSettle();
+  QTest::mouseClick(label.widget(), Qt::RightButton, {}, QPoint(4, 5));
+  QTest::mouseClick(static_cast<QPlainTextEdit*>(memo.widget())->viewport(), Qt::LeftButton);
+  EXPECT_EQ(log, (std::vector<std::string>{"label 1 4,5", "memo"}));
+  // Read-only: typing changes nothing; the lines stay centred.
+  memo.setFocus();
+  QTest::keyClick(memo.widget(), Qt::Key_Q);
+  EXPECT_EQ(memo.lines(), (std::vector<std::string>{"first", "second"}));
+  auto* editor = static_cast<QPlainTextEdit*>(memo.widget());
+  EXPECT_EQ(editor->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
 }
 
 TEST_F(ControlsTest, MemoLoadsByTheTextFileRulesAndSavesWithCrLf) {
@@ -392,6 +421,9 @@ TEST_F(ControlsTest, ProgramFontsMapToInstalledFreeFaces) {
   QFontInfo calligraphic(bridge::toQFont(Font{"Calligrapher", 72, true, false, kRed}));
   // Installed as "Z003 [urw]" when fonts-urw-base35 offers it twice.
   EXPECT_TRUE(calligraphic.family().startsWith(QStringLiteral("Z003")) || calligraphic.italic());
+  // The installer's titles: URW's Palatino-like face stands in for Book Antiqua.
+  QFontInfo antiqua(bridge::toQFont(Font{"Book Antiqua", 24, true, false, kBlack}));
+  EXPECT_TRUE(antiqua.family().startsWith(QStringLiteral("P052")));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ constexpr FontSubstitute kFontTable[] = {
     {"Courier New", "Liberation Mono"},
     {"MS Sans Serif", "Liberation Sans"},
     {"Calligrapher", "Z003"},
+    {"Book Antiqua", "P052"},
 };
 
 // URW's chancery face stands in for the calligraphic font; without it an

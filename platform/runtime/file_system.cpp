@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/runtime/errors.h"
@@ -273,6 +275,39 @@ std::string programFolder() {
   if (slash == std::string::npos) return currentFolder();
   if (slash == 0) return std::string(1, kPathSeparator);
   return buffer.substr(0, slash);
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  std::string folder;
+  if (home != nullptr && *home != '\0') {
+    folder = home;
+  } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
+    folder = entry->pw_dir;
+  } else {
+    return currentFolder();
+  }
+  if (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+  return folder;
+}
+
+bool createDirectory(std::string_view name) {
+  const std::string path(name);
+  try {
+    checkFileFault(FileOp::MakeFolder, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool makeExecutable(std::string_view name) {
+  const std::string path = resolveName(name);
+  struct stat info;
+  if (!statPath(path, info)) return false;
+  // Execute where read is allowed: the umask already chose the readers.
+  const mode_t readers = info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  return ::chmod(path.c_str(), (info.st_mode & 07777) | (readers >> 2)) == 0;
 }
 
 void setFileFaultHook(FileFaultHook hook) { faultHook() = std::move(hook); }

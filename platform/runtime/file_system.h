@@ -80,13 +80,25 @@ std::string changeFileExtension(std::string_view name, std::string_view extensio
 std::string currentFolder();
 // The folder that holds the running program, without a trailing separator.
 std::string programFolder();
+// The user's home folder, without a trailing separator.
+std::string homeFolder();
+
+// Creates one folder; its parent must exist already. Reports failure by its
+// result, like renameFile (also when the folder exists).
+bool createDirectory(std::string_view name);
+// Lets whoever may read the file also run it, as a copied program needs.
+// Reports failure by its result.
+bool makeExecutable(std::string_view name);
 
 // --- fault seam
 
-enum class FileOp { OpenRead, Create, Append, Write, Close, Rename, Delete, Truncate, Flush };
+enum class FileOp {
+  OpenRead, Create, Append, Write, Close, Rename, Delete, MakeFolder, Truncate, Flush
+};
 
-// Called before every open, physical write, close, rename, delete, truncation
-// and flush to disk with the operation and the path on disk. A hook that wants the operation to fail
+// Called before every open, physical write, close, rename, delete, folder
+// creation, truncation and flush to disk with the operation and the path on
+// disk. A hook that wants the operation to fail
 // throws InOutError (for example InOutError(101) for a full disk).
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,6 +171,40 @@ TEST_F(FileSystemTest, Paths) {
   EXPECT_EQ(program[0], '/');
   EXPECT_NE(program.back(), '/');
   EXPECT_TRUE(directoryExists(program));
+}
+
+TEST_F(FileSystemTest, CreateDirectoryMakesOnlyTheLastLevel) {
+  EXPECT_TRUE(createDirectory("new"));
+  EXPECT_TRUE(directoryExists("new"));
+  EXPECT_FALSE(createDirectory("new"));              // exists already
+  EXPECT_FALSE(createDirectory("missing/deeper"));   // parent missing
+  EXPECT_FALSE(directoryExists("missing"));
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::MakeFolder) throw InOutError(kAccessDenied);
+  });
+  EXPECT_FALSE(createDirectory("refused"));
+  setFileFaultHook({});
+  EXPECT_FALSE(directoryExists("refused"));
+}
+
+TEST_F(FileSystemTest, HomeFolderFollowsHome) {
+  const char* saved = std::getenv("HOME");
+  const std::string previous = saved ? saved : "";
+  setenv("HOME", (folder + "/").c_str(), 1);
+  EXPECT_EQ(homeFolder(), folder);
+  setenv("HOME", "/", 1);
+  EXPECT_EQ(homeFolder(), "/");
+  setenv("HOME", previous.c_str(), 1);
+}
+
+TEST_F(FileSystemTest, MakeExecutableAddsExecuteWhereReadIsAllowed) {
+  writeFile("Prog.exe", "x");
+  chmod("Prog.exe", 0640);
+  EXPECT_TRUE(makeExecutable("prog.EXE"));
+  struct stat info;
+  ASSERT_EQ(stat("Prog.exe", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  EXPECT_FALSE(makeExecutable("missing"));
 }
 
 }  // namespace

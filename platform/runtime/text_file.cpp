@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -31,9 +32,6 @@ constexpr int kLastBlank = 32;
 constexpr std::size_t kIntegerTokenLimit = 32;
 constexpr std::size_t kRealTokenLimit = 64;
 
-// How far back from its end a file is searched for a character 26 when it is
-// opened for appending.
-constexpr off_t kEndMarkerSearch = 128;
 
 
 bool isLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
@@ -56,6 +54,22 @@ void skipByteOrderMark(int fd) {
       std::equal(start, start + sizeof start, kMark)) {
     ::lseek(fd, sizeof start, SEEK_SET);
   }
+}
+
+// The offset of the first character 26 in the first `size` bytes of the
+// file, or -1 when there is none (or the file cannot be read: a write-only
+// file is appended to as it is).
+off_t findEndMarker(int fd, off_t size) {
+  std::string chunk(kBufferSize, '\0');
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    const void* marker = std::memchr(chunk.data(), kEndOfFile, static_cast<std::size_t>(got));
+    if (marker != nullptr) return offset + (static_cast<const char*>(marker) - chunk.data());
+    offset += got;
+  }
+  return -1;
 }
 
 bool folderOfExists(const std::string& path) {
@@ -102,17 +116,11 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
     if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied, name_);
     if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
-      // Drop a character 26 that ends the old data; lines written after it
-      // would never be read.
-      const off_t size = info.st_size;
-      const off_t start = std::max<off_t>(0, size - kEndMarkerSearch);
-      char tail[kEndMarkerSearch];
-      const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
-      if (got > 0) {
-        const char* marker = std::find(tail, tail + got, kEndOfFile);
-        if (marker != tail + got && ::ftruncate(fd, start + (marker - tail)) != 0) {
-          throw inOutErrorFromErrno(errno, name_);
-        }
+      // Nothing after the first character 26 can ever be read; lines written
+      // behind it would be lost to every reader, so the file is cut there.
+      const off_t marker = findEndMarker(fd, info.st_size);
+      if (marker >= 0 && ::ftruncate(fd, marker) != 0) {
+        throw inOutErrorFromErrno(errno, name_);
       }
       if (::lseek(fd, 0, SEEK_END) < 0) throw inOutErrorFromErrno(errno, name_);
     }
@@ -259,7 +267,7 @@ std::string TextFile::readLine() {
 
 std::string TextFile::readToken(std::size_t maxChars) {
   int c = peek();
-  while (c >= 0 && c <= kLastBlank) {
+  while (c >= 0 && c <= kLastBlank && !isLineEnd(c)) {
     advance();
     c = peek();
   }
@@ -275,7 +283,6 @@ std::string TextFile::readToken(std::size_t maxChars) {
 std::int32_t TextFile::readInteger() {
   requireReading();
   const std::string token = readToken(kIntegerTokenLimit);
-  if (token.empty()) return 0;
   std::int32_t value = 0;
   if (!parseInteger(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -284,7 +291,6 @@ std::int32_t TextFile::readInteger() {
 double TextFile::readReal() {
   requireReading();
   const std::string token = readToken(kRealTokenLimit);
-  if (token.empty()) return 0;
   double value = 0;
   if (!parseReal(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -293,7 +299,6 @@ double TextFile::readReal() {
 float TextFile::readSingle() {
   requireReading();
   const std::string token = readToken(kRealTokenLimit);
-  if (token.empty()) return 0;
   double value = 0;
   if (!parseReal(token, value) || std::fabs(value) > FLT_MAX) {
     throw InOutError::badNumber(name_, token);

@@ -3,11 +3,14 @@
 // Reading rules: a line ends at CR LF, at CR alone or at LF alone, so files
 // saved on any system read alike (an LF right after a CR belongs to the same
 // line end); a UTF-8 byte order mark at the start of the file is skipped;
-// character 26 ends the file. A fixed-width text field stops at the line end. A number token first
-// skips every character of code 32 or below (blanks, tabs, control characters
-// and line ends) and then runs to the next such character; a number missing at
-// the end of the file reads as 0, a token that is not a number raises
-// InOutError(106). Numbers always use "." as decimal point.
+// character 26 ends the file. A fixed-width text field stops at the line end.
+// A number token first skips blanks, tabs and other characters of code 32 or
+// below, but never a line end, and then runs to the next such character: a
+// line's numbers come from that line alone. Where the line or the file ends
+// before the token, the number is missing, and that raises InOutError(106)
+// like a token that is not a number; the line end is left for readln, so a
+// reader that reports the fault and skips the line goes on with the next line
+// on its own. Numbers always use "." as decimal point.
 // Writing: writeLine ends each line with CR LF.
 //
 // Names are looked up like the original file system: an exact match first,
@@ -48,8 +51,8 @@ class TextFile {
   // when the folder does not exist, 5 when access is denied).
   void rewrite();
   // Opens an existing file for writing at its end (InOutError 2 if missing).
-  // Like the original, a character 26 near the end marks the end: writing
-  // starts there, so appended lines stay readable.
+  // A character 26 anywhere in the file marks its end for every reader: the
+  // file is cut at the first one, so appended lines stay readable.
   void append();
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
@@ -67,7 +70,9 @@ class TextFile {
   bool eoln();
   // Reads up to maxChars characters, stopping before the line end.
   std::string readString(std::size_t maxChars = SIZE_MAX);
-  // Reads one number token as a 32-bit signed integer.
+  // Reads one number token as a 32-bit signed integer. A missing or faulty
+  // token raises InOutError(106) naming the file and the token; a faulty
+  // token is used up, a missing one leaves the line end unread.
   std::int32_t readInteger();
   // Reads one number token as a decimal number ("." point, optional exponent).
   // The caller stores it in a float where the program keeps single precision.

@@ -113,15 +113,19 @@ TEST_F(TextFileTest, NumberTokens) {
   };
   const Case cases[] = {
       {"  12.340  12.100\t12.200  1234567\r\nnext", {{'R', 12.34}, {'R', 12.1}, {'R', 12.2}, {'I', 1234567}}, ""},
-      // A short line takes its missing numbers from the next line.
-      {"1.5\r\n\r\n2.5 3 rest\r\n", {{'R', 1.5}, {'R', 2.5}, {'I', 3}}, " rest"},
-      {"1.5", {{'R', 1.5}, {'R', 0}, {'I', 0}}, ""},
-      {" \r\n \t\r\n", {{'I', 0}}, ""},
+      // A number never comes from another line: where the line (or the
+      // file) ends before it, it is missing, and the line end stays unread.
+      {"1.5\r\n2.5 3 rest\r\n", {{'R', 1.5}, {'R', 0, 106}, {'I', 0, 106}}, ""},
+      {"1.5\n2.5\n", {{'R', 1.5}, {'R', 0, 106}}, ""},
+      {"1.5\r2.5\r", {{'R', 1.5}, {'I', 0, 106}}, ""},
+      {"1.5", {{'R', 1.5}, {'R', 0, 106}, {'I', 0, 106}}, ""},
+      {" \t \r\n7\r\n", {{'I', 0, 106}}, ""},
+      {"", {{'I', 0, 106}, {'R', 0, 106}}, ""},
       {"7.5 word\r\n", {{'R', 7.5}}, " word"},
       {"1e3 -2.5E-1 +4", {{'R', 1000}, {'R', -0.25}, {'I', 4}}, ""},
       {"\x01\x1f" "5\x7f\r\n", {{'I', 0, 106}}, ""},  // DEL is no blank
       {"\x01\x1f" "5 \r\n", {{'I', 5}}, " "},
-      {"5\x1a" "7", {{'I', 5}, {'I', 0}}, ""},
+      {"5\x1a" "7", {{'I', 5}, {'I', 0, 106}}, ""},
       {"2147483647 -2147483648", {{'I', 2147483647}, {'I', -2147483648.0}}, ""},
       {"7,5 1", {{'R', 0, 106}, {'I', 1}}, ""},  // the bad token is used up
       {"7.5% x", {{'R', 0, 106}}, " x"},
@@ -203,15 +207,30 @@ TEST_F(TextFileTest, WritesLinesWithCrLf) {
   EXPECT_EQ(readFile("out.txt"), expected);
 }
 
-TEST_F(TextFileTest, AppendWritesOverAnEndMarker) {
-  writeFile("out.txt", "a\r\n\x1a");
-  TextFile file;
-  file.assign("out.txt");
-  file.append();
-  file.writeLine("b");
-  file.close();
-  EXPECT_EQ(readFile("out.txt"), "a\r\nb\r\n");
-  EXPECT_EQ(readAllLines("out.txt"), (std::vector<std::string>{"a", "b"}));
+TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
+  const std::string far(200 * 1024, 'x');  // a marker far before the end
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"no marker", "a\r\n", "a\r\nb\r\n"},
+      {"marker last", "a\r\n\x1a", "a\r\nb\r\n"},
+      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n"},
+      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n"},
+      {"marker first", "\x1a" "a\r\n", "b\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("out.txt", c.before);
+    TextFile file;
+    file.assign("out.txt");
+    file.append();
+    file.writeLine("b");
+    file.close();
+    EXPECT_EQ(readFile("out.txt"), c.after);
+    EXPECT_EQ(readAllLines("out.txt").back(), "b");
+  }
 }
 
 TEST_F(TextFileTest, OpenErrors) {
@@ -272,6 +291,13 @@ TEST_F(TextFileTest, ErrorTextsNameTheFile) {
          f.readReal();
        },
        "Invalid numeric input in BRK.stk: 'abc'"},
+      {"folder/BRK.stk",
+       [](TextFile& f) {
+         f.reset();
+         f.readln();
+         f.readInteger();
+       },
+       "Invalid numeric input in BRK.stk: a number is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,6 +27,7 @@ const char* OpName(FileOp op) {
     case FileOp::Close: return "Close";
     case FileOp::Rename: return "Rename";
     case FileOp::Delete: return "Delete";
+    case FileOp::MakeFolder: return "MakeFolder";
     case FileOp::Truncate: return "Truncate";
     case FileOp::Flush: return "Flush";
   }
