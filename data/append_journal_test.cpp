@@ -94,7 +94,7 @@ TEST_F(AppendJournalTest, AFailedRollBackKeepsTheNoteForTheNextTry) {
   writeFile("BHP.stk", "0123456789");
   BeginAppendJournal("", "BHP.csv", {"BHP.stk"});
   writeFile("BHP.stk", "0123456789 and a torn da");
-  for (plat::FileOp failing : {plat::FileOp::Truncate, plat::FileOp::Delete}) {
+  for (plat::FileOp failing : {plat::FileOp::Write, plat::FileOp::Delete}) {
     plat::setFileFaultHook([failing](plat::FileOp op, const std::string&) {
       if (op == failing) throw plat::InOutError(plat::kAccessDenied);
     });

@@ -432,10 +432,14 @@ TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
     writeFile("BHP.stk", stored);
     writeFile("BHP.csv", Text({kJan06.history}));
     appending = false;
-    plat::setFileFaultHook([op, &appending](plat::FileOp seen, const std::string& path) {
+    bool failed = false;
+    plat::setFileFaultHook([op, &appending, &failed](plat::FileOp seen, const std::string& path) {
       if (!EndsWith(path, ".stk")) return;
       if (seen == plat::FileOp::Append) appending = true;
-      if (seen == op && appending) throw plat::InOutError(101);
+      if (seen == op && appending && !failed) {
+        failed = true;
+        throw plat::InOutError(101);
+      }
     });
 
     EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
@@ -473,7 +477,7 @@ TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
 
   EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
-  EXPECT_EQ(writes, 2);  // the first part did reach the disk
+  EXPECT_GE(writes, 2);  // the first part did reach the disk
   const std::string left = readFile("BHP.stk");
   EXPECT_EQ(left.size(), stored.size());
   EXPECT_TRUE(left == stored);

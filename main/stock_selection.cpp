@@ -35,6 +35,7 @@ void FLBox3MouseDown(State& s) {
   s.StockChosen = true;
   f.RefineGraph1.setEnabled(true);
 
+  plat::FaultMessages faults;
   while (!in.eof()) {
     ++counter;
     try {
@@ -42,8 +43,8 @@ void FLBox3MouseDown(State& s) {
     } catch (const plat::InOutError& error) {
       if (error.code() != plat::kInvalidNumericInput) throw;
       // A faulty line counts as a line but its figures are not trusted.
-      plat::showMessage("A fault found in Stock: " + s.StockCode + " line No: " +
-                        plat::intToStr(counter));
+      faults.show("A fault found in Stock: " + s.StockCode + " line No: " +
+                  plat::intToStr(counter));
       continue;
     }
     if (s.StockCode.str() > std::string(" ")) {
@@ -53,6 +54,7 @@ void FLBox3MouseDown(State& s) {
     }
   }
   in.close();
+  faults.finish();
   s.LineCount = counter;
 
   if (s.LineCount < 2) {

@@ -124,6 +124,19 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   EXPECT_EQ(s.LineCount, 5);
 }
 
+TEST_F(StockSelectionTest, AFileOfGarbageShowsTenFaultsAndTheirCount) {
+  std::string text = stockLines(2);
+  for (int i = 0; i < 25; ++i) text += "garbage\r\n";
+  writeFile("TST.stk", text);
+  plat::dispatch([&] { chooseFirst(); });
+  const std::vector<std::string> shown = messages();
+  ASSERT_EQ(shown.size(), 12u);  // ten faults, their count, the scan's error
+  EXPECT_EQ(shown[0], "A fault found in Stock: garba line No: 3");
+  EXPECT_EQ(shown[9], "A fault found in Stock: garba line No: 12");
+  EXPECT_EQ(shown[10], "In all 25 faulty lines were left out (15 of them not shown).");
+  EXPECT_EQ(s.LineCount, 27);
+}
+
 TEST_F(StockSelectionTest, MissingVolumeIsAFaultyLineOfItsOwn) {
   std::string text = stockLines(4);
   const auto second = text.find("\r\n") + 2;

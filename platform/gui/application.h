@@ -56,6 +56,23 @@ void setScreenSizeForTesting(int width, int height);  // 0, 0 restores
 // A modal message with an OK button, captioned with the application title.
 // "\r" in the text is a line break.
 void showMessage(const std::string& text);
+// The fault messages of one run of a file reader. A file of garbage must not
+// bury the user under one box per line: the first kShown are shown as they
+// come, the rest are only counted, and finish() then shows one more box that
+// says how many faulty lines were left out in all.
+class FaultMessages {
+ public:
+  static constexpr int kShown = 10;
+  void show(const std::string& text);
+  // Shows the count of all faults when some were not shown; does nothing
+  // otherwise. Call it once the reader is through.
+  void finish();
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
 // A Yes/No question; true for Yes.
 bool askYesNo(const std::string& text);
 // The standard error box, captioned with the application title.

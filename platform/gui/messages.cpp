@@ -57,6 +57,17 @@ bool showBox(MessageRecord::Kind kind, const std::string& text) {
 
 void showMessage(const std::string& text) { showBox(MessageRecord::Kind::Message, text); }
 
+void FaultMessages::show(const std::string& text) {
+  ++count_;
+  if (count_ <= kShown) showMessage(text);
+}
+
+void FaultMessages::finish() {
+  if (count_ <= kShown) return;
+  showMessage("In all " + std::to_string(count_) + " faulty lines were left out (" +
+              std::to_string(count_ - kShown) + " of them not shown).");
+}
+
 bool askYesNo(const std::string& text) { return showBox(MessageRecord::Kind::Question, text); }
 
 void showErrorBox(const std::string& text) { showBox(MessageRecord::Kind::Error, text); }

@@ -48,6 +48,36 @@ TEST_F(MessagesTest, SinkRecordsEveryBoxAndAnswersQuestionsInTurn) {
   EXPECT_EQ(sink.records[4].kind, MessageRecord::Kind::Error);
 }
 
+TEST_F(MessagesTest, FaultMessagesShowTenAndCountTheRest) {
+  struct Case {
+    int faults;
+    std::size_t boxes;
+    const char* last;
+  };
+  const Case cases[] = {
+      {0, 0, nullptr},
+      {1, 1, "fault 1"},
+      {10, 10, "fault 10"},
+      {11, 11, "In all 11 faulty lines were left out (1 of them not shown)."},
+      {200000, 11, "In all 200000 faulty lines were left out (199990 of them not shown)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    sink.clear();
+    FaultMessages faults;
+    for (int i = 1; i <= c.faults; ++i) faults.show("fault " + std::to_string(i));
+    faults.finish();
+    EXPECT_EQ(faults.count(), c.faults);
+    ASSERT_EQ(sink.records.size(), c.boxes);
+    if (c.last != nullptr) {
+      EXPECT_EQ(sink.records.back().text, c.last);
+    }
+    if (c.boxes > 0) {
+      EXPECT_EQ(sink.records[0].text, "fault 1");
+    }
+  }
+}
+
 TEST_F(MessagesTest, BoxTextTurnsCarriageReturnsIntoLineBreaks) {
   struct Case {
     const char* given;

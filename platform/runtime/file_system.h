@@ -35,6 +35,11 @@ bool directoryExists(std::string_view name);
 bool renameFile(std::string_view oldName, std::string_view newName);
 bool deleteFile(std::string_view name);
 
+// Cuts the file to its first `size` bytes (a failed append taken back, a
+// torn last line removed); a file already that short is left as it is.
+// Reports failure by its result; the seam sees it as a write.
+bool truncateFile(std::string_view name, std::uint64_t size);
+
 // Moves `from` to `to`, replacing an existing `to` (found regardless of
 // letter case) in one step, so that `to` is always either the old or the new
 // file. Reports failure by its result, like renameFile.
@@ -42,10 +47,6 @@ bool replaceFile(std::string_view from, std::string_view to);
 
 // The size of a file in bytes, or nothing when it does not exist.
 std::optional<std::uintmax_t> fileSize(std::string_view name);
-
-// Cuts an existing file back to `size` bytes (never lengthens it). Reports
-// failure by its result, like renameFile.
-bool truncateFile(std::string_view name, std::uintmax_t size);
 
 // Writes what the system still holds of a file (or of a folder's list of
 // names) out to the disk, so that it survives a power cut. Reports failure
@@ -93,11 +94,11 @@ bool makeExecutable(std::string_view name);
 // --- fault seam
 
 enum class FileOp {
-  OpenRead, Create, Append, Write, Close, Rename, Delete, MakeFolder, Truncate, Flush
+  OpenRead, Create, Append, Write, Close, Rename, Delete, MakeFolder, Flush
 };
 
-// Called before every open, physical write, close, rename, delete, folder
-// creation, truncation and flush to disk with the operation and the path on
+// Called before every open, physical write (a truncation included), close,
+// rename, delete, folder creation and flush to disk with the operation and the path on
 // disk. A hook that wants the operation to fail
 // throws InOutError (for example InOutError(101) for a full disk).
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;

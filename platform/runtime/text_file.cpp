@@ -346,6 +346,55 @@ void TextFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
 
+std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
+  const std::string fileName(name);
+  const std::string path = resolveName(name);
+  try {
+    checkFileFault(FileOp::OpenRead, path);
+  } catch (const InOutError& error) {
+    throw error.naming(fileName);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw inOutErrorFromErrno(errno, fileName);
+  UnendedLine line;
+  std::uint64_t offset = 0;
+  std::string chunk(kBufferSize, '\0');
+  bool first = true;
+  for (bool more = true; more;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw inOutErrorFromErrno(err, fileName);
+    }
+    std::size_t i = 0;
+    if (first && got >= 3 && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      i = 3;
+      line.start = 3;
+    }
+    first = false;
+    more = got > 0;
+    for (; i < static_cast<std::size_t>(got); ++i) {
+      const char c = chunk[i];
+      if (c == kEndOfFile) {
+        more = false;
+        break;
+      }
+      if (c == kCarriageReturn || c == kLineFeed) {
+        line.start = offset + i + 1;
+        line.text.clear();
+      } else if (line.text.size() < UnendedLine::kShownChars) {
+        line.text += c;
+      }
+    }
+    offset += i;
+  }
+  ::close(fd);
+  if (line.start == offset) return std::nullopt;
+  return line;
+}
+
 std::vector<std::string> readAllLines(std::string_view name) {
   std::vector<std::string> lines;
   TextFile in;

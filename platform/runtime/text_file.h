@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,19 @@ class TextFile {
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
 };
+
+// The last line of a file whose text (up to its first character 26) does not
+// end with a line end: a run killed in the middle of a write, or a hand edit.
+struct UnendedLine {
+  std::uint64_t start = 0;  // where the line begins in the file
+  std::string text;         // its first characters, at most kShownChars
+  static constexpr std::size_t kShownChars = 80;
+};
+
+// The unended last line of the file `name`, or nothing when the file's text
+// ends with a line end or is empty (a byte order mark alone counts as
+// empty). Raises InOutError naming the file.
+std::optional<UnendedLine> findUnendedLastLine(std::string_view name);
 
 // All lines of a text file, read by the rules above. Raises InOutError.
 std::vector<std::string> readAllLines(std::string_view name);

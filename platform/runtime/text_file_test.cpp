@@ -233,6 +233,51 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
   }
 }
 
+TEST_F(TextFileTest, FindsAnUnendedLastLine) {
+  struct Case {
+    std::string bytes;
+    bool unended;
+    std::uint64_t start;
+    std::string text;
+  };
+  const std::string longLine(100, 'z');
+  const Case cases[] = {
+      {"", false, 0, ""},
+      {"a\r\nb\r\n", false, 0, ""},
+      {"a\nb\n", false, 0, ""},
+      {"a\rb\r", false, 0, ""},
+      {"\xEF\xBB\xBF", false, 0, ""},
+      {"a\r\n\x1a" "torn", false, 0, ""},  // nothing after the marker counts
+      {"a\r\nBHP    02Jan", true, 3, "BHP    02Jan"},
+      {"a\nb", true, 2, "b"},
+      {"abc", true, 0, "abc"},
+      {"\xEF\xBB\xBF" "abc", true, 3, "abc"},
+      {"a\r\nb\x1a\r\n", true, 3, "b"},
+      {"a\r\n" + longLine, true, 3, std::string(80, 'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    writeFile("in.txt", c.bytes);
+    const std::optional<UnendedLine> line = findUnendedLastLine("IN.txt");
+    ASSERT_EQ(line.has_value(), c.unended);
+    if (line) {
+      EXPECT_EQ(line->start, c.start);
+      EXPECT_EQ(line->text, c.text);
+    }
+  }
+  EXPECT_EQ(errorCode([] { findUnendedLastLine("missing.txt"); }), kFileNotFound);
+
+  writeFile("in.txt", "a\r\nb");
+  EXPECT_TRUE(truncateFile("in.txt", 3));
+  EXPECT_EQ(readFile("in.txt"), "a\r\n");
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::Write) throw InOutError(kDiskFull);
+  });
+  EXPECT_FALSE(truncateFile("in.txt", 0));
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("in.txt"), "a\r\n");
+}
+
 TEST_F(TextFileTest, OpenErrors) {
   mkdir("folder", 0777);
   struct Case {

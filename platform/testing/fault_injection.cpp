@@ -28,7 +28,6 @@ const char* OpName(FileOp op) {
     case FileOp::Rename: return "Rename";
     case FileOp::Delete: return "Delete";
     case FileOp::MakeFolder: return "MakeFolder";
-    case FileOp::Truncate: return "Truncate";
     case FileOp::Flush: return "Flush";
   }
   return "?";

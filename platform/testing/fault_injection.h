@@ -3,7 +3,8 @@
 // kills a child process running an operation at a chosen file operation.
 //
 // Both count the operations that pass the fault seam of file_system.h
-// (opens, physical writes, closes, renames, deletes, truncations, flushes).
+// (opens, physical writes and truncations, closes, renames, deletes, folder
+// creations, flushes to disk).
 #pragma once
 
 #include <functional>
