@@ -170,6 +170,34 @@ TEST_F(HistoryImportFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothin
   }
 }
 
+// A child process tops up a long stored history with the newest days and
+// dies in the middle of a write to the stock file, at a byte chosen at
+// random (fixed seeds), as in a power cut: the stock file ends in part of a
+// line. The next start and click must give the stock file of an undisturbed
+// import, with no torn, cut or doubled day.
+TEST_F(HistoryImportFaultsTest, DyingInTheMiddleOfAWriteLeavesNoTornOrDoubledDay) {
+  constexpr int kStored = 3000;
+  constexpr int kSeeds = 30;
+  // The history repeats the newest stored days and brings 400 new ones; its
+  // work file is smaller than the stock file, so the limit falls into the
+  // append.
+  const Scenario c{"newest days", Lines(History(kStored - 100, 500)), false, kStored};
+  const std::string expected = CleanResult(c);
+  const std::string before = Prepare(c);
+  const long appended = static_cast<long>(expected.size() - before.size());
+  std::mt19937 random(14);
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    const long cut = std::uniform_int_distribution<long>(1, appended - 1)(random);
+    Prepare(c);
+    EXPECT_TRUE(plat::testing::RunKilledAtFileSize(static_cast<long>(before.size()) + cut,
+                                                   [&] { Click(); }));
+    const std::string when = "died after " + std::to_string(cut) + " appended bytes";
+    EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+    RestartAndClickAgain();
+    ExpectOnlyTheStockFile(expected, when);
+  }
+}
+
 // The same, killed at random moments (fixed seeds, so a failure repeats).
 TEST_F(HistoryImportFaultsTest, AKillAtARandomMomentLosesAndDoublesNothing) {
   constexpr int kSeeds = 12;

@@ -1,6 +1,7 @@
 #include "platform/testing/fault_injection.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,19 @@ bool RunKilledAt(int killAt, const std::function<void()>& run) {
         setFileFaultHook([seen, killAt](FileOp, const std::string&) {
           if (++*seen == killAt) ::raise(SIGKILL);
         });
+      },
+      run);
+}
+
+bool RunKilledAtFileSize(long bytes, const std::function<void()>& run) {
+  return RunInChild(
+      [bytes] {
+        setFileFaultHook({});
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
       },
       run);
 }

@@ -45,6 +45,12 @@ int CountFileOperations(const std::function<void()>& run);
 // normally. Returns true when the child was killed.
 bool RunKilledAt(int killAt, const std::function<void()>& run);
 
+// Runs `run()` in a child process that may not make any file larger than
+// `bytes`: the write that crosses the limit stores what fits and the child
+// is killed at once (SIGXFSZ), leaving a file torn where the limit fell, as a
+// power cut in the middle of a write does. Returns true when it was killed.
+bool RunKilledAtFileSize(long bytes, const std::function<void()>& run);
+
 // Runs `run()` in a child process that is killed `microseconds` after it
 // began, wherever it then is (unless it ended before). Returns true when the
 // child was killed.
