@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
-constexpr std::size_t kHistoryExtensionLength = 4;  // ".csv"
 constexpr std::size_t kHeadLength = 16;
 
 
@@ -26,14 +26,42 @@ std::size_t NameStart(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// A new stock file is written beside its final name first, so a failed
-// write never leaves part of one under that name. The name follows the
-// platform's replacing saves and matches no configured extension.
-std::string FreshFileName(std::string_view path) { return std::string(path) + ".~new"; }
+// Temporary files get short names of their own: a name made by adding to a
+// long history name would pass the file system's limit, and one made from the
+// history's name could be the history's own ("x.x").
+constexpr const char* kTempNamePattern = "zh%d.$$$";
 
-// The folder part of a path ("" for a bare name).
-std::string FolderOf(std::string_view path) {
-  return std::string(path.substr(0, NameStart(path)));
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view BareName(std::string_view path) { return path.substr(NameStart(path)); }
+
+// The `which`-th (from 0) temporary name, in the history's folder, that is
+// neither the history's nor the stock file's name in any letter case.
+std::string ImportTempFileName(const State& s, int which) {
+  const std::string_view history = s.CurrentFileName;
+  const std::string_view folder = history.substr(0, NameStart(history));
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, kTempNamePattern, n);
+    if (SameName(name, BareName(history)) || SameName(name, BareName(s.StockFileName))) continue;
+    if (which-- == 0) return std::string(folder) + name;
+  }
+}
+
+// Undoes the journalled run after a failure. When even that fails, the note
+// stays and the next start or click undoes the run.
+void RollBackQuietly(const std::string& folder) noexcept {
+  try {
+    RollBackAppendJournal(folder);
+  } catch (...) {
+  }
 }
 
 // Files are left closed whatever happens, so the next handler finds them so.
@@ -41,6 +69,9 @@ void CloseSharedFiles(State& s) noexcept {
   s.InFile.closeQuietly();
   s.OutFile.closeQuietly();
 }
+
+// Removes a temporary file that has served; one left behind harms nothing.
+void DeleteQuietly(const std::string& name) { plat::deleteFile(name); }
 
 void DeleteOrRaise(const std::string& name) {
   if (!plat::deleteFile(name)) {
@@ -78,13 +109,14 @@ bool IsReverseOption(std::string_view option) {
 void CopyWorkLines(State& s, std::int32_t matchPosition) {
   std::int32_t number = 0;
   std::int32_t readWell = 0;
+  plat::FaultMessages faults;
   while (!s.InFile.eof()) {
     ++number;
     try {
       ReadStockLineWholeHead(s);
     } catch (const plat::InOutError& error) {
       if (error.code() != plat::kInvalidNumericInput) throw;
-      plat::showMessage("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell));
+      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell));
       continue;
     }
     ++readWell;
@@ -92,21 +124,44 @@ void CopyWorkLines(State& s, std::int32_t matchPosition) {
       WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume);
     }
   }
+  faults.finish();
 }
 
-// The head of the stock file's last line, or nothing when it has no line.
+// The head of the stock file's last whole line, or nothing when it has none.
+// A faulty or empty line at the end is no stored day to match.
 bool ReadNewestHead(State& s, std::string& newest) {
   bool any = false;
   s.InFile.assign(s.StockFileName);
   s.InFile.reset();
   while (!s.InFile.eof()) {
-    s.LineHead = s.InFile.readString(kHeadLength);
-    s.InFile.readln();
+    try {
+      ReadStockLineWholeHead(s);
+    } catch (const plat::InOutError& error) {
+      if (error.code() != plat::kInvalidNumericInput) throw;
+      continue;
+    }
+    newest = s.LineHead.str();
     any = true;
   }
   s.InFile.close();
-  if (any) newest = s.LineHead.str();
   return any;
+}
+
+// Whether the work file holds at least one line that would make a stock line.
+bool WorkFileHasPriceLine(State& s) {
+  bool found = false;
+  s.InFile.assign(s.WorkFileName);
+  s.InFile.reset();
+  while (!found && !s.InFile.eof()) {
+    try {
+      ReadStockLineWholeHead(s);
+      found = IsTradingDay(s);
+    } catch (const plat::InOutError& error) {
+      if (error.code() != plat::kInvalidNumericInput) throw;
+    }
+  }
+  s.InFile.close();
+  return found;
 }
 
 // The number of the last work-file line whose head is `newest`, 0 for none.
@@ -148,18 +203,8 @@ void ReformatFields(State& s, CommaThreshold threshold) {
   s.FieldBuffer = ReformatCommaLine(s.LineBuffer, threshold);
 }
 
-std::string HistoryWorkFileName(std::string_view historyPath) {
-  return plat::changeFileExtension(historyPath, ".x");
-}
-
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
-  const std::size_t nameStart = NameStart(historyPath);
-  const std::size_t nameLength = historyPath.size() - nameStart;
-  const std::size_t kept =
-      nameLength > kHistoryExtensionLength ? nameLength - kHistoryExtensionLength : 0;
-  std::string stock(historyPath.substr(0, nameStart + kept));
-  stock += stockExt;
-  return stock;
+  return plat::changeFileExtension(historyPath, stockExt);
 }
 
 void MakeWorkFile(State& s) {
@@ -167,7 +212,7 @@ void MakeWorkFile(State& s) {
   try {
     s.InFile.assign(s.CurrentFileName);
     s.InFile.reset();
-    s.WorkFileName = HistoryWorkFileName(s.CurrentFileName);
+    s.WorkFileName = ImportTempFileName(s, 0);
     s.OutFile.assign(s.WorkFileName);
     s.OutFile.rewrite();
     workFileMade = true;
@@ -180,26 +225,23 @@ void MakeWorkFile(State& s) {
       s.OutFile.writeLine(s.FieldBuffer);
       ++s.LineCount;
     }
-    // The work file must be whole on disk before the history goes.
     s.OutFile.close();
     s.InFile.close();
   } catch (...) {
     CloseSharedFiles(s);
-    if (workFileMade) plat::deleteFile(s.WorkFileName);
+    if (workFileMade) DeleteQuietly(s.WorkFileName);
     throw;
   }
 }
 
 void ReverseWorkFile(State& s) {
   std::vector<std::string> lines = plat::readAllLines(s.WorkFileName);
-  // The work file may be the only copy of the history by now: it is replaced
-  // in one step, never deleted first.
   std::reverse(lines.begin(), lines.end());
   plat::writeLinesReplacing(s.WorkFileName, lines);
 }
 
 void WriteNewStockFile(State& s) {
-  const std::string fresh = FreshFileName(s.StockFileName);
+  const std::string fresh = ImportTempFileName(s, 1);
   bool freshMade = false;
   try {
     s.InFile.assign(s.WorkFileName);
@@ -213,16 +255,17 @@ void WriteNewStockFile(State& s) {
     RenameOrRaise(fresh, s.StockFileName);
   } catch (...) {
     CloseSharedFiles(s);
-    if (freshMade) plat::deleteFile(fresh);
+    if (freshMade) DeleteQuietly(fresh);
     throw;
   }
-  DeleteOrRaise(s.WorkFileName);
+  DeleteQuietly(s.WorkFileName);
 }
 
 void AppendNewDays(State& s) {
   std::string newest;
   std::int32_t matchPosition = 0;
   try {
+    RepairStockFileEnd(s, s.StockFileName);
     if (ReadNewestHead(s, newest)) {
       s.LineBuffer = newest;
       matchPosition = FindMatchPosition(s, newest);
@@ -248,18 +291,15 @@ void AppendNewDays(State& s) {
     s.InFile.close();
   } catch (...) {
     CloseSharedFiles(s);
-    if (!sizeError) {
-      std::error_code ignored;
-      std::filesystem::resize_file(stockPath, storedSize, ignored);
-    }
+    if (!sizeError) plat::truncateFile(stockPath, storedSize);
     throw;
   }
-  DeleteOrRaise(s.WorkFileName);
+  DeleteQuietly(s.WorkFileName);
 }
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
-  const std::string folder = FolderOf(s.CurrentFileName);
+  const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
   // An import or top-up cut short earlier is undone first, so that this one
   // finds the stock file as it was before that one began.
   RollBackAppendJournal(folder);
@@ -268,13 +308,28 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
-  // Until the history is deleted, a kill at any point is undone at the next
-  // start or click: the stock file is cut back and the files made go.
+  // Until the history is deleted, a kill or a power cut at any point is
+  // undone at the next start or click: the stock file is cut back to where it
+  // ends now and the temporary files go.
+  const std::string workName = ImportTempFileName(s, 0);
   BeginAppendJournal(folder, s.CurrentFileName,
-                     {s.StockFileName, FreshFileName(s.StockFileName),
-                      HistoryWorkFileName(s.CurrentFileName)});
+                     {s.StockFileName, workName, workName + ".~new", ImportTempFileName(s, 1)});
   try {
     MakeWorkFile(s);
+  } catch (...) {
+    RollBackQuietly(folder);
+    throw;
+  }
+  // The history stays until the stock file holds its days, so the work file
+  // is never the only copy: on any failure it goes again.
+  try {
+    if (!WorkFileHasPriceLine(s)) {
+      // A file of garbage, or a header alone: the user's file stays as it was.
+      DeleteQuietly(s.WorkFileName);
+      EndAppendJournal(folder);
+      plat::showMessage("No price line found in " + std::string(BareName(s.CurrentFileName)));
+      return;
+    }
     if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
     if (showStatus) showStatus(kImportDoneStatus);
     if (stockExisted) {
@@ -283,15 +338,15 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
       WriteNewStockFile(s);
     }
     FlushAppendedFiles(folder, {s.StockFileName});
-    // The history goes only now that the stock file holds its days.
-    DeleteOrRaise(s.CurrentFileName);
   } catch (...) {
-    try {
-      RollBackAppendJournal(folder);
-    } catch (const plat::PlatformError&) {
-      // The note stays; the next start or click undoes the run.
-    }
+    CloseSharedFiles(s);
+    DeleteQuietly(s.WorkFileName);
+    RollBackQuietly(folder);
     throw;
   }
+  // The stock file holds the days, on the disk: the run is complete. Only now
+  // does the history go; if it can't, a repeated click finds the newest day
+  // stored and adds nothing.
   EndAppendJournal(folder);
+  DeleteOrRaise(s.CurrentFileName);
 }

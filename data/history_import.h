@@ -4,22 +4,28 @@
 //
 // A history line holds code, date, high, low, close and volume, separated by
 // commas, with double quotes and blanks anywhere. The import first turns the
-// history into a work file of blank-separated columns (the history's name
-// with the extension ".x"), reverses it when histories come newest day first,
-// and then writes or appends the stock file from it. Afterwards the history
-// file and the work file are gone.
+// history into a work file of blank-separated columns, reverses it when
+// histories come newest day first, and then writes or appends the stock file
+// from it. Afterwards the history file and the work file are gone. A history
+// that gives no price line at all stays where it is.
 //
-// Nothing stored is lost when a write fails (a full disk) or the program is
+// Nothing stored is lost when a write fails (a full disk) or the run is
 // killed: the history file is deleted only once the stock file holds its
 // days; a new stock file is written under a temporary name and takes its
-// place only when complete; before anything is written, the append journal
-// (append_journal.h) notes where the stock file ends, so that a failed or
-// killed import is undone (the stock file cut back, the files it made
-// removed) and a repeated click stores each day once. File errors are raised
-// as plat::InOutError for the event dispatch to show; files are closed.
+// place only when complete; days appended to an existing stock file are cut
+// off again when the append fails, so it never ends in half a line, and a
+// stock file left without a line end is repaired before anything is appended.
+// The append journal (append_journal.h) notes where the stock file ends
+// before anything is written, so that an import that fails, or is killed in
+// the middle, is undone (at once, or at the next start or click) and a
+// repeated click stores each day once.
+// File errors are raised as plat::InOutError for the event dispatch to show;
+// files are closed, the history stays and the temporary files go.
 //
-// Every path is formed from the history file's own name, so the files
-// written lie in the history file's folder whatever its lines hold.
+// Temporary files have short names of their own ("zh1.$$$", "zh2.$$$") in the
+// history's folder, never the history's or the stock file's name, and every
+// path is formed from the history file's own name, so the files written lie
+// in the history file's folder whatever its lines hold.
 #pragma once
 
 #include <functional>
@@ -44,14 +50,9 @@ std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold);
 // FieldBuffer := ReformatCommaLine(LineBuffer, threshold).
 void ReformatFields(State& s, CommaThreshold threshold);
 
-// The work file of a history: its path with the extension replaced by ".x"
-// (added when the name has none).
-std::string HistoryWorkFileName(std::string_view historyPath);
-
-// The stock file made from a history: the history's file name without its
-// last four characters (the extension with its dot), followed by `stockExt`,
-// in the history's folder. Only the file name is cut, never the folder, so a
-// short name cannot lead out of the folder.
+// The stock file made from a history: the history's path with the extension
+// of its file name replaced by `stockExt` ("BHP.csv" gives "BHP.stk", "a.x"
+// gives "a.stk"), in the history's folder.
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt);
 
 // Status text once a history is in its work file.
@@ -62,7 +63,8 @@ inline constexpr const char* kImportDoneStatus =
 // WorkFileName, writes one re-formatted line per data line and sets LineCount
 // to their number. Empty lines, lines that begin with a blank and header lines
 // that begin with a double quote and "St" are left out. The history file is
-// left as it is; a failure leaves no work file.
+// left as it was (ImportHistoryFile deletes it at the end); a failure leaves
+// no work file.
 void MakeWorkFile(State& s);
 
 // Rewrites the work file WorkFileName in reverse line order (the whole file
@@ -74,21 +76,27 @@ void ReverseWorkFile(State& s);
 // file: every line that reads as head, high, low, close and volume with all
 // four above 0. A line whose numbers cannot be read is reported with
 // "A faulty found in line: " + head + " " + k (k the lines read well before
-// it) and left out. The work file is deleted at the end.
+// it) and left out; one run shows at most ten such messages and then their
+// count. The work file is deleted at the end.
 void WriteNewStockFile(State& s);
 
 // Appends to the existing stock file StockFileName the work-file lines after
-// the last one whose head equals the stock file's newest head, or all of them
-// when none does or the stock file is empty; lines are read, checked and
-// reported as for WriteNewStockFile. The work file is deleted at the end.
+// the last one whose head equals the head of the stock file's newest whole
+// line, or all of them when none does or the stock file has no whole line;
+// lines are read, checked and reported as for WriteNewStockFile. The stock
+// file's end is repaired first (RepairStockFileEnd). The work file is
+// deleted at the end.
 void AppendNewDays(State& s);
 
 // Imports the history file CurrentFileName: sets StockFileName, and when the
-// history file exists makes the work file, reverses it when ReverseOption is
-// "reverse" in any letter case, calls `showStatus` with kImportDoneStatus,
-// then appends to the stock file when it existed before the import began, or
-// makes it, and deletes the history file. When the history file is missing,
-// shows "The file " + CurrentFileName + " does not exist any more!" and
-// touches nothing. An import or top-up cut short earlier is rolled back
-// first; this one is journalled, and rolled back when it fails.
+// history file exists makes the work file. When no work-file line makes a
+// stock line, shows "No price line found in " + the history's name, deletes
+// the work file and leaves everything else as it was. Otherwise reverses the
+// work file when ReverseOption is "reverse" in any letter case, calls
+// `showStatus` with kImportDoneStatus, appends to the stock file when it
+// existed before the import began, or makes it, and at last deletes the
+// history file. When the history file is missing, shows "The file " +
+// CurrentFileName + " does not exist any more!" and touches nothing. An import
+// or top-up cut short earlier is rolled back first; this one is journalled
+// and rolled back when it fails.
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

@@ -109,9 +109,14 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
     return readFile("BHP.stk");
   }
 
-  void ExpectOnlyTheStockFile(const std::string& expected, const std::string& when) {
+  // `leftover`: a temporary file whose deletion was made to fail may stay
+  // (the next import writes it anew); nothing else may.
+  void ExpectOnlyTheStockFile(const std::string& expected, const std::string& when,
+                              const std::string& leftover = "") {
     EXPECT_EQ(readFile("BHP.stk"), expected) << when;
-    EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{"BHP.stk"}) << when;
+    std::vector<std::string> names = plat::listFiles("", "*");
+    std::erase(names, leftover);
+    EXPECT_EQ(names, std::vector<std::string>{"BHP.stk"}) << when;
   }
 
   std::vector<Scenario> Scenarios(int days) {
@@ -144,7 +149,9 @@ TEST_F(HistoryImportFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheHisto
                 << when << ": the history is gone before its days are stored";
           }
           RestartAndClickAgain();
-          ExpectOnlyTheStockFile(expected, when + ", then clicked again");
+          const bool tempNotDeleted = run.op == plat::FileOp::Delete && run.path.ends_with(".$$$");
+          ExpectOnlyTheStockFile(expected, when + ", then clicked again",
+                                 tempNotDeleted ? run.path.substr(run.path.rfind('/') + 1) : "");
         });
     EXPECT_GT(runs, 5);
   }

@@ -76,22 +76,19 @@ TEST(ReformatCommaLine, ReformatFieldsWorksOnTheSharedBuffers) {
 TEST(HistoryFileNames, StayInTheHistorysFolder) {
   struct Case {
     const char* history;
-    const char* work;
     const char* stock;
   } const cases[] = {
-      {"/w/BHP.csv", "/w/BHP.x", "/w/BHP.stk"},
-      {"BHP.csv", "BHP.x", "BHP.stk"},
-      {"/w/my.data/BHP.csv", "/w/my.data/BHP.x", "/w/my.data/BHP.stk"},
-      {"/w/BHP.2004.csv", "/w/BHP.2004.x", "/w/BHP.2004.stk"},
-      {"/w.d/BHP", "/w.d/BHP.x", "/w.d/.stk"},
-      // The last four characters are cut from the name only, never from the
-      // folder: a short name cannot make the stock file land beside it.
-      {"/w/a.c", "/w/a.x", "/w/.stk"},
-      {"/w/ab.cs", "/w/ab.x", "/w/a.stk"},
+      {"/w/BHP.csv", "/w/BHP.stk"},
+      {"BHP.csv", "BHP.stk"},
+      {"/w/my.data/BHP.csv", "/w/my.data/BHP.stk"},
+      {"/w/BHP.2004.csv", "/w/BHP.2004.stk"},
+      {"/w.d/BHP", "/w.d/BHP.stk"},
+      // The extension goes, whatever its length; the folder stays.
+      {"/w/a.c", "/w/a.stk"},
+      {"/w/ab.x", "/w/ab.stk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.history);
-    EXPECT_EQ(HistoryWorkFileName(c.history), c.work);
     EXPECT_EQ(HistoryStockFileName(c.history, ".stk"), c.stock);
   }
 }
@@ -186,7 +183,7 @@ TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesHistoryAndWorkFile) {
   EXPECT_EQ(statuses, std::vector<std::string>{kImportDoneStatus});
   EXPECT_EQ(s.LineCount, 4);
   EXPECT_EQ(s.CurrentFileName, folder + "/BHP.csv");
-  EXPECT_EQ(s.WorkFileName, folder + "/BHP.x");
+  EXPECT_EQ(s.WorkFileName, folder + "/zh1.$$$");
   EXPECT_EQ(s.StockFileName, folder + "/BHP.stk");
 }
 
@@ -301,23 +298,176 @@ TEST_F(HistoryImportTest, AFaultyLineBeforeTheMatchDoesNotShiftIt) {
   EXPECT_EQ(messages(), std::vector<std::string>{"A faulty found in line: BHP    03Jan2004 0"});
 }
 
-TEST_F(HistoryImportTest, AHistoryWithoutDataLinesStillGoes) {
-  const std::string header = Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""});
-
-  writeFile("BHP.csv", header);
-  import("BHP.csv");
-  EXPECT_TRUE(plat::fileExists("BHP.stk"));
-  EXPECT_EQ(readFile("BHP.stk"), "");
-  EXPECT_EQ(s.LineCount, 0);
-  expectOnlyFiles({"BHP.stk"});
-
+// A history that gives no price line stays where it is, and nothing is
+// written: a header alone, garbage alone, days of no trade alone.
+TEST_F(HistoryImportTest, AHistoryWithoutAPriceLineStaysInPlace) {
+  std::string garbage;
+  for (int i = 0; i < 200; ++i) garbage += "#@!garbage " + std::to_string(i) + "\n";
+  const std::string cases[] = {
+      "",
+      Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""}),
+      garbage,
+      Text({"BHP,03 Jan 2004,0,12.10,12.20,100", "BHP,04 Jan 2004,12.34,12.10,12.20,0"}),
+  };
   const std::string stored = StockText({kJan02});
-  writeFile("BHP.stk", stored);
-  writeFile("BHP.csv", header);
+  for (const bool stockExists : {false, true}) {
+    for (const std::string& history : cases) {
+      SCOPED_TRACE(history.substr(0, 40));
+      sink.clear();
+      statuses.clear();
+      plat::deleteFile("BHP.stk");
+      if (stockExists) writeFile("BHP.stk", stored);
+      writeFile("BHP.csv", history);
+
+      import("BHP.csv");
+
+      EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in BHP.csv"});
+      EXPECT_EQ(statuses, std::vector<std::string>{});
+      EXPECT_EQ(readFile("BHP.csv"), history);
+      if (stockExists) {
+        EXPECT_EQ(readFile("BHP.stk"), stored);
+        expectOnlyFiles({"BHP.csv", "BHP.stk"});
+      } else {
+        expectOnlyFiles({"BHP.csv"});
+      }
+    }
+  }
+}
+
+TEST_F(HistoryImportTest, LineEndsAndAByteOrderMarkMakeNoDifference) {
+  const std::vector<std::string> lines = {"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\"",
+                                          kJan02.history, kJan05.history, kJan06.history};
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto joined = [&lines](const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string history;
+  } const cases[] = {
+      {"CR LF", joined("\r\n")},
+      {"LF", joined("\n")},
+      {"CR", joined("\r")},
+      {"LF, no end on the last line", joined("\n").substr(0, joined("\n").size() - 1)},
+      {"mark and CR LF", bom + joined("\r\n")},
+      {"mark and LF", bom + joined("\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    plat::deleteFile("BHP.stk");
+    writeFile("BHP.csv", c.history);
+
+    import("BHP.csv");
+
+    EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06}));
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    expectOnlyFiles({"BHP.stk"});
+  }
+}
+
+TEST_F(HistoryImportTest, GarbageLinesAreReportedAndEveryGoodDayKept) {
+  writeFile("BHP.csv", Text({kJan02.history, "garbage", kJan05.history,
+                             "BHP,06 Jan 2004,12.60,12.30", kJan06.history, "x,y,z",
+                             kJan07.history, "BHP,09 Jan 2004,abc,1,1,1", kJan08.history}));
+
   import("BHP.csv");
-  EXPECT_EQ(readFile("BHP.stk"), stored);
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06, kJan07, kJan08}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "A faulty found in line: garbage 1",
+                            "A faulty found in line: BHP    06Jan2004 2",
+                            "A faulty found in line: x      y  z 3",
+                            "A faulty found in line: BHP    09Jan2004 4"}));
   expectOnlyFiles({"BHP.stk"});
-  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {
+  std::vector<std::string> lines = {kJan02.history};
+  for (int i = 0; i < 1000; ++i) lines.push_back("garbage");
+  lines.push_back(kJan05.history);
+  writeFile("BHP.csv", Text(lines));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05}));
+  const std::vector<std::string> shown = messages();
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown[9], "A faulty found in line: garbage 1");
+  EXPECT_EQ(shown[10], "In all 1000 faulty lines were left out (990 of them not shown).");
+}
+
+// A stock file that a killed run or a hand edit left damaged at its end is
+// topped up with every day present once.
+TEST_F(HistoryImportTest, TopsUpADamagedStockFileWithEveryDayOnce) {
+  const std::string stored = StockText({kJan02, kJan05});
+  const std::string torn = "The last line of BHP.stk was not a whole stock line and has been cut off:\r";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"torn in the numbers", stored + "BHP    06Jan2004  12.600  12.",
+       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan2004  12.600  12."}},
+      {"torn in the head", stored + "BHP    06Ja", StockText({kJan02, kJan05, kJan06, kJan07}),
+       {torn + "BHP    06Ja"}},
+      {"a whole line without its end", StockText({kJan02}) + kJan05.stock,
+       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+      {"a whole line with LF", StockText({kJan02}) + kJan05.stock + "\n",
+       StockText({kJan02}) + kJan05.stock + "\n" + StockText({kJan06, kJan07}), {}},
+      {"character 26 at the end", stored + "\x1a", StockText({kJan02, kJan05, kJan06, kJan07}),
+       {}},
+      {"character 26 far up", StockText({kJan02}) + "\x1a" + kJan05.stock + "\r\n",
+       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+      {"torn before character 26", stored + "BHP    06Jan\x1a" "junk\r\n",
+       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan"}},
+      {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    writeFile("BHP.stk", c.before);
+    writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan05, kJan06, kJan07})));
+
+    import("BHP.csv");
+
+    EXPECT_EQ(readFile("BHP.stk"), c.after);
+    EXPECT_EQ(messages(), c.messages);
+    expectOnlyFiles({"BHP.stk"});
+  }
+}
+
+// Whatever the history is called, its days all arrive and it goes only then.
+TEST_F(HistoryImportTest, OddHistoryNamesImportWhole) {
+  struct Case {
+    std::string history;
+    std::string ext;
+    std::string stock;
+  } const cases[] = {
+      {"x.x", ".x", "x.stk"},
+      {"a.X", ".x", "a.stk"},
+      {"zh1.$$$", ".$$$", "zh1.stk"},
+      {std::string(246, 'L') + ".csv", ".csv", std::string(246, 'L') + ".stk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.history.substr(0, 20));
+    for (const bool topUp : {false, true}) {
+      sink.clear();
+      s.HistoryExt = c.ext;
+      if (topUp) writeFile(c.stock, StockText({kJan02}));
+      writeFile(c.history, Text(HistoryLines({kJan02, kJan05, kJan06})));
+
+      import(c.history);
+
+      EXPECT_EQ(readFile(c.stock), StockText({kJan02, kJan05, kJan06}));
+      EXPECT_EQ(messages(), std::vector<std::string>{});
+      expectOnlyFiles({c.stock});
+      plat::deleteFile(c.stock);
+    }
+  }
 }
 
 TEST_F(HistoryImportTest, AVanishedHistoryIsReportedAndNothingIsWritten) {
@@ -335,7 +485,7 @@ TEST_F(HistoryImportTest, AVanishedHistoryIsReportedAndNothingIsWritten) {
   expectOnlyFiles({"BHP.stk"});
 }
 
-TEST_F(HistoryImportTest, ATooShortHistoryNameCannotLeadOutOfTheFolder) {
+TEST_F(HistoryImportTest, AShortHistoryNameCannotLeadOutOfTheFolder) {
   s.HistoryExt = ".c";
   writeFile("a.c", Text({kJan02.history}));
 
@@ -343,7 +493,7 @@ TEST_F(HistoryImportTest, ATooShortHistoryNameCannotLeadOutOfTheFolder) {
 
   const std::filesystem::path here(folder);
   EXPECT_FALSE(std::filesystem::exists(here.string() + ".stk"));
-  EXPECT_EQ(readFile(".stk"), StockText({kJan02}));
+  EXPECT_EQ(readFile("a.stk"), StockText({kJan02}));
 }
 
 // --- failures: nothing stored is lost
@@ -363,7 +513,7 @@ TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
     SCOPED_TRACE(static_cast<int>(op));
     sink.clear();
     writeFile("BHP.csv", history);
-    FailOn(op, ".x");
+    FailOn(op, "zh1.$$$");
 
     EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
@@ -373,22 +523,23 @@ TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
   }
 }
 
-TEST_F(HistoryImportTest, AHistoryThatCannotBeDeletedStopsTheImport) {
+TEST_F(HistoryImportTest, AHistoryThatCannotBeDeletedIsReportedAfterTheImport) {
   const std::string history = Text({kJan02.history});
   writeFile("BHP.csv", history);
   FailOn(plat::FileOp::Delete, ".csv");
 
-  EXPECT_NE(importShowingErrors("BHP.csv"), "");
+  EXPECT_EQ(importShowingErrors("BHP.csv"), "File access denied: BHP.csv");
 
   EXPECT_EQ(readFile("BHP.csv"), history);
-  EXPECT_FALSE(plat::fileExists("BHP.stk"));
+  EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02}));
+  expectOnlyFiles({"BHP.csv", "BHP.stk"});
 }
 
-TEST_F(HistoryImportTest, AFailedReversalKeepsTheHistory) {
+TEST_F(HistoryImportTest, AFailedReversalLeavesTheHistoryInPlace) {
   s.ReverseOption = "reverse";
   const std::string history = Text({kJan06.history, kJan05.history});
   writeFile("BHP.csv", history);
-  FailOn(plat::FileOp::Write, ".x.~new");
+  FailOn(plat::FileOp::Write, ".~new");
 
   EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
@@ -398,20 +549,12 @@ TEST_F(HistoryImportTest, AFailedReversalKeepsTheHistory) {
 
 TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheHistory) {
   const std::string history = Text({kJan02.history});
-  struct Case {
-    plat::FileOp op;
-    const char* suffix;
-  } const cases[] = {
-      {plat::FileOp::Create, ".stk.~new"},
-      {plat::FileOp::Write, ".stk.~new"},
-      {plat::FileOp::Close, ".stk.~new"},
-      {plat::FileOp::Rename, ".stk.~new"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.op));
+  for (plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close,
+                          plat::FileOp::Rename}) {
+    SCOPED_TRACE(static_cast<int>(op));
     sink.clear();
     writeFile("BHP.csv", history);
-    FailOn(c.op, c.suffix);
+    FailOn(op, "zh2.$$$");
 
     EXPECT_NE(importShowingErrors("BHP.csv"), "");
 
@@ -432,14 +575,10 @@ TEST_F(HistoryImportTest, AFailedTopUpLeavesTheStockFileAsItWas) {
     writeFile("BHP.stk", stored);
     writeFile("BHP.csv", Text({kJan06.history}));
     appending = false;
-    bool failed = false;
-    plat::setFileFaultHook([op, &appending, &failed](plat::FileOp seen, const std::string& path) {
+    plat::setFileFaultHook([op, &appending](plat::FileOp seen, const std::string& path) {
       if (!EndsWith(path, ".stk")) return;
       if (seen == plat::FileOp::Append) appending = true;
-      if (seen == op && appending && !failed) {
-        failed = true;
-        throw plat::InOutError(101);
-      }
+      if (seen == op && appending) throw plat::InOutError(101);
     });
 
     EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
@@ -477,7 +616,7 @@ TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
 
   EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
-  EXPECT_GE(writes, 2);  // the first part did reach the disk
+  EXPECT_EQ(writes, 3);  // the first part did reach the disk; the cut-back is one more
   const std::string left = readFile("BHP.stk");
   EXPECT_EQ(left.size(), stored.size());
   EXPECT_TRUE(left == stored);

@@ -1,6 +1,8 @@
 #include "data/stock_file.h"
 
+#include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
 namespace {
@@ -80,4 +82,51 @@ std::string ReadStockLineSplitDate(State& state) {
   state.YearText = in.readString(2);
   ReadStockLineNumbers(state);
   return code;
+}
+
+namespace {
+
+// Whether the last line of the file reads as a whole stock line.
+bool LastLineIsWhole(State& state, const std::string& name) {
+  plat::TextFile& in = state.InFile;
+  in.assign(name);
+  in.reset();
+  bool whole = false;
+  try {
+    while (!in.eof()) {
+      try {
+        ReadStockLineWholeHead(state);
+        whole = true;
+      } catch (const plat::InOutError& error) {
+        if (error.code() != plat::kInvalidNumericInput) throw;
+        whole = false;
+      }
+    }
+  } catch (...) {
+    in.closeQuietly();
+    throw;
+  }
+  in.close();
+  return whole;
+}
+
+}  // namespace
+
+void RepairStockFileEnd(State& state, const std::string& name) {
+  const std::optional<plat::UnendedLine> last = plat::findUnendedLastLine(name);
+  if (!last) return;
+  if (LastLineIsWhole(state, name)) {
+    plat::TextFile out;
+    out.assign(name);
+    out.append();
+    out.writeLine();
+    out.close();
+    return;
+  }
+  if (!plat::truncateFile(name, last->start)) {
+    throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound, name);
+  }
+  const std::size_t slash = name.rfind(plat::kPathSeparator);
+  plat::showMessage("The last line of " + name.substr(slash == std::string::npos ? 0 : slash + 1) +
+                    " was not a whole stock line and has been cut off:\r" + last->text);
 }

@@ -66,3 +66,13 @@ std::string ReadStockLineCodeAndDate(State& state);
 // MonthText, 2 skipped (the century), the last two digits of the year into
 // YearText; returns the code. The month is only text: "Oct" and "Okt" alike.
 std::string ReadStockLineSplitDate(State& state);
+
+// --- repairing
+
+// Makes sure the stock file `name` ends with a line end before days are
+// appended to it, so that no day is written onto a line that a killed run or
+// a hand edit left without its end. A last line that reads as a whole stock
+// line is ended with CR LF; one that does not is cut off, with a message
+// naming the file and showing what was cut. Uses state.InFile. Raises
+// plat::InOutError when the file cannot be read or changed.
+void RepairStockFileEnd(State& state, const std::string& name);

@@ -73,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.ReverseOption = (flags & 2) != 0 ? "Reverse" : "Noreverse";
   const std::string stockName =
       HistoryStockFileName(historyName, s.StockExt.str());
-  const std::string workName = HistoryWorkFileName(historyName);
   fuzz::WriteFile(historyName, history);
   if (stockExisted) fuzz::WriteFile(stockName, parts[2]);
   const fuzz::Files before = fuzz::ReadFolder();
@@ -89,24 +88,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Files after = fuzz::ReadFolder();
   const bool stockNow = after.count(stockName) != 0;
 
-  if (failed) {
-    // The stock file is as it was, and the history's data is still there.
+  // Nothing temporary stays: no work file, no journal.
+  for (const auto& [name, bytes] : after) {
+    fuzz::Check(name == historyName || name == stockName, "the import left " + name);
+  }
+  if (failed || after.count(historyName) != 0) {
+    // Failed, or no price line found: the history and the stock file are as
+    // they were.
+    fuzz::Check(after.count(historyName) != 0 && after[historyName] == history,
+                "an import that did not complete lost the history");
     fuzz::Check(stockNow == stockExisted && (!stockNow || after[stockName] == oldStock),
-                "a failed import changed the stock file");
-    fuzz::Check((after.count(historyName) != 0 && after[historyName] == history) ||
-                    after.count(workName) != 0,
-                "a failed import lost the history");
+                "an import that did not complete changed the stock file");
     return 0;
   }
 
-  fuzz::Check(after.count(historyName) == 0, "the history was left after the import");
-  fuzz::Check(after.count(workName) == 0, "the work file was left after the import");
   fuzz::Check(stockNow, "the import made no stock file");
   fuzz::CheckWrittenFilesEndLines(before, after);
   const std::string stock = after[stockName];
   const std::string_view kept = fuzz::VisiblePart(oldStock);
   if (stock != oldStock) {
-    fuzz::Check(stock.compare(0, kept.size(), kept) == 0, "the import changed stored days");
+    // A last line left without its line end is ended or cut off first.
+    const std::string_view whole = kept.substr(0, kept.find_last_of("\r\n") + 1);
+    fuzz::Check(stock.compare(0, whole.size(), whole) == 0, "the import changed stored days");
     fuzz::Check(fuzz::VisiblePart(stock).size() == stock.size(),
                 "days were added where no reader sees them");
   }

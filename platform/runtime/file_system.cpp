@@ -169,14 +169,14 @@ std::optional<std::uintmax_t> fileSize(std::string_view name) {
 
 bool truncateFile(std::string_view name, std::uint64_t size) {
   const std::string path = resolveName(name);
+  struct stat info;
+  if (!statPath(path, info) || S_ISDIR(info.st_mode)) return false;
+  if (static_cast<std::uint64_t>(info.st_size) <= size) return true;
   try {
     checkFileFault(FileOp::Write, path);
   } catch (const InOutError&) {
     return false;
   }
-  struct stat info;
-  if (!statPath(path, info) || S_ISDIR(info.st_mode)) return false;
-  if (static_cast<std::uint64_t>(info.st_size) <= size) return true;
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
