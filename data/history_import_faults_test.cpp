@@ -49,6 +49,24 @@ std::vector<std::string> Reversed(std::vector<std::string> lines) {
   return lines;
 }
 
+// Where two stock files first differ, by line, for failure messages.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (got[i] != expected[i]) break;
+    if (got[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  auto lineAt = [start](const std::string& text) {
+    return text.substr(start, text.find('\r', start) - start);
+  };
+  return "line " + std::to_string(line) + " is \"" + lineAt(got) + "\", expected \"" +
+         lineAt(expected) + "\" (" + std::to_string(got.size()) + " bytes, expected " +
+         std::to_string(expected.size()) + ")";
+}
+
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -113,7 +131,8 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
   // (the next import writes it anew); nothing else may.
   void ExpectOnlyTheStockFile(const std::string& expected, const std::string& when,
                               const std::string& leftover = "") {
-    EXPECT_EQ(readFile("BHP.stk"), expected) << when;
+    const std::string stock = readFile("BHP.stk");
+    EXPECT_TRUE(stock == expected) << when << ": " << FirstDifference(stock, expected);
     std::vector<std::string> names = plat::listFiles("", "*");
     std::erase(names, leftover);
     EXPECT_EQ(names, std::vector<std::string>{"BHP.stk"}) << when;

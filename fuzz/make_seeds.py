@@ -90,3 +90,38 @@ put("fuzz_results_cleanup", "copy-part", b"\2" + lines(*res) + MARK + lines(res[
 put("fuzz_results_cleanup", "copy-only", b"\3" + MARK + lines(*res))
 put("fuzz_results_cleanup", "copy-then-trade", b"\2" + lines(res[0], "DDD    4") + MARK + lines(*res))
 put("fuzz_results_cleanup", "repeated-trades", b"\0" + lines(res[0], res[0], res[1], res[0]))
+
+# The daily top-up and the stock list (targets built once the top-up is in).
+stocklist = (root / "sample" / "Kelvanto.lst").read_bytes()
+bhp = lines("BHP    04Jun2024  21.000  20.800  20.900  152600")
+kinds = {"cw1.txt": 0, "cs.txt": 1, "ct.txt": 2, "cp.txt": 3, "cd.txt": 4}
+
+
+def topup(name, flags, daily, pending=b"", stock=bhp, listed=stocklist, fuzzed_name=b""):
+    put("fuzz_daily_topup", name,
+        bytes([flags]) + fuzzed_name + MARK + daily + MARK + listed + MARK + pending + MARK + stock)
+
+
+for sample in ("cw1.txt", "ct.txt", "cd.txt"):
+    data = (root / "sample" / sample).read_bytes()
+    topup("sample-" + sample, kinds[sample], data)
+    topup("sample-old-backup-" + sample, kinds[sample] | 32, data)
+topup("cp", kinds["cp.txt"], lines(" BAYHILL PASTORAL HOLDINGS", "   21.14 21.46 21.12 21.26",
+                                   " NOBODY LTD 1.0 1.1 0.9 1.0"))
+topup("cs-lone-codes", kinds["cs.txt"], lines("BHP", "  1 2 3 4 5 6 7 1,000", "X", "short"))
+topup("pending-left", kinds["cw1.txt"] | 8, lines("BHP  1 1 21.5 0 0 21.6 21.4 100"),
+      pending=lines("BHP    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000",
+                    "../x   0 0 1 0 0 1 1 1", "NotF 1 2"))
+topup("no-list", kinds["ct.txt"] | 16, (root / "sample" / "ct.txt").read_bytes())
+topup("no-kind", 5, lines("anything"), fuzzed_name=b"readme")
+topup("torn-stock", kinds["cw1.txt"], (root / "sample" / "cw1.txt").read_bytes(),
+      stock=bhp + b"BHP    05Jun20")
+
+put("fuzz_stock_list", "sample",
+    stocklist + MARK + lines("BAYHILL PASTORAL HOLDINGS     ", "NOBODY") + MARK +
+    (root / "sample" / "ct.txt").read_bytes() + MARK + lines("BHP", " AGL", "toolongcode") +
+    MARK + lines("old list"))
+put("fuzz_stock_list", "no-volume",
+    lines("BHP  BAYHILL PASTORAL HOLDINGS", "AGL  ARGENTA GLASSWORKS LIMITED     x") + MARK +
+    lines("BAYHILL PASTORAL HOLDINGS") + MARK + lines("BAYHILL PASTORAL HOLDINGS  1.0 2.0") +
+    MARK + lines("BHP") + MARK)

@@ -24,18 +24,17 @@ while getopts "t:n:" option; do
 done
 shift $((OPTIND - 1))
 
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in "$root"/fuzz/fuzz_*.cpp; do
-    name="$(basename "$source" .cpp)"
-    [ "$name" = fuzz_support ] || targets+=("$name")
-  done
-fi
-
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVANTO_FUZZ=ON "${launcher[@]}" >/dev/null
+
+# By default every fuzz target that the build defines.
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz_[a-z_]*\).*/\1/p' |
+                         grep -v '^fuzz_support$' | sort)
+fi
 nice cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 mkdir -p "$build/findings"
