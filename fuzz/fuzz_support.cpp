@@ -119,7 +119,9 @@ void CheckWrittenFilesEndLines(const Files& before, const Files& after) {
   for (const auto& [name, bytes] : after) {
     const auto old = before.find(name);
     if (old != before.end() && old->second == bytes) continue;
-    Check(bytes.empty() || (bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0),
+    // What the program writes ends with CR LF; a file it only cut back may
+    // end with the LF or CR of a line the user's own editor ended.
+    Check(bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r',
           name + " was left without a line end at its end");
   }
 }

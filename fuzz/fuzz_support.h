@@ -51,7 +51,7 @@ void Check(bool condition, const std::string& what);
 void CheckNothingWrittenOutside();
 
 // Aborts when a file of `after` that is not byte for byte the same in
-// `before` is neither empty nor ends with CR LF.
+// `before` is neither empty nor ends with a line end (CR LF, LF or CR).
 void CheckWrittenFilesEndLines(const Files& before, const Files& after);
 
 // The input split at each "\n===\n" into at most `count` parts (the last
