@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "chart/chart_scale.h"
+#include "chart/practice_trading.h"
 #include "data/stock_file.h"
 #include "main/main_window.h"
 #include "platform/gui/application.h"
@@ -172,8 +173,8 @@ void TForm2::FormPaint() {
   NarrowBarStep(S);
 
   if (S.Bought || S.Sold) {
-    // The marks and the title of a practice trade belong to practice
-    // trading, which does not draw them yet; the title stays as it was.
+    if (S.Bought) DrawBuyMarks(S, c, *this);
+    if (S.Sold) DrawSellMarks(S, c, *this);
     return;
   }
   if (PracticeModeOn(S)) {
@@ -188,6 +189,9 @@ void TForm2::FormKeyDown(int& key, plat::ShiftState) {
   TForm1& main = *S.Form1;
   main.CheckBTC.setChecked(false);
   S.TradeClosed = true;
+  // Like the way back by click, so the next chart shows no stale trade.
+  S.Bought = false;
+  S.Sold = false;
   main.ButRefine.setEnabled(false);
   main.ButGraph.setEnabled(true);
   main.Label3.setCaption(kGraphStatus);
@@ -195,11 +199,11 @@ void TForm2::FormKeyDown(int& key, plat::ShiftState) {
   main.show();
 }
 
-void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState, int, int) {
+void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState shift, int x, int y) {
   TForm1& main = *S.Form1;
   if (main.CheckBTC.checked()) {
-    // Practice trading: revealing the next day, buying and selling are not
-    // handled yet, so such a click changes nothing.
+    PracticeClick(S, *this, shift, x, y);
+    EndOfChartClick(S);
     return;
   }
   main.CheckB70.setChecked(false);
@@ -211,6 +215,7 @@ void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState, int, int) {
   main.Label3.setCaption(kGraphStatus);
   hide();
   main.show();
+  EndOfChartClick(S);
 }
 
 // --- painting steps
@@ -275,6 +280,13 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
   }
   in.close();
 
+  // The range scan reads the file to its end and leaves the fields of its
+  // last line behind, so it runs before the last day drawn is put back.
+  if (drawn && (last.top < 35 || last.bottom > s.BaseY - 45)) {
+    ScanPriceRange(s);
+    ChooseScale(s);
+  }
+
   if (!drawn) {
     s.DayText = "";
     s.MonthText = "";
@@ -293,11 +305,6 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
   s.LowPrice = last.low;
   s.ClosePrice = last.close;
   s.Volume = last.volume;
-
-  if (last.top < 35 || last.bottom > s.BaseY - 45) {
-    ScanPriceRange(s);
-    ChooseScale(s);
-  }
 }
 
 void NarrowBarStep(State& s) {

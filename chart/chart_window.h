@@ -45,21 +45,23 @@ class TForm2 : public plat::Form {
   void FormActivate();
 
   // Paints the whole chart: clears it, draws the grid and the bars, narrows
-  // BarStep for the next painting and sets the title. A stock file that
+  // BarStep for the next painting and sets the title, or draws the marks of
+  // a practice trade with their title. A stock file that
   // can't be opened or read raises plat::InOutError: what was drawn stays
   // and the title keeps its text.
   void FormPaint();
 
   // Esc (27) and the Down key (40) leave the chart: the TC box is unticked,
-  // the trade closed, Detail disabled and Graph enabled, and the main window
-  // comes back. Every other key does nothing.
+  // the trade closed and its marks cleared, Detail disabled and Graph
+  // enabled, and the main window comes back. Every other key does nothing.
   void FormKeyDown(int& key, plat::ShiftState shift);
 
   // With the TC box unticked, a press of any button leaves the chart: the
   // range boxes "100", "200" and "All" are unticked, the trade marks cleared,
   // Graph enabled (Detail keeps its state) and the main window comes back.
-  // With the TC box ticked the press belongs to practice trading, which does
-  // not handle it yet: nothing happens.
+  // With the TC box ticked the press is a practice-trading click
+  // (PracticeClick): the next day, a buy with Ctrl, a sale with Alt. After
+  // either, a closed trade leaves the chart.
   void FormMouseDown(plat::MouseButton button, plat::ShiftState shift, int x, int y);
 
   // The outer size the window was given, frame included.

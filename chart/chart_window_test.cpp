@@ -415,6 +415,36 @@ TEST_F(ChartWindowTest, ALastDayNearTheTopRescalesForTheNextPainting) {
   EXPECT_EQ(s.PixelsPerUnit, 25.0);
 }
 
+TEST_F(ChartWindowTest, TitleOfARangeWhoseLastBarRescales) {
+  // The rescan reads the file to its end; the title still reports 06Jan,
+  // the last day drawn, in every piece.
+  choose(stockText({{"05Jan2004", 1.95, 1.90, 1.92, 100},
+                    {"06Jan2004", 2.00, 1.90, 1.95, 300},
+                    {"07Jan2004", 3.00, 2.90, 2.95, 900}}),
+         1, 3);
+  s.ScaleBottom = 100;
+  s.ScaleTop = 150;
+  s.ChartBottom = 1.0f;
+  s.AverageVolume = 200;
+  s.TradeSizeFactor = 0.01f;  // 200 / 0.01 * 1.95 = 39,000
+  for (bool practice : {false, true}) {
+    SCOPED_TRACE(practice);
+    main->CheckBTC.setChecked(practice);
+    s.ScaleTop = 150;
+    s.ScaleBottom = 100;
+    s.ChartBottom = 1.0f;
+    showChart();
+    EXPECT_EQ(s.ScaleTop, 200);  // it did rescale
+    const std::string expected =
+        practice ? "BHP       Days=2        06Jan    H=$2.000    L=$1.900    Cl=$1.950"
+                 : "BHP       Days=2    ev.Vol=200  150%    Tr.size$30.000    06Jan   H=$2.000"
+                   "   L=$1.900   Cl=$1.950";
+    EXPECT_EQ(chart->caption(), expected);
+    EXPECT_EQ(s.Volume, 300);
+    EXPECT_EQ(s.ClosePrice, 1.95f);
+  }
+}
+
 TEST_F(ChartWindowTest, NoDayDrawnRunsNoRescaleAndTheTitleReportsNoDay) {
   choose(stockText({{"05Jan2004", 1.95, 1.90, 1.92, 100}, {"06Jan2004", 2.00, 1.90, 1.95, 100}}),
          2, 2);
@@ -670,6 +700,9 @@ TEST_F(ChartWindowTest, AClickLeavesKeepingDetailAndClearingTheRangeBoxes) {
 }
 
 TEST_F(ChartWindowTest, AClickWithTheTCBoxTickedDoesNotLeave) {
+  choose(stockText({{"05Jan2004", 1.95, 1.90, 1.92, 100}, {"06Jan2004", 2.00, 1.90, 1.95, 100}}),
+         1, 2);
+  s.LineCount = 2;
   chart->show();
   main->hide();
   main->CheckBTC.setChecked(true);
@@ -678,6 +711,8 @@ TEST_F(ChartWindowTest, AClickWithTheTCBoxTickedDoesNotLeave) {
   EXPECT_TRUE(chart->visible());
   EXPECT_FALSE(main->visible());
   EXPECT_TRUE(main->CheckBAll.checked());
+  // It shows the next day instead.
+  EXPECT_EQ(s.LastLine, 3);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "main/main_window.h"
 
+#include "chart/practice_trading.h"
+#include "chart/trading_results.h"
+#include "main/daily_list.h"
 #include "main/history_list.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
@@ -184,4 +187,7 @@ void TForm1::wireEvents() {
   WireTextViews(S);
   WireStockSelection(S);
   WireHistoryList(S);
+  WirePracticeTrading(S);
+  WireTradingResults(S);
+  WireDailyList(S);
 }

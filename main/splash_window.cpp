@@ -43,5 +43,13 @@ TSplashform::TSplashform() : plat::Form("Splashform") {
   layOutLabel(Label3, 194, 274, 151, 13, kMakerWebAddress, small, false);
   layOutLabel(Label4, 206, 289, 123, 13, kMakerEmailAddress, small, false);
   layOutLabel(Label5, 113, 108, 321, 73, "Kelvanto", product, true);
-  Label5.setAutoSize(false);
+  // The free faces that stand in for the original fonts are wider or
+  // narrower than they were: the title and its shadow are centred in their
+  // labels, and the addresses grow or shrink about their labels' centres, so
+  // all stay centred under the ellipse whatever the face.
+  for (plat::Label* title : {&Label6, &Label5}) {
+    title->setAutoSize(false);
+    title->setAlignment(plat::Alignment::Center);
+  }
+  for (plat::Label* address : {&Label3, &Label4}) address->setAlignment(plat::Alignment::Center);
 }

@@ -1,10 +1,14 @@
 #include "main/stock_selection.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "chart/chart_window.h"
 #include "data/stock_file.h"
 #include "main/main_window.h"
+#include "main/main_window_fixture.h"
+#include "main/workflow.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
 #include "platform/testing/test_support.h"
@@ -233,6 +237,65 @@ TEST_F(StockSelectionTest, EnterInTheToBoxBeforeAnyStockChartsNothing) {
   Edit2KeyPress(s, enter);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(form->Label3.caption(), "");
+}
+
+// The stock list as a user meets it: clicks on the highlighted entry and on
+// another, right presses, Esc from the chart, the range boxes and Detail.
+// The list always has one highlighted entry that the next press charts.
+using StockListWalkTest = MainWindowTest;
+
+TEST_F(StockListWalkTest, EveryPressChartsTheHighlightedEntry) {
+  TForm2 chart(s);
+  for (const char* name : {"A.stk", "B.stk", "C.stk", "D.stk"}) writeFile(name, stockLines(5));
+  TForm1& f = *form;
+  f.ButStart.click();
+  f.ButGraph.click();
+  ASSERT_EQ(f.FLBox3.itemIndex(), 0);
+
+  const auto back = [&] {
+    int esc = plat::kVkEscape;
+    chart.FormKeyDown(esc, {});
+    plat::Application::processEvents();
+  };
+  const auto charted = [&] {
+    const std::string& name = s.CurrentFileName;
+    return name.size() < 5 ? std::string() : name.substr(name.size() - 5);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    const char* charted;  // the stock charted by the step, or "" for none
+    int highlighted;      // the highlight after it
+  };
+  const Step steps[] = {
+      {"left click on the highlighted entry",
+       [&] { plat::testing::clickListEntry(f.FLBox3, 0, plat::MouseButton::Left); }, "A.stk", 1},
+      {"Esc", back, "", 1},
+      {"right press", [&] { plat::testing::clickListEntry(f.FLBox3, 3, plat::MouseButton::Right); },
+       "B.stk", 2},
+      {"Esc", back, "", 2},
+      {"left click on another entry",
+       [&] { plat::testing::clickListEntry(f.FLBox3, 0, plat::MouseButton::Left); }, "A.stk", 1},
+      {"Esc", back, "", 1},
+      {"a range box", [&] { f.CheckB70.setChecked(true); }, "", 0},
+      {"right press after the range box",
+       [&] { plat::testing::clickListEntry(f.FLBox3, 2, plat::MouseButton::Right); }, "A.stk", 1},
+      {"Esc", back, "", 1},
+      {"left click on the highlighted entry again",
+       [&] { plat::testing::clickListEntry(f.FLBox3, 1, plat::MouseButton::Left); }, "B.stk", 2},
+      {"Esc", back, "", 2},
+      {"Detail", [&] { RunDetail(s); }, "", 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    s.CurrentFileName.clear();
+    step.action();
+    plat::Application::processEvents();
+    EXPECT_EQ(charted(), step.charted);
+    EXPECT_EQ(f.FLBox3.itemIndex(), step.highlighted);
+    EXPECT_EQ(f.visible(), std::string(step.charted).empty());
+  }
+  EXPECT_TRUE(sink.records.empty());
 }
 
 }  // namespace

@@ -188,10 +188,6 @@ void WireTextViews(State& s) {
   f.Watchlist1.onClick = [&s] {
     ShowTextFile(s, s.WatchFileName1, "Watch list 1 ", 48, 219, 380, 339);
   };
-  // The summary of the trades joins this view with the trading results.
-  f.Tradingresults1.onClick = [&s] {
-    ShowTextFile(s, s.ResultsFileName, "Trading results", 48, 219, 380, 339);
-  };
   f.Memo2.onEnter = [&s] { Memo2Enter(s); };
   f.Memo2.onKeyPress = [&s](char& key) { Memo2KeyPress(s, key); };
   f.Memo1.onEnter = [&s] { Memo1Enter(s); };

@@ -22,9 +22,9 @@ class TextViewsTest : public MainWindowTest {
 };
 
 TEST_F(TextViewsTest, EachViewEntryPlacesTheViewer) {
-  for (const char* name : {"Kelvantos.man", "Kelvanto.man", "Kelvanto.lst", "ct.lst",
-                           "cw1.lst", "Kelvanto.res"})
+  for (const char* name : {"Kelvantos.man", "Kelvanto.man", "Kelvanto.lst", "ct.lst", "cw1.lst"})
     writeFile(name, std::string(name) + "\r\n");
+  writeFile("Kelvanto.res", "BHP   10000.00   11000.00   1000.00\r\n");
   RunStart(s);
   form->ButGraph.click();
   struct Case {

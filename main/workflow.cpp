@@ -1,15 +1,30 @@
 #include "main/workflow.h"
 
+#include <functional>
+
+#include "data/stock_list.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/startup.h"
 #include "main/text_views.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 
 namespace {
 
 // True when a file in the working folder matches the mask.
 bool anyFileMatches(const std::string& mask) { return !plat::listFiles("", mask).empty(); }
+
+// A list that cannot be rebuilt keeps its old lines; the user is told why,
+// and the program still ends as asked.
+void RebuildShowingFailure(const std::function<void()>& rebuild) {
+  try {
+    rebuild();
+  } catch (const plat::PlatformError& error) {
+    plat::showErrorBox(error.what());
+  }
+}
 
 }  // namespace
 
@@ -104,6 +119,8 @@ void EnableListViews(State& s) {
 
 void RunExit(State& s) {
   CleanResultsFile(s);
+  RebuildShowingFailure([&s] { RebuildTop50List(s); });
+  RebuildShowingFailure([&s] { RebuildWatchList(s, s.WatchFileName1); });
   s.Form1->close();
 }
 

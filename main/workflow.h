@@ -14,8 +14,10 @@ void RunDetail(State& s);
 void RunGraph(State& s);
 // Enables the View entries of the lists and results whose file exists.
 void EnableListViews(State& s);
-// Exit: cleans the results file and closes the main window, which ends the
-// program. A step that fails skips the rest and leaves the program open.
+// Exit: cleans the results file, rebuilds the Top 50 and watch lists and
+// closes the main window, which ends the program. A failed clean-up skips the
+// rest and leaves the program open; a list that cannot be rebuilt keeps its
+// old lines, its error is shown and the program still ends.
 void RunExit(State& s);
 // Disables Start, Detail and Graph while a text is shown.
 void DisableWorkflow(State& s);

@@ -310,4 +310,30 @@ TEST_F(WorkflowTest, ExitCleansTheResultsAndCloses) {
   EXPECT_FALSE(form->visible());
 }
 
+TEST_F(WorkflowTest, ExitRebuildsTheListsFromTheirBackUps) {
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  writeFile("ct.bak", "BHP LIMITED   12.40 12.50 12.20 12.30\r\n");
+  writeFile("cw1.bak", "BHP\r\n");
+  form->ButExit.click();
+  EXPECT_EQ(readFile("ct.lst"), "BHP   BHP LIMITED                    ct.bak\r\n");
+  EXPECT_EQ(readFile("cw1.lst"), "BHP   BHP LIMITED                    cw1.bak\r\n");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  EXPECT_FALSE(form->visible());
+}
+
+TEST_F(WorkflowTest, ExitShowsAFailedRebuildKeepsTheOldListAndStillCloses) {
+  // No stock list to rebuild from.
+  writeFile("ct.lst", "old top 50\r\n");
+  writeFile("cw1.lst", "old watch\r\n");
+  writeFile("ct.bak", "BHP LIMITED   12.40 12.50 12.20 12.30\r\n");
+  writeFile("cw1.bak", "BHP\r\n");
+  form->ExitKelvanto1.click();
+  ASSERT_EQ(sink.records.size(), 2u);
+  EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
+  EXPECT_EQ(sink.records[1].kind, plat::MessageRecord::Kind::Error);
+  EXPECT_EQ(readFile("ct.lst"), "old top 50\r\n");
+  EXPECT_EQ(readFile("cw1.lst"), "old watch\r\n");
+  EXPECT_FALSE(form->visible());
+}
+
 }  // namespace

@@ -489,20 +489,31 @@ class ItemHeightDelegate : public QStyledItemDelegate {
 };
 
 // A list whose mouse presses reach the program: a left press moves the
-// highlight first, other buttons leave it where it is.
+// highlight first, other buttons leave it where it is. The list keeps one
+// current entry, which is the highlighted one: Qt's own press handling would
+// select a highlighted entry again on the release, after the program has
+// moved the highlight (down after a chart), and leave the current entry
+// apart from the highlight. So the mouse is handled here: a press makes the
+// entry under it current and highlighted, a release on the same entry is a
+// click.
 class FileListWidget : public QListWidget {
  public:
   explicit FileListWidget(FileListBox& owner) : owner_(owner) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    pressedRow_ = -1;
     if (event->button() == Qt::LeftButton) {
-      QListWidget::mousePressEvent(event);
-    } else {
-      event->accept();
+      setFocus(Qt::MouseFocusReason);
+      const QModelIndex index = indexAt(at);
+      if (index.isValid()) {
+        pressedRow_ = index.row();
+        owner_.setItemIndex(pressedRow_);
+      }
     }
     if (!owner_.onMouseDown) return;
-    QPoint at = event->position().toPoint();
     MouseButton button = bridge::mouseButton(event->button());
     ShiftState shift = mouseShift(event);
     dispatch([&] { owner_.onMouseDown(button, shift, at.x(), at.y()); });
@@ -511,16 +522,15 @@ class FileListWidget : public QListWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) {
-      QListWidget::mouseReleaseEvent(event);
-    } else {
-      event->accept();
-    }
+    event->accept();
+    if (event->button() != Qt::LeftButton || pressedRow_ < 0) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool click = index.isValid() && index.row() == pressedRow_;
+    pressedRow_ = -1;
+    if (click) dispatch(owner_.onClick);
   }
 
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (event->buttons() & Qt::LeftButton) QListWidget::mouseMoveEvent(event);
-  }
+  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
 
   void keyPressEvent(QKeyEvent* event) override {
     int before = owner_.itemIndex();
@@ -531,6 +541,7 @@ class FileListWidget : public QListWidget {
 
  private:
   FileListBox& owner_;
+  int pressedRow_ = -1;
 };
 
 QListWidget* list(QWidget* widget) { return static_cast<QListWidget*>(widget); }
@@ -543,7 +554,6 @@ FileListBox::FileListBox(Form& form, const std::string& name)
   box->setSelectionMode(QAbstractItemView::SingleSelection);
   box->setUniformItemSizes(true);
   box->setItemDelegate(new ItemHeightDelegate(box));
-  QObject::connect(box, &QListWidget::clicked, widget_, [this] { dispatch(onClick); });
 }
 
 void FileListBox::setDirectory(const std::string& folder) {
@@ -552,6 +562,8 @@ void FileListBox::setDirectory(const std::string& folder) {
 }
 
 void FileListBox::setMask(const std::string& mask) {
+  // Setting the mask in force keeps the list and its highlight as they are.
+  if (mask == mask_) return;
   mask_ = mask;
   update();
 }
@@ -594,7 +606,7 @@ void FileListBox::setItemIndex(int index) {
     box->setCurrentRow(-1);
     box->clearSelection();
   } else {
-    box->setCurrentRow(index);
+    box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
   }
 }
 

@@ -177,15 +177,18 @@ class FileListBox : public Control {
   // The folder listed (empty: the working folder) and the mask ("*.csv").
   void setDirectory(const std::string& folder);
   const std::string& directory() const { return directory_; }
-  void setMask(const std::string& mask);  // re-reads the folder
+  // Re-reads the folder when the mask changes; the mask in force again
+  // leaves the list and its highlight alone.
+  void setMask(const std::string& mask);
   const std::string& mask() const { return mask_; }
   void setItemHeight(int pixels);
   // Re-reads the folder now.
   void update();
   std::vector<std::string> items() const;
   int count() const;
-  // The highlighted entry, -1 for none. Setting an index outside the list
-  // removes the highlight.
+  // The highlighted entry, -1 for none. The list has one current entry and
+  // it is the highlighted one, whether set here, by a press or by the keys.
+  // Setting an index outside the list removes the highlight.
   int itemIndex() const;
   void setItemIndex(int index);
   // The folder joined with the highlighted entry; empty when none is.

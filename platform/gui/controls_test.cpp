@@ -347,6 +347,56 @@ TEST_F(FileListBoxTest, LeftPressMovesTheHighlightBeforeTheHandlerOtherButtonsDo
   EXPECT_EQ(log, (std::vector<std::string>{"click 3"}));
 }
 
+// The list keeps one current entry, shown highlighted, whatever a press
+// handler does with the highlight (the stock list moves it down after each
+// chart), and the mask set again changes nothing.
+TEST_F(FileListBoxTest, OneCurrentEntryShownHighlightedWhateverThePressHandlerDoes) {
+  list.setMask("*.*");
+  showAndSettle();
+  auto* widget = static_cast<QListWidget*>(list.widget());
+  const auto highlighted = [widget] {
+    std::vector<int> rows;
+    for (QListWidgetItem* item : widget->selectedItems()) rows.push_back(widget->row(item));
+    return rows;
+  };
+  list.onClick = nullptr;
+  list.onMouseDown = [this](MouseButton, ShiftState, int, int) {
+    if (list.itemIndex() >= 0) list.setItemIndex(list.itemIndex() + 1);
+  };
+  struct Step {
+    const char* what;
+    Qt::MouseButton button;
+    int row;      // the entry pressed
+    int current;  // the highlighted entry after the press
+  };
+  const Step steps[] = {
+      {"the highlighted entry", Qt::LeftButton, 1, 2},
+      {"a right press", Qt::RightButton, 0, 3},
+      {"a right press past the end", Qt::RightButton, 0, -1},
+      {"a right press with nothing highlighted", Qt::RightButton, 1, -1},
+      {"another entry", Qt::LeftButton, 0, 1},
+      {"the highlighted entry again", Qt::LeftButton, 1, 2},
+  };
+  list.setItemIndex(1);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    QTest::mouseClick(viewport(), step.button, {}, entry(step.row));
+    EXPECT_EQ(list.itemIndex(), step.current);
+    EXPECT_EQ(highlighted(), step.current < 0 ? std::vector<int>{} : std::vector<int>{step.current});
+    if (step.current >= 0) {
+      EXPECT_EQ(widget->currentRow(), step.current);
+    }
+  }
+
+  list.setMask("*.*");
+  EXPECT_EQ(list.itemIndex(), 2);
+  list.setItemIndex(list.itemIndex() - 1);  // up one, as Detail and the range boxes do
+  EXPECT_EQ(list.itemIndex(), 1);
+  EXPECT_EQ(highlighted(), std::vector<int>{1});
+  list.setMask("*.csv");
+  EXPECT_EQ(list.itemIndex(), -1);
+}
+
 TEST_F(ControlsTest, LabelsFitTheirCaptionUnlessOfFixedSize) {
   const std::string longer = "a much longer caption than before";
   Label fitting(form, "Label1");

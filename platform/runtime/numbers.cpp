@@ -252,7 +252,6 @@ bool parseReal(std::string_view token, double& out) {
 std::int32_t strToInt(std::string_view text) {
   std::string_view trimmed = text;
   while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
   std::int32_t value = 0;
   if (!parseInteger(trimmed, value)) {
     throw ConvertError("'" + std::string(text) + "' is not a valid integer value");

@@ -22,7 +22,8 @@ bool parseInteger(std::string_view token, std::int32_t& out);
 // "." with digits, optional exponent ("E" or "e", optional sign, digits).
 bool parseReal(std::string_view token, double& out);
 
-// The text as an integer; leading and trailing blanks are allowed. Raises
+// The text as an integer; leading blanks are allowed, trailing ones are not
+// ("12 " is no whole number). Raises
 // ConvertError "'text' is not a valid integer value" otherwise.
 std::int32_t strToInt(std::string_view text);
 

@@ -67,9 +67,9 @@ TEST_F(NumbersTest, ParseRealIgnoresTheLocaleDecimalPoint) {
 }
 
 TEST_F(NumbersTest, StrToInt) {
-  EXPECT_EQ(strToInt("  42 "), 42);
+  EXPECT_EQ(strToInt("  42"), 42);
   EXPECT_EQ(strToInt("-3"), -3);
-  for (const char* bad : {"", "  ", "4 2", "abc", "1.5", "2147483648"}) {
+  for (const char* bad : {"", "  ", "4 2", "12 ", " 12 ", "abc", "1.5", "2147483648"}) {
     SCOPED_TRACE(bad);
     try {
       strToInt(bad);

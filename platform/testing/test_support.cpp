@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QListWidget>
+#include <QTest>
+
+#include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -14,6 +18,15 @@ namespace plat::testing {
 
 namespace {
 Application* theApplication = nullptr;
+}
+
+void clickListEntry(FileListBox& list, int row, MouseButton button) {
+  auto* widget = static_cast<QListWidget*>(list.widget());
+  const QPoint at = widget->visualItemRect(widget->item(row)).center();
+  const Qt::MouseButton qtButton = button == MouseButton::Left    ? Qt::LeftButton
+                                   : button == MouseButton::Right ? Qt::RightButton
+                                                                  : Qt::MiddleButton;
+  QTest::mouseClick(widget->viewport(), qtButton, {}, at);
 }
 
 Application& application() { return *theApplication; }

@@ -8,9 +8,18 @@
 #include <string>
 
 #include "platform/gui/application.h"
+#include "platform/gui/types.h"
 #include "platform/runtime/clock.h"
 
+namespace plat {
+class FileListBox;
+}
+
 namespace plat::testing {
+
+// Presses and releases `button` over entry `row` of a shown file list, as a
+// user's click does.
+void clickListEntry(FileListBox& list, int row, MouseButton button);
 
 // The one application object of a test program, made by test_main.cpp.
 Application& application();

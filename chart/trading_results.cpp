@@ -1,0 +1,81 @@
+#include "chart/trading_results.h"
+
+#include <cstdint>
+#include <string>
+
+#include "main/main_window.h"
+#include "main/text_views.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+
+namespace {
+
+constexpr std::size_t kCodeWidth = 5;
+// The buy and sell values between the code and the gain or loss.
+constexpr std::size_t kValuesWidth = 20;
+constexpr int kFigureWidth = 10;
+
+bool IsTradeLine(const std::string& code) {
+  return code.size() == kCodeWidth && code != "Stock" && code != "     ";
+}
+
+std::string SummaryLine(const char* caption, const std::string& figure) {
+  return std::string("     ") + caption + figure;
+}
+
+}  // namespace
+
+void SummariseTrades(State& s) {
+  if (!plat::fileExists(s.ResultsFileName)) return;
+  plat::TextFile& in = s.InFile;
+  in.assign(s.ResultsFileName);
+  in.reset();
+  float total = 0;
+  std::int32_t count = 0;
+  try {
+    while (!in.eof()) {
+      const std::string code = in.readString(kCodeWidth);
+      if (IsTradeLine(code)) {
+        in.readString(kValuesWidth);
+        const float gainOrLoss = static_cast<float>(in.readReal());
+        total = total + gainOrLoss;
+        ++count;
+      }
+      in.readln();
+    }
+    in.close();
+  } catch (...) {
+    in.closeQuietly();
+    throw;
+  }
+
+  const double fee = static_cast<double>(s.Brokerage) + static_cast<double>(s.StampDuty);
+  const float costs = -static_cast<float>(count * fee);
+  const float average =
+      count == 0 ? 0.0f
+                 : static_cast<float>((static_cast<double>(total) + costs) / count);
+
+  plat::TextFile& out = s.OutFile;
+  out.assign(s.ResultsFileName);
+  try {
+    out.append();
+    out.writeLine(SummaryLine("Number of Trades  = ", plat::formatFixed(count, 0, kFigureWidth)));
+    out.writeLine(SummaryLine("Total Gain / Loss = ", plat::formatFixed(total, 2, kFigureWidth)));
+    out.writeLine(SummaryLine("Brokerage + Tax   = ", plat::formatFixed(costs, 2, kFigureWidth)));
+    out.writeLine(
+        SummaryLine("Everage Gain/Loss = ", plat::formatFixed(average, 2, kFigureWidth)));
+    out.close();
+  } catch (...) {
+    out.closeQuietly();
+    throw;
+  }
+}
+
+void Tradingresults1Click(State& s) {
+  SummariseTrades(s);
+  ShowTextFile(s, s.ResultsFileName, "Trading results", 48, 219, 380, 339);
+}
+
+void WireTradingResults(State& s) {
+  s.Form1->Tradingresults1.onClick = [&s] { Tradingresults1Click(s); };
+}

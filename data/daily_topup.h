@@ -1,0 +1,103 @@
+// The daily price top-up: a click on a downloaded daily price file adds the
+// day it holds to the stock file of every stock it lists.
+//
+// The file's kind comes from the first two letters of its name (CW, CS, CT,
+// CP, CD after the daily prefix "C"); the reader of that kind turns its
+// records into pending lines, appended to the pending-lines file "zp1.$$$"
+// in the working folder, and gives the daily file its back-up name
+// (name.bak). The merge then appends one stock line per pending line, dated
+// with the daily file's own modification date, and erases "zp1.$$$".
+//
+// A pending line: the stock code in columns 1 to 5, then seven numbers and
+// the volume, separated by blanks; numbers 3, 6 and 7 are the close, high and
+// low, the others are not used:
+//   "BHP    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000"
+//
+// Nothing stored is lost or doubled by a failure: a reader that fails
+// withdraws the pending lines it added; a merge that stops leaves in
+// "zp1.$$$" exactly the lines it has not merged yet; a stock line whose write
+// fails is cut off again. Every file written lies in the working folder,
+// whatever the daily file holds.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "main/state.h"
+
+inline constexpr const char* kPendingLinesFileName = "zp1.$$$";
+
+enum class DailyFileKind { None, CW, CS, CT, CP, CD };
+
+// The kind of the daily file `fileName` (a name without folder): its first
+// two characters, upper-cased, against `prefix` upper-cased and a letter.
+// None for a shorter name or another pair ("readme.txt", "c.txt").
+DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix);
+
+// "05Okt2001": the day with two digits, the month's three letters (October is
+// "Okt") and the year with four digits, of `time` in local time.
+std::string FormatDailyDate(std::time_t time);
+
+// DailyDate := the modification date of the file CurrentFileName. Raises
+// plat::InOutError (file not found) when its time cannot be read.
+void StampDailyDate(State& s);
+
+// The message of a daily file that its reader cannot open or read:
+// "The file " + CurrentFileName + " not found!".
+std::string DailyFileNotFoundMessage(const State& s);
+
+// Opens InFile for reading `name` (a daily file or one made from it). When it
+// cannot be opened, shows DailyFileNotFoundMessage and returns false.
+bool OpenDailyFile(State& s, const std::string& name);
+
+// Closes InFile and OutFile without raising, after another error.
+void CloseSharedFiles(State& s) noexcept;
+
+// Where a file ended before a reader or the merge began to add to it, so a
+// failure can take back exactly what was added.
+struct FileEnd {
+  std::string path;
+  bool existed = false;
+  std::uintmax_t size = 0;
+};
+
+// Notes where `name` ends now (or that it does not exist).
+FileEnd MarkFileEnd(std::string_view name);
+
+// Cuts the file back to its marked end, or removes it when it did not exist
+// then. Raises nothing: it runs while another error is on its way.
+void RestoreFileEnd(const FileEnd& end) noexcept;
+
+// Opens `file` (assigned to `name`) for writing at its end, creating the file
+// when it does not exist.
+void OpenForAppending(plat::TextFile& file, std::string_view name);
+
+// Gives the daily file CurrentFileName its back-up name (name.bak), replacing
+// an older back-up in one step. When that fails, shows "Error renaming file!"
+// (the file stays in the list, and a second click would add its day again)
+// and returns false.
+bool BackUpDailyFile(const State& s);
+
+// True when the code of a pending line may name a stock file: not empty once
+// its blanks are trimmed, and free of folder separators, "..", ":" and
+// control characters, so no daily file can make the merge write outside the
+// working folder.
+bool IsSafeStockCode(std::string_view code);
+
+// Appends the pending lines of "zp1.$$$" to the stock files (code without
+// blanks, then StockExt, created when missing), dated DailyDate, and erases
+// "zp1.$$$". A line whose fields do not read, or whose code cannot name a
+// stock file, shows "A fault found in line: " + its code and is skipped; a
+// line with a close, high, low or volume of 0 is skipped silently. When
+// "zp1.$$$" cannot be read or a stock file cannot be written, shows
+// "The file zp1.$$$ not found!" and stops, leaving in "zp1.$$$" the lines
+// not yet merged.
+void MergePendingLines(State& s);
+
+// The top-up of the daily file CurrentFileName (a full path): stamps its date
+// and runs the reader of its kind; then, unless the reader could not read the
+// file, merges "zp1.$$$" when it exists (also after a file of no kind, so
+// lines left by an earlier interrupted top-up are merged too).
+void TopUpDailyFile(State& s);

@@ -1,0 +1,236 @@
+#include "data/daily_topup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/daily_topup_fixture.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+
+namespace {
+
+constexpr const char* kBhpPending =
+    "BHP    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000";
+constexpr const char* kBhpStockLine = "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n";
+
+TEST(DailyFileKind, ComesFromTheFirstTwoLettersOfTheName) {
+  struct Case {
+    const char* name;
+    DailyFileKind kind;
+  };
+  const Case cases[] = {
+      {"cw1.txt", DailyFileKind::CW}, {"Cw1.TXT", DailyFileKind::CW},
+      {"CW2.TXT", DailyFileKind::CW}, {"cs.txt", DailyFileKind::CS},
+      {"ct.txt", DailyFileKind::CT},  {"cP", DailyFileKind::CP},
+      {"cdx.txt", DailyFileKind::CD}, {"c.txt", DailyFileKind::None},
+      {"readme.txt", DailyFileKind::None}, {"ca.txt", DailyFileKind::None},
+      {"C", DailyFileKind::None},     {"", DailyFileKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DailyFileKindOf(c.name, "C"), c.kind);
+  }
+  EXPECT_EQ(DailyFileKindOf("xw1.txt", "x"), DailyFileKind::CW);
+}
+
+TEST(DailyFileKind, CodesThatCouldLeaveTheFolderAreRefused) {
+  for (const char* good : {"BHP  ", "NotF ", "A", " X Y ", "a.b", "\xe9t\xe9"}) {
+    SCOPED_TRACE(good);
+    EXPECT_TRUE(IsSafeStockCode(good));
+  }
+  for (const char* bad : {"../x", "a/b", "..", "C:x", "a\\b", "     ", "", "A\tB", "/", "x\x7f"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(IsSafeStockCode(bad));
+  }
+}
+
+TEST_F(DailyTopUpTest, StampsTheFilesOwnDateWithOktForOctober) {
+  writeDailyFile("a.txt", "", LocalNoon(2002, 5, 9));
+  writeDailyFile("b.txt", "", LocalNoon(2001, 10, 5));
+  s.CurrentFileName = path("a.txt");
+  StampDailyDate(s);
+  EXPECT_EQ(s.DailyDate, "09May2002");
+  s.CurrentFileName = path("b.txt");
+  StampDailyDate(s);
+  EXPECT_EQ(s.DailyDate, "05Okt2001");
+  EXPECT_EQ(FormatDailyDate(LocalNoon(1999, 12, 31)), "31Dec1999");
+
+  s.CurrentFileName = path("gone.txt");
+  EXPECT_THROW(StampDailyDate(s), plat::InOutError);
+}
+
+// --- the merge
+
+class MergeTest : public DailyTopUpTest {
+ protected:
+  void SetUp() override {
+    DailyTopUpTest::SetUp();
+    s.DailyDate = "05Okt2001";
+  }
+  void merge(const std::string& pending) {
+    writeFile(kPendingLinesFileName, pending);
+    MergePendingLines(s);
+  }
+};
+
+TEST_F(MergeTest, AppendsOneDatedLinePerPendingLineAndErasesThePendingFile) {
+  writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
+  merge(std::string(kBhpPending) + "\r\n" +
+        "NotF   0.0  0.0    1.5  0.0  0.0  1.6  1.4  7\r\n" +
+        "XY    1 2 -3.25 4 5 1234.5678 -0.5 -8 trailing words\r\n");
+
+  EXPECT_EQ(readFile("BHP.stk"),
+            std::string("BHP    04Okt2001  12.000  11.900  11.950  1000\r\n") + kBhpStockLine);
+  EXPECT_EQ(readFile("NotF.stk"), "NotF   05Okt2001   1.600   1.400   1.500  7\r\n");
+  EXPECT_EQ(readFile("XY.stk"), "XY     05Okt2001 1234.568  -0.500  -3.250  -8\r\n");
+  EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  EXPECT_EQ(s.CurrentFileName, "XY.stk");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(MergeTest, AZeroCloseHighLowOrVolumeAddsNothing) {
+  const char* const lines[] = {
+      "ZA   0 0 0 0 0 12.5 12.2 100",    "ZB   0 0 12.3 0 0 0 12.2 100",
+      "ZC   0 0 12.3 0 0 12.5 0 100",    "ZD   0 0 12.3 0 0 12.5 12.2 0",
+      "ZE   0 0 0.0 0 0 12.5 12.2 100",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    merge(std::string(line) + "\r\n");
+    EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{});
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(MergeTest, AFaultyLineIsReportedBySkippedAndTheRestMerged) {
+  merge(std::string("AAA  1 2 x 4 5 6 7 8\r\n") +  // not a number
+        "BBB  1 2 3 4 5 6 7\r\n" +                   // no volume
+        "CCC  1 2 3 4 5 6 7 8.5\r\n" +               // volume not whole
+        "DDD\r\n" + kBhpPending + "\r\n");
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "A fault found in line: AAA  ", "A fault found in line: BBB  ",
+                            "A fault found in line: CCC  ", "A fault found in line: DDD"}));
+  EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{"BHP.stk"});
+  EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+}
+
+TEST_F(MergeTest, ACodeThatWouldLeaveTheFolderWritesNothing) {
+  std::filesystem::create_directory("sub");
+  const std::string figures = " 0 0 12.3 0 0 12.5 12.2 100\r\n";
+  merge("../x" + figures + "sub/x" + figures + "a:b  " + figures + "     " + figures +
+        "\x01" "AB  " + figures);
+  EXPECT_EQ(messages().size(), 5u);
+  EXPECT_EQ(messages()[0], "A fault found in line: ../x ");
+  EXPECT_EQ(std::filesystem::directory_iterator("sub"), std::filesystem::directory_iterator());
+  EXPECT_FALSE(std::filesystem::exists("../x.stk"));
+  EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{});
+}
+
+TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
+  const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000";
+  // Nothing after a character 26 can be read; the day goes before it.
+  for (const std::string& tail : {std::string(), std::string("\x1a\r\n"),
+                                  std::string("\r\n\x1a junk")}) {
+    SCOPED_TRACE(tail);
+    writeFile("BHP.stk", stored + tail);
+    merge(std::string(kBhpPending) + "\r\n");
+    EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+  }
+  // A torn last line is cut off, and the user told.
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  writeFile("BHP.stk", stored + "\r\nBHP    05Ok");
+  merge(std::string(kBhpPending) + "\r\n");
+  EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+  EXPECT_EQ(messages().size(), 1u);
+}
+
+TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
+  // A folder of the stock file's name (or a read-only stock file) stops the
+  // merge; after the cause is gone the next click adds each day once.
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only file" : "folder");
+    std::filesystem::remove_all("CCC.stk");
+    for (const char* name : {"AAA.stk", "BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
+    sink.clear();
+    if (readOnly) {
+      // Refused as a read-only file is, also when the tests run as root.
+      writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
+      plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+        if (op == plat::FileOp::Append && path.ends_with("CCC.stk")) {
+          throw plat::InOutError(plat::kAccessDenied);
+        }
+      });
+    } else {
+      std::filesystem::create_directory("CCC.stk");
+    }
+    const std::string pending =
+        "AAA  0 0 1.5 0 0 1.6 1.4 10\r\n"
+        "BBB  0 0 2.5 0 0 2.6 2.4 20\r\n"
+        "CCC  0 0 3.5 0 0 3.6 3.4 30\r\n"
+        "DDD  0 0 4.5 0 0 4.6 4.4 40\r\n";
+    merge(pending);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+    EXPECT_EQ(readFile(kPendingLinesFileName),
+              "CCC  0 0 3.5 0 0 3.6 3.4 30\r\nDDD  0 0 4.5 0 0 4.6 4.4 40\r\n");
+    EXPECT_FALSE(plat::fileExists("DDD.stk"));
+
+    if (readOnly) {
+      plat::setFileFaultHook({});
+    } else {
+      std::filesystem::remove("CCC.stk");
+    }
+    MergePendingLines(s);
+    EXPECT_EQ(readFile("AAA.stk"), "AAA    05Okt2001   1.600   1.400   1.500  10\r\n");
+    EXPECT_EQ(readFile("BBB.stk"), "BBB    05Okt2001   2.600   2.400   2.500  20\r\n");
+    EXPECT_EQ(readFile("CCC.stk"),
+              std::string(readOnly ? "CCC    04Okt2001   1.000   1.000   1.000  1\r\n" : "") +
+                  "CCC    05Okt2001   3.600   3.400   3.500  30\r\n");
+    EXPECT_EQ(readFile("DDD.stk"), "DDD    05Okt2001   4.600   4.400   4.500  40\r\n");
+    EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  }
+}
+
+TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
+  writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
+  plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::Write && path.ends_with("BHP.stk")) throw plat::InOutError(plat::kDiskFull);
+  });
+  merge(std::string(kBhpPending) + "\r\n");
+  plat::setFileFaultHook({});
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
+  EXPECT_EQ(readFile(kPendingLinesFileName), std::string(kBhpPending) + "\r\n");
+  EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+}
+
+TEST_F(MergeTest, ShowsTenFaultsAndThenTheirCount) {
+  std::string pending;
+  for (int i = 0; i < 25; ++i) pending += "junk line\r\n";
+  merge(pending + kBhpPending + "\r\n");
+  ASSERT_EQ(messages().size(), 11u);
+  EXPECT_EQ(messages().back(), "In all 25 faulty lines were left out (15 of them not shown).");
+  EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+}
+
+// --- the driver
+
+TEST_F(DailyTopUpTest, AFileOfNoKindOnlyMergesLinesLeftBefore) {
+  writeDailyFile("readme.txt", "BHP  0 0 1.5 0 0 1.6 1.4 10 and more words to pass forty\r\n");
+  writeDailyFile("c.txt", "x");
+  topUp("c.txt");
+  EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{});
+
+  writeFile(kPendingLinesFileName, std::string(kBhpPending) + "\r\n");
+  topUp("readme.txt");
+  EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  EXPECT_TRUE(plat::fileExists("readme.txt"));
+  EXPECT_FALSE(plat::fileExists("readme.bak"));
+  EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+}  // namespace
