@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(after.count(stock) != 0, std::string(stock) + " was removed");
     const std::string& now = after.at(stock);
     if (now == old) continue;
-    const std::string_view kept = fuzz::VisiblePart(old);
+    // A last line left without its line end is ended or cut off first.
+    const std::string_view visible = fuzz::VisiblePart(old);
+    const std::string_view kept = visible.substr(0, visible.find_last_of("\r\n") + 1);
     fuzz::Check(now.compare(0, kept.size(), kept) == 0, std::string(stock) + ": stored days changed");
     fuzz::Check(fuzz::VisiblePart(now).size() == now.size(),
                 std::string(stock) + ": days added where no reader sees them");
