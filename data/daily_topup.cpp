@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/code_keyed_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
@@ -278,6 +279,9 @@ void MergePendingLines(State& s) {
 }
 
 void TopUpDailyFile(State& s) {
+  // An import cut short earlier is undone before days are added after its
+  // half-written ones; a later roll-back would cut them off again.
+  RollBackAppendJournal("");
   StampDailyDate(s);
   if (!ReadDailyFile(s)) return;
   if (plat::fileExists(kPendingLinesFileName)) MergePendingLines(s);

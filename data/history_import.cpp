@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/stock_file.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
@@ -45,6 +46,15 @@ std::string ImportTempFileName(const State& s, int which) {
       continue;
     }
     if (which-- == 0) return std::string(folder) + name;
+  }
+}
+
+// Undoes the journalled run after a failure. When even that fails, the note
+// stays and the next start or click undoes the run.
+void RollBackQuietly(const std::string& folder) noexcept {
+  try {
+    RollBackAppendJournal(folder);
+  } catch (...) {
   }
 }
 
@@ -284,18 +294,34 @@ void AppendNewDays(State& s) {
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
+  const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
+  // An import or top-up cut short earlier is undone first, so that this one
+  // finds the stock file as it was before that one began.
+  RollBackAppendJournal(folder);
   const bool stockExisted = plat::fileExists(s.StockFileName);
   if (!plat::fileExists(s.CurrentFileName)) {
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
-  MakeWorkFile(s);
+  // Until the history is deleted, a kill or a power cut at any point is
+  // undone at the next start or click: the stock file is cut back to where it
+  // ends now and the temporary files go.
+  const std::string workName = ImportTempFileName(s, 0);
+  BeginAppendJournal(folder, s.CurrentFileName,
+                     {s.StockFileName, workName, workName + ".~new", ImportTempFileName(s, 1)});
+  try {
+    MakeWorkFile(s);
+  } catch (...) {
+    RollBackQuietly(folder);
+    throw;
+  }
   // The history stays until the stock file holds its days, so the work file
   // is never the only copy: on any failure it goes again.
   try {
     if (!WorkFileHasPriceLine(s)) {
       // A file of garbage, or a header alone: the user's file stays as it was.
       DeleteQuietly(s.WorkFileName);
+      EndAppendJournal(folder);
       plat::showMessage("No price line found in " + std::string(BareName(s.CurrentFileName)));
       return;
     }
@@ -306,11 +332,16 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     } else {
       WriteNewStockFile(s);
     }
+    FlushAppendedFiles(folder, {s.StockFileName});
   } catch (...) {
     CloseSharedFiles(s);
     DeleteQuietly(s.WorkFileName);
+    RollBackQuietly(folder);
     throw;
   }
-  // Only now that the stock file holds its days does the history go.
+  // The stock file holds the days, on the disk: the run is complete. Only now
+  // does the history go; if it can't, a repeated click finds the newest day
+  // stored and adds nothing.
+  EndAppendJournal(folder);
   DeleteOrRaise(s.CurrentFileName);
 }

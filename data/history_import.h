@@ -15,6 +15,10 @@
 // place only when complete; days appended to an existing stock file are cut
 // off again when the append fails, so it never ends in half a line, and a
 // stock file left without a line end is repaired before anything is appended.
+// The append journal (append_journal.h) notes where the stock file ends
+// before anything is written, so that an import that fails, or is killed in
+// the middle, is undone (at once, or at the next start or click) and a
+// repeated click stores each day once.
 // File errors are raised as plat::InOutError for the event dispatch to show;
 // files are closed, the history stays and the temporary files go.
 //
@@ -92,5 +96,7 @@ void AppendNewDays(State& s);
 // `showStatus` with kImportDoneStatus, appends to the stock file when it
 // existed before the import began, or makes it, and at last deletes the
 // history file. When the history file is missing, shows "The file " +
-// CurrentFileName + " does not exist any more!" and touches nothing.
+// CurrentFileName + " does not exist any more!" and touches nothing. An import
+// or top-up cut short earlier is rolled back first; this one is journalled
+// and rolled back when it fails.
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

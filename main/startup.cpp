@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "data/append_journal.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
@@ -54,6 +55,14 @@ void TForm1::FormCreate() {
       WriteDefaultConfig(S);
       plat::showMessage(kFirstRunMessage);
     }
+  } catch (const plat::PlatformError& error) {
+    plat::showErrorBox(error.what());
+  }
+
+  // An import or top-up cut short by a kill or a power cut is undone before
+  // anything reads the stock files; its input is still listed for a click.
+  try {
+    RollBackAppendJournal("");
   } catch (const plat::PlatformError& error) {
     plat::showErrorBox(error.what());
   }

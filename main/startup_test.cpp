@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
@@ -243,6 +244,28 @@ TEST_F(StartupTest, ControlsStartWhereAndHowTheyAreLaidOut) {
     EXPECT_EQ(m.item->caption(), m.caption);
     EXPECT_EQ(m.item->enabled(), m.enabled);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An import killed in the middle of its appends left its journal behind: the
+// next start cuts the stock file back, so a click on the history, which is
+// still there, stores each day once.
+TEST_F(StartupTest, StartUndoesAnAppendThatWasCutShort) {
+  writeFile("BHP.csv", "BHP,02 Jan 2004,1,1,1,1\r\n");
+  writeFile("BHP.stk", "stored\r\n");
+  BeginAppendJournal("", "BHP.csv", {"BHP.stk", "NEW.stk"});
+  writeFile("BHP.stk", "stored\r\nhalf a l");
+  writeFile("NEW.stk", "new");
+  TForm1 form(s);
+  s.Form1 = &form;
+  form.FormCreate();
+  EXPECT_EQ(readFile("BHP.stk"), "stored\r\n");
+  EXPECT_FALSE(plat::fileExists("NEW.stk"));
+  EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+  EXPECT_TRUE(plat::fileExists("BHP.csv"));
 }
 
 }  // namespace

@@ -161,7 +161,11 @@ void CleanResultsFile(State& s) {
     plat::deleteFile(s.ResultsTempFileName);
     throw;
   }
-  if (!plat::replaceFile(s.ResultsTempFileName, s.ResultsFileName)) throw plat::InOutError(5);
+  // The cleaned copy is on the disk before it takes the results' place.
+  if (!plat::flushToDisk(s.ResultsTempFileName) ||
+      !plat::replaceFile(s.ResultsTempFileName, s.ResultsFileName)) {
+    throw plat::InOutError(5);
+  }
 }
 
 void WireTextViews(State& s) {

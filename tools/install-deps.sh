@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
   desktop-file-utils appstream

@@ -1,6 +1,7 @@
 #include "platform/runtime/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,14 +161,37 @@ bool deleteFile(std::string_view name) {
   return ::unlink(path.c_str()) == 0;
 }
 
+std::optional<std::uintmax_t> fileSize(std::string_view name) {
+  struct stat info;
+  if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
 bool truncateFile(std::string_view name, std::uint64_t size) {
   const std::string path = resolveName(name);
+  struct stat info;
+  if (!statPath(path, info) || S_ISDIR(info.st_mode)) return false;
+  if (static_cast<std::uint64_t>(info.st_size) <= size) return true;
   try {
     checkFileFault(FileOp::Write, path);
   } catch (const InOutError&) {
     return false;
   }
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool flushToDisk(std::string_view name) {
+  const std::string path = resolveName(name.empty() ? std::string_view(".") : name);
+  try {
+    checkFileFault(FileOp::Flush, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
 }
 
 std::optional<std::time_t> fileModificationTime(std::string_view name) {

@@ -40,14 +40,22 @@ bool renameFile(std::string_view oldName, std::string_view newName);
 bool deleteFile(std::string_view name);
 
 // Cuts the file to its first `size` bytes (a failed append taken back, a
-// torn last line removed). Reports failure by its result; the seam sees it
-// as a write.
+// torn last line removed); a file already that short is left as it is.
+// Reports failure by its result; the seam sees it as a write.
 bool truncateFile(std::string_view name, std::uint64_t size);
 
 // Moves `from` to `to`, replacing an existing `to` (found regardless of
 // letter case) in one step, so that `to` is always either the old or the new
 // file. Reports failure by its result, like renameFile.
 bool replaceFile(std::string_view from, std::string_view to);
+
+// The size of a file in bytes, or nothing when it does not exist.
+std::optional<std::uintmax_t> fileSize(std::string_view name);
+
+// Writes what the system still holds of a file (or of a folder's list of
+// names) out to the disk, so that it survives a power cut. Reports failure
+// by its result.
+bool flushToDisk(std::string_view name);
 
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);
@@ -89,10 +97,13 @@ bool makeExecutable(std::string_view name);
 
 // --- fault seam
 
-enum class FileOp { OpenRead, Create, Append, Write, Close, Rename, Delete, MakeFolder };
+enum class FileOp {
+  OpenRead, Create, Append, Write, Close, Rename, Delete, MakeFolder, Flush
+};
 
-// Called before every open, physical write, close, rename and delete with the
-// operation and the path on disk. A hook that wants the operation to fail
+// Called before every open, physical write (a truncation included), close,
+// rename, delete, folder creation and flush to disk with the operation and the path on
+// disk. A hook that wants the operation to fail
 // throws InOutError (for example InOutError(101) for a full disk).
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 

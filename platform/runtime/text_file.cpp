@@ -448,6 +448,9 @@ void writeLinesReplacing(std::string_view name, const std::vector<std::string>& 
     out.rewrite();
     for (const auto& line : lines) out.writeLine(line);
     out.close();
+    // On the disk before it takes the old file's place, so that a power cut
+    // leaves one whole file or the other.
+    if (!flushToDisk(fresh)) throw InOutError(kGeneralFailure, fresh);
   } catch (const InOutError& error) {
     out.closeQuietly();
     deleteFile(fresh);

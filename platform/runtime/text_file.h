@@ -138,8 +138,8 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name);
 // All lines of a text file, read by the rules above. Raises InOutError.
 std::vector<std::string> readAllLines(std::string_view name);
 
-// Writes `lines`, each ended with CR LF, to a new file beside `name` and then
-// replaces `name` with it, so that a failed write (disk full, no permission)
+// Writes `lines`, each ended with CR LF, to a new file beside `name`, flushes
+// it to the disk and then replaces `name` with it, so that a failed write (disk full, no permission)
 // leaves the old file as it was. Raises InOutError; the new file is then
 // removed again.
 void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines);

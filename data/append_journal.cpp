@@ -1,0 +1,125 @@
+#include "data/append_journal.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/text_file.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "Kelvanto append journal";
+constexpr std::string_view kDoneWhenGone = "done when gone: ";
+constexpr std::string_view kNewFile = "new ";
+constexpr std::string_view kEnd = "end";
+
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind(plat::kPathSeparator);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// A name that stays in the note's folder: no separator, no way up.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find(plat::kPathSeparator) == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string JournalPath(std::string_view folder) {
+  return plat::joinPath(folder, kAppendJournalName);
+}
+
+void FlushOrRaise(const std::string& name) {
+  if (!plat::flushToDisk(name)) throw plat::InOutError(plat::kGeneralFailure);
+}
+
+struct Entry {
+  std::string name;
+  std::optional<std::uintmax_t> size;  // nothing: the file did not exist
+};
+
+// One "SIZE NAME" or "new NAME" line; nothing for any other line.
+std::optional<Entry> ParseEntry(std::string_view line) {
+  if (line.starts_with(kNewFile)) return Entry{std::string(line.substr(kNewFile.size())), {}};
+  std::uintmax_t size = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size);
+  if (error != std::errc() || end == line.data() || end == line.data() + line.size() ||
+      *end != ' ') {
+    return std::nullopt;
+  }
+  return Entry{std::string(end + 1, line.data() + line.size()), size};
+}
+
+void CutBack(std::string_view folder, const Entry& entry) {
+  if (!IsPlainName(entry.name)) return;
+  const std::string path = plat::joinPath(folder, entry.name);
+  if (!plat::fileExists(path)) return;
+  const bool done = entry.size ? plat::truncateFile(path, *entry.size) : plat::deleteFile(path);
+  if (!done) throw plat::InOutError(plat::kAccessDenied);
+}
+
+}  // namespace
+
+void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
+                        const std::vector<std::string>& files) {
+  const std::string path = JournalPath(folder);
+  plat::TextFile note;
+  note.assign(path);
+  try {
+    note.rewrite();
+    note.writeLine(kHeader);
+    note.writeLine(std::string(kDoneWhenGone) + BaseName(doneWhenGone));
+    for (const std::string& file : files) {
+      const std::string name = BaseName(file);
+      const auto size = plat::fileSize(plat::joinPath(folder, name));
+      note.writeLine(size ? std::to_string(*size) + " " + name : std::string(kNewFile) + name);
+    }
+    note.writeLine(kEnd);
+    note.close();
+    FlushOrRaise(path);
+    FlushOrRaise(std::string(folder));
+  } catch (...) {
+    note.closeQuietly();
+    plat::deleteFile(path);
+    throw;
+  }
+}
+
+void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const std::string path = plat::joinPath(folder, BaseName(file));
+    if (plat::fileExists(path)) FlushOrRaise(path);
+  }
+  FlushOrRaise(std::string(folder));
+}
+
+void EndAppendJournal(std::string_view folder) {
+  const std::string path = JournalPath(folder);
+  if (plat::fileExists(path) && !plat::deleteFile(path)) {
+    throw plat::InOutError(plat::kAccessDenied);
+  }
+}
+
+void RollBackAppendJournal(std::string_view folder) {
+  const std::string path = JournalPath(folder);
+  if (!plat::fileExists(path)) return;
+  const std::vector<std::string> lines = plat::readAllLines(path);
+  const bool whole = lines.size() >= 3 && lines.front() == kHeader && lines.back() == kEnd &&
+                     lines[1].starts_with(kDoneWhenGone);
+  if (whole) {
+    const std::string input = lines[1].substr(kDoneWhenGone.size());
+    // An input emptied in place (pending lines whose deletion failed) has
+    // nothing left to give: the run got through.
+    const auto inputSize =
+        IsPlainName(input) ? plat::fileSize(plat::joinPath(folder, input)) : std::nullopt;
+    const bool inputLeft = inputSize && *inputSize > 0;
+    if (inputLeft) {
+      for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+        if (const auto entry = ParseEntry(lines[i])) CutBack(folder, *entry);
+      }
+    }
+  }
+  EndAppendJournal(folder);
+}

@@ -1,0 +1,54 @@
+// The append journal: makes the appends of the history import and of the
+// daily top-up safe against a kill or a power cut in the middle.
+//
+// Before such a run adds to any file, it notes in a small file in the working
+// folder where each file it may change ends now (or that it does not exist
+// yet), and flushes that note to the disk. If the run is cut short, the note
+// is still there at the next start, import or top-up, and the roll-back cuts
+// every file it names back to its noted end (removing those that did not
+// exist) and removes the note: the files are exactly as they were, and the
+// input, which is still in the folder, can be clicked again.
+//
+// The note also names the input whose removal completes the run (the
+// history file, or the pending-lines file). Once that file is gone (or
+// empty) the run got through, and a note left behind is only removed.
+//
+// The note "zj3.$$$" is a text file with CR LF lines:
+//   Kelvanto append journal
+//   done when gone: BHP.csv
+//   1234 BHP.stk            (the file ended after 1234 bytes)
+//   new BHP.stk.~new        (the file did not exist)
+//   end
+// A note without its last line was cut while it was being written, before
+// any append began; it is only removed. The roll-back touches only plain
+// names in the note's own folder, whatever the file holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kAppendJournalName = "zj3.$$$";
+
+// Notes in `folder` (empty: the working folder) where each of `files` (names
+// or paths of files in that folder) ends, and that the run is complete once
+// `doneWhenGone` (a name in that folder) is gone; the note is on the disk
+// when this returns. Raises plat::InOutError when it can't be written whole;
+// nothing must be appended then. A note already there is replaced.
+void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
+                        const std::vector<std::string>& files);
+
+// Writes the changed `files` (those that exist) and the folder's list of
+// names out to the disk; call once the appends are done and before the
+// input that completes the run is removed. Raises plat::InOutError.
+void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files);
+
+// Removes the note once the run is complete. Raises plat::InOutError when it
+// can't (the next roll-back then finds the input gone and only removes it).
+void EndAppendJournal(std::string_view folder);
+
+// Undoes the run that a note left in `folder` describes, when its input is
+// still there, and removes the note; does nothing when there is no note.
+// Raises plat::InOutError when a file can't be cut back or the note can't be
+// removed: the note then stays for the next try.
+void RollBackAppendJournal(std::string_view folder);

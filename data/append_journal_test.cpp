@@ -1,0 +1,123 @@
+#include "data/append_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+class AppendJournalTest : public plat::testing::WorkingFolderTest {};
+
+std::string Note(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST_F(AppendJournalTest, NotesWhereEachFileEndsAndThatTheInputCompletesTheRun) {
+  writeFile("BHP.stk", "0123456789");
+  BeginAppendJournal(folder, folder + "/BHP.csv", {folder + "/BHP.stk", "BHP.stk.~new"});
+  EXPECT_EQ(readFile(kAppendJournalName),
+            Note({"Kelvanto append journal", "done when gone: BHP.csv", "10 BHP.stk",
+                  "new BHP.stk.~new", "end"}));
+  EndAppendJournal(folder);
+  EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+  EndAppendJournal(folder);  // nothing left to remove is no fault
+}
+
+TEST_F(AppendJournalTest, RollBackCutsEveryFileBackWhileTheInputIsThere) {
+  const std::string journal = Note({"Kelvanto append journal", "done when gone: BHP.csv",
+                                    "4 BHP.stk", "new NAB.stk", "new gone.stk", "9 short.stk",
+                                    "end"});
+  struct Case {
+    const char* what;
+    std::string note;
+    bool inputThere;
+    std::string bhp, nab, shortFile;  // afterwards; "-" for no file
+  } const cases[] = {
+      {"input there: undone", journal, true, "0123", "-", "abc"},
+      {"input gone: the run got through", journal, false, "0123456789", "NAB", "abc"},
+      {"note cut while written", journal.substr(0, journal.size() - 5), true, "0123456789",
+       "NAB", "abc"},
+      {"not a note", "garbage\r\n", true, "0123456789", "NAB", "abc"},
+      {"no end line at all", "Kelvanto append journal\r\ndone when gone: BHP.csv\r\n4 BHP.stk",
+       true, "0123456789", "NAB", "abc"},
+      {"sizes that do not read",
+       Note({"Kelvanto append journal", "done when gone: BHP.csv", "4x BHP.stk", "-1 BHP.stk",
+             "4", "BHP.stk", "99999999999999999999999 BHP.stk", "end"}),
+       true, "0123456789", "NAB", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("BHP.stk", "0123456789");
+    writeFile("NAB.stk", "NAB");
+    writeFile("short.stk", "abc");
+    plat::deleteFile("BHP.csv");
+    writeFile("BHP.csv", c.inputThere ? "history" : "");
+    writeFile(kAppendJournalName, c.note);
+    RollBackAppendJournal(folder);
+    EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+    EXPECT_EQ(readFile("BHP.stk"), c.bhp);
+    EXPECT_EQ(plat::fileExists("NAB.stk") ? readFile("NAB.stk") : "-", c.nab);
+    EXPECT_EQ(readFile("short.stk"), c.shortFile);
+  }
+  RollBackAppendJournal(folder);  // no note: nothing to do
+}
+
+TEST_F(AppendJournalTest, RollBackTouchesNothingOutsideItsFolder) {
+  std::filesystem::create_directory("sub");
+  writeFile("outside.stk", "keep me");
+  writeFile("sub/input", "x");
+  writeFile("sub/" + std::string(kAppendJournalName),
+            Note({"Kelvanto append journal", "done when gone: input", "0 ../outside.stk",
+                  "new ../outside.stk", "0 " + folder + "/outside.stk", "new .", "new ..",
+                  "end"}));
+  RollBackAppendJournal(folder + "/sub");
+  EXPECT_EQ(readFile("outside.stk"), "keep me");
+  EXPECT_FALSE(plat::fileExists("sub/" + std::string(kAppendJournalName)));
+
+  // An input named with a way out of the folder counts as gone.
+  writeFile("sub/" + std::string(kAppendJournalName),
+            Note({"Kelvanto append journal", "done when gone: ../outside.stk", "0 input", "end"}));
+  RollBackAppendJournal(folder + "/sub");
+  EXPECT_EQ(readFile("sub/input"), "x");
+}
+
+TEST_F(AppendJournalTest, AFailedRollBackKeepsTheNoteForTheNextTry) {
+  writeFile("BHP.csv", "history");
+  writeFile("BHP.stk", "0123456789");
+  BeginAppendJournal("", "BHP.csv", {"BHP.stk"});
+  writeFile("BHP.stk", "0123456789 and a torn da");
+  for (plat::FileOp failing : {plat::FileOp::Write, plat::FileOp::Delete}) {
+    plat::setFileFaultHook([failing](plat::FileOp op, const std::string&) {
+      if (op == failing) throw plat::InOutError(plat::kAccessDenied);
+    });
+    EXPECT_THROW(RollBackAppendJournal(""), plat::InOutError);
+    plat::setFileFaultHook({});
+    EXPECT_TRUE(plat::fileExists(kAppendJournalName));
+  }
+  RollBackAppendJournal("");
+  EXPECT_EQ(readFile("BHP.stk"), "0123456789");
+  EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+}
+
+TEST_F(AppendJournalTest, ANoteThatCannotBeWrittenWholeIsNotLeftBehind) {
+  writeFile("BHP.stk", "0123456789");
+  for (plat::FileOp failing : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close,
+                               plat::FileOp::Flush}) {
+    plat::setFileFaultHook([failing](plat::FileOp op, const std::string&) {
+      if (op == failing) throw plat::InOutError(plat::kDiskFull);
+    });
+    EXPECT_THROW(BeginAppendJournal("", "BHP.csv", {"BHP.stk"}), plat::InOutError);
+    plat::setFileFaultHook({});
+    EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The history import under injected file faults and kills: whatever fails,
+// and wherever the process dies, every stored day is kept, the history
+// survives until its days are stored, and repeating the click gives the
+// stock file that an undisturbed import gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/append_journal.h"
+#include "data/history_import.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+using plat::testing::FaultRun;
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Trading day `i` of a made-up history, as a history line and a stock line.
+std::string HistoryLine(int i) {
+  const std::string date = std::to_string(10 + i % 18) + " " + kMonths[(i / 18) % 12] + " " +
+                           std::to_string(1990 + i / 216);
+  const std::string price = std::to_string(10 + i % 7) + "." + std::to_string(10 + i % 89);
+  return "BHP," + date + "," + price + "," + price + "," + price + "," + std::to_string(1000 + i);
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> History(int first, int count) {
+  std::vector<std::string> lines;
+  for (int i = first; i < first + count; ++i) lines.push_back(HistoryLine(i));
+  return lines;
+}
+
+std::vector<std::string> Reversed(std::vector<std::string> lines) {
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+// Where two stock files first differ, by line, for failure messages.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (got[i] != expected[i]) break;
+    if (got[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  auto lineAt = [start](const std::string& text) {
+    return text.substr(start, text.find('\r', start) - start);
+  };
+  return "line " + std::to_string(line) + " is \"" + lineAt(got) + "\", expected \"" +
+         lineAt(expected) + "\" (" + std::to_string(got.size()) + " bytes, expected " +
+         std::to_string(expected.size()) + ")";
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+struct Scenario {
+  const char* what;
+  std::string history;
+  bool reverse = false;
+  // Days of the history already stored: a stock file made of them by an
+  // earlier import; -1 for no stock file.
+  int storedDays = -1;
+};
+
+class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    s.StockExt = ".stk";
+    s.HistoryExt = ".csv";
+  }
+
+  // A click on the history in the list.
+  void Click() {
+    s.CurrentFileName = plat::joinPath(folder, "BHP.csv");
+    ImportHistoryFile(s, {});
+  }
+
+  // The program starts again, and the user clicks the history when it is
+  // still listed.
+  void RestartAndClickAgain() {
+    RollBackAppendJournal(folder);
+    if (plat::fileExists("BHP.csv")) Click();
+  }
+
+  // Sets the folder up for `c` and returns the stock file a clean import
+  // gives.
+  std::string Prepare(const Scenario& c) {
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    s.ReverseOption = "Noreverse";
+    if (c.storedDays >= 0) {
+      // Made by an import once, then written straight away.
+      std::string& stored = storedFiles[c.what];
+      if (stored.empty() && c.storedDays > 0) {
+        writeFile("BHP.csv", Lines(History(0, c.storedDays)));
+        Click();
+        stored = readFile("BHP.stk");
+      }
+      writeFile("BHP.stk", stored);
+    }
+    s.ReverseOption = c.reverse ? "reverse" : "Noreverse";
+    writeFile("BHP.csv", c.history);
+    return readFile("BHP.stk");
+  }
+
+  std::string CleanResult(const Scenario& c) {
+    Prepare(c);
+    Click();
+    return readFile("BHP.stk");
+  }
+
+  // `leftover`: a temporary file whose deletion was made to fail may stay
+  // (the next import writes it anew); nothing else may.
+  void ExpectOnlyTheStockFile(const std::string& expected, const std::string& when,
+                              const std::string& leftover = "") {
+    const std::string stock = readFile("BHP.stk");
+    EXPECT_TRUE(stock == expected) << when << ": " << FirstDifference(stock, expected);
+    std::vector<std::string> names = plat::listFiles("", "*");
+    std::erase(names, leftover);
+    EXPECT_EQ(names, std::vector<std::string>{"BHP.stk"}) << when;
+  }
+
+  std::vector<Scenario> Scenarios(int days) {
+    return {
+        {"a new stock file", Lines(History(0, days))},
+        {"a top-up of stored days", Lines(History(0, days)), false, days / 3},
+        {"a newest-first history", Lines(Reversed(History(0, days))), true, days / 2},
+        {"an empty stock file", Lines(History(0, days)), false, 0},
+    };
+  }
+
+  State s;
+  std::map<std::string, std::string> storedFiles;
+};
+
+TEST_F(HistoryImportFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheHistory) {
+  for (const Scenario& c : Scenarios(40)) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = CleanResult(c);
+    std::string before;
+    const int runs = plat::testing::ForEachFailingOperation(
+        [&] { before = Prepare(c); }, [&] { Click(); },
+        [&](const FaultRun& run) {
+          const std::string when = run.describe();
+          const std::string stock = readFile("BHP.stk");
+          EXPECT_TRUE(StartsWith(stock, before)) << when << ": stored bytes changed";
+          EXPECT_TRUE(stock.empty() || stock.ends_with("\r\n")) << when << ": torn last line";
+          if (run.raised) {
+            EXPECT_TRUE(readFile("BHP.csv") == c.history || stock == expected)
+                << when << ": the history is gone before its days are stored";
+          }
+          RestartAndClickAgain();
+          const bool tempNotDeleted = run.op == plat::FileOp::Delete && run.path.ends_with(".$$$");
+          ExpectOnlyTheStockFile(expected, when + ", then clicked again",
+                                 tempNotDeleted ? run.path.substr(run.path.rfind('/') + 1) : "");
+        });
+    EXPECT_GT(runs, 5);
+  }
+}
+
+// A child process imports thousands of days and is killed before one of its
+// file operations, for each one in turn; then the program starts again and
+// the user clicks the history once more.
+TEST_F(HistoryImportFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) {
+  for (const Scenario& c : Scenarios(2000)) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = CleanResult(c);
+    Prepare(c);
+    const int operations = plat::testing::CountFileOperations([&] { Click(); });
+    for (int killAt = 1; killAt <= operations; ++killAt) {
+      const std::string before = Prepare(c);
+      EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(); }));
+      const std::string when = "killed before operation " + std::to_string(killAt);
+      EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+      RestartAndClickAgain();
+      ExpectOnlyTheStockFile(expected, when);
+    }
+  }
+}
+
+// A child process tops up a long stored history with the newest days and
+// dies in the middle of a write to the stock file, at a byte chosen at
+// random (fixed seeds), as in a power cut: the stock file ends in part of a
+// line. The next start and click must give the stock file of an undisturbed
+// import, with no torn, cut or doubled day.
+TEST_F(HistoryImportFaultsTest, DyingInTheMiddleOfAWriteLeavesNoTornOrDoubledDay) {
+  constexpr int kStored = 3000;
+  constexpr int kSeeds = 30;
+  // The history repeats the newest stored days and brings 400 new ones; its
+  // work file is smaller than the stock file, so the limit falls into the
+  // append.
+  const Scenario c{"newest days", Lines(History(kStored - 100, 500)), false, kStored};
+  const std::string expected = CleanResult(c);
+  const std::string before = Prepare(c);
+  const long appended = static_cast<long>(expected.size() - before.size());
+  std::mt19937 random(14);
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    const long cut = std::uniform_int_distribution<long>(1, appended - 1)(random);
+    Prepare(c);
+    EXPECT_TRUE(plat::testing::RunKilledAtFileSize(static_cast<long>(before.size()) + cut,
+                                                   [&] { Click(); }));
+    const std::string when = "died after " + std::to_string(cut) + " appended bytes";
+    EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+    RestartAndClickAgain();
+    ExpectOnlyTheStockFile(expected, when);
+  }
+}
+
+// The same, killed at random moments (fixed seeds, so a failure repeats).
+TEST_F(HistoryImportFaultsTest, AKillAtARandomMomentLosesAndDoublesNothing) {
+  constexpr int kSeeds = 12;
+  for (const Scenario& c : Scenarios(2000)) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = CleanResult(c);
+    Prepare(c);
+    const auto start = std::chrono::steady_clock::now();
+    Click();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+      std::mt19937 random(static_cast<unsigned>(seed));
+      const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
+      const std::string before = Prepare(c);
+      plat::testing::RunKilledAfter(delay, [&] { Click(); });
+      const std::string when = "seed " + std::to_string(seed) + ", killed after " +
+                               std::to_string(delay) + " microseconds";
+      EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+      RestartAndClickAgain();
+      ExpectOnlyTheStockFile(expected, when);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Fuzz target: the clean-up of the trading results file, given any results
+// file and, when the input asks for one, a clean-up copy left by an
+// interrupted clean-up. Input: flags byte, results bytes, "\n===\n", copy
+// bytes.
+//
+// Every trade line (one that does not begin with five blanks) of both files
+// must be in the cleaned results file byte for byte: the copy's lines first
+// and in order, then the results file's lines in order (those it shares with
+// the start of the copy are taken once). No summary line stays, the copy is
+// gone, and the results file ends with a line end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "main/text_views.h"
+#include "platform/runtime/errors.h"
+
+namespace {
+
+bool IsSummary(const std::string& line) { return line.compare(0, 5, "     ") == 0; }
+
+std::vector<std::string> TradeLines(const std::string& bytes) {
+  std::vector<std::string> kept;
+  for (const std::string& line : fuzz::TextLines(bytes))
+    if (!IsSummary(line)) kept.push_back(line);
+  return kept;
+}
+
+// True when `part` appears in `whole` in order, not necessarily together.
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t next = 0;
+  for (const std::string& line : whole)
+    if (next < part.size() && line == part[next]) ++next;
+  return next == part.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const fuzz::FolderVisit visit = fuzz::EnterFreshFolder();
+  const std::uint8_t flags = data[0];
+  const std::vector<std::string> parts = fuzz::SplitInput(data + 1, size - 1, 2);
+  const bool haveResults = (flags & 1) == 0;
+  const bool haveCopy = (flags & 2) != 0;
+  if (haveResults) fuzz::WriteFile("Kelvanto.res", parts[0]);
+  if (haveCopy) fuzz::WriteFile("Kelvanto.tem", parts[1]);
+  const std::vector<std::string> results = haveResults ? TradeLines(parts[0]) : std::vector<std::string>{};
+  const std::vector<std::string> copy = haveCopy ? TradeLines(parts[1]) : std::vector<std::string>{};
+
+  State s;
+  s.ResultsFileName = "Kelvanto.res";
+  CleanResultsFile(s);
+
+  const fuzz::Files after = fuzz::ReadFolder();
+  fuzz::CheckNothingWrittenOutside();
+  fuzz::Check(after.count("Kelvanto.tem") == 0, "the clean-up copy was left behind");
+  if (!haveResults && !haveCopy) {
+    fuzz::Check(after.empty(), "a clean-up of nothing wrote a file");
+    return 0;
+  }
+  fuzz::Check(after.size() == 1 && after.count("Kelvanto.res") == 1,
+              "the clean-up left other files than the results file");
+  const std::string& cleaned = after.at("Kelvanto.res");
+  fuzz::CheckWrittenFilesEndLines({}, after);
+  const std::vector<std::string> lines = fuzz::TextLines(cleaned, false);
+  for (const std::string& line : lines) fuzz::Check(!IsSummary(line), "a summary line stayed");
+  fuzz::Check(lines.size() >= copy.size() &&
+                  std::vector<std::string>(lines.begin(), lines.begin() + copy.size()) == copy,
+              "a trade line of the clean-up copy was lost or changed");
+  fuzz::Check(IsSubsequence(results, lines), "a trade line of the results file was lost");
+  fuzz::Check(lines.size() <= copy.size() + results.size(), "a trade line was doubled");
+  if (!haveCopy) fuzz::Check(lines == results, "the clean-up changed the trade lines");
+  return 0;
+}

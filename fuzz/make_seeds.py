@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from
+the cases of the tests and from the sample histories. Run again after adding
+a case; libFuzzer grows its own working corpus from these."""
+import os
+import pathlib
+
+here = pathlib.Path(__file__).resolve().parent
+root = here.parent
+MARK = b"\n===\n"
+
+
+def lines(*items, end=b"\r\n"):
+    return b"".join(i.encode("latin-1") + end for i in items)
+
+
+def put(target, name, data):
+    folder = here / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def default_config():
+    values = [".lst", ".csv", ".txt", ".stk", "Stock", "ct.lst", "cw1.lst", "cw2.lst",
+              "cw3.lst", "cw4.lst", "Noreverse", "Prefered values  ^    v   v     ^     +",
+              "Stock  Lst Date In-C Gear P/E  Yield Value", "0", "7.5", "10.0", "8.0", "5.0",
+              "12", "14.95", "15.00", "", "Above lines explaint:"]
+    return values
+
+
+cfg = default_config()
+put("fuzz_config", "default", lines(*cfg))
+put("fuzz_config", "lf-ends", lines(*cfg, end=b"\n"))
+put("fuzz_config", "cut-after-13", lines(*cfg[:13]))
+put("fuzz_config", "empty-line-14", lines(*(cfg[:13] + [""] + cfg[14:])))
+put("fuzz_config", "bad-number", lines(*(cfg[:15] + ["10,0%"] + cfg[16:])))
+put("fuzz_config", "reverse-blank-ext",
+    lines(*([" .l", ".csv", ".txt", ".stk"] + cfg[4:10] + ["REVERSE"] + cfg[11:14] +
+            ["7.5 percent", "1e3", "-8", "x", "", "14.95", "15"])))
+put("fuzz_config", "eof-mark", lines(*cfg[:5]) + b"\x1a" + lines(*cfg[5:]))
+
+stock = [
+    "BHP    02Jan2004  12.340  12.100  12.200  1234567",
+    "BHP    05Jan2004  12.500  12.200  12.450  2000000",
+    "BHP    06Okt2004 1234.500  12.400   0.500  7",
+]
+put("fuzz_stock_file", "good", lines(*stock))
+put("fuzz_stock_file", "short-line", lines(stock[0], "BHP    05Jan2004  12.5 12.2", stock[2]))
+put("fuzz_stock_file", "faulty", lines(stock[0], "BHP    05Jan2004  1x.5 12.2 12 5", stock[1]))
+put("fuzz_stock_file", "empty-middle", lines(stock[0], "", stock[1]))
+put("fuzz_stock_file", "no-last-end", lines(*stock)[:-2] + b"\x1a")
+put("fuzz_stock_file", "lf-only", lines(*stock, end=b"\n"))
+put("fuzz_stock_file", "huge", lines("BHP    02Jan2004  1e39  -1e39  nan  99999999999"))
+
+history = [
+    "BHP,02 Jan 2004,12.34,12.10,12.20,1234567",
+    "BHP,05 Jan 2004,12.50,12.20,12.45,2000000",
+    "\"BHP\",\"06 Jan 2004\",\"12.60\",\"12.30\",\"12.55\",\"1500000\"",
+    "BHP,07 Jan 2004,12.70,12.40,12.65,900000",
+    "BHP,08 Jan 2004,1234.5,12.40,0.5,7",
+]
+
+
+def imp(name, flags, hist_name, hist, stock_bytes=b""):
+    put("fuzz_history_import", name, bytes([flags]) + hist_name + MARK + hist + MARK + stock_bytes)
+
+
+imp("new", 0, b"BHP", lines(*history))
+imp("headers", 0, b"BHP", lines("\"Stock\",\"Date\"", "", history[0], " note", "Stock,Date,High", history[1]))
+imp("zero-days", 0, b"BHP", lines("BHP,02 Jan 2004,0,12.10,12.20,1", history[1], "BHP,09 Jan 2004,1,1,1,0"))
+imp("reverse", 2, b"BHP", lines(*reversed(history)))
+imp("top-up", 1, b"BHP", lines(*history), lines(stock[0]))
+imp("top-up-repeat", 1, b"BHP", lines(history[0], history[1], history[0], history[3]), lines(stock[0]))
+imp("top-up-no-match", 1, b"BHP", lines(history[3]), lines(stock[1]))
+imp("top-up-empty", 1, b"BHP", lines(*history), b"")
+imp("torn-stock", 1, b"BHP", lines(*history), lines(stock[0]) + stock[1].encode()[:20])
+imp("eof-mark-stock", 1, b"BHP", lines(*history), lines(stock[0]) + b"\x1a\r\n")
+imp("lf-history", 0, b"BHP", lines(*history, end=b"\n"))
+imp("odd-name", 0, b"..x", lines(history[0]))
+imp("faulty", 1, b"BHP", lines(history[0], "BHP,05 Jan 2004,1x,2,3,4", history[3]), lines(stock[0]))
+for sample in sorted((root / "sample").glob("*.csv")):
+    data = sample.read_bytes()
+    flags = 2 if b"reverse" in data[:200] else 0
+    imp("sample-" + sample.stem, flags, sample.stem.encode(), data[:4000])
+
+res = ["BHP    1", "     Total = 5", "NAB    2"]
+put("fuzz_results_cleanup", "plain", b"\0" + lines(*res))
+put("fuzz_results_cleanup", "odd-lines", b"\0" + b"\r\nab\r\n    x\r\n     \r\n\tsix\r\nBHP  a\nb\r\nlast")
+put("fuzz_results_cleanup", "copy-part", b"\2" + lines(*res) + MARK + lines(res[0]))
+put("fuzz_results_cleanup", "copy-only", b"\3" + MARK + lines(*res))
+put("fuzz_results_cleanup", "copy-then-trade", b"\2" + lines(res[0], "DDD    4") + MARK + lines(*res))
+put("fuzz_results_cleanup", "repeated-trades", b"\0" + lines(res[0], res[0], res[1], res[0]))
+
+# The daily top-up and the stock list (targets built once the top-up is in).
+stocklist = (root / "sample" / "Kelvanto.lst").read_bytes()
+bhp = lines("BHP    04Jun2024  21.000  20.800  20.900  152600")
+kinds = {"cw1.txt": 0, "cs.txt": 1, "ct.txt": 2, "cp.txt": 3, "cd.txt": 4}
+
+
+def topup(name, flags, daily, pending=b"", stock=bhp, listed=stocklist, fuzzed_name=b""):
+    put("fuzz_daily_topup", name,
+        bytes([flags]) + fuzzed_name + MARK + daily + MARK + listed + MARK + pending + MARK + stock)
+
+
+for sample in ("cw1.txt", "ct.txt", "cd.txt"):
+    data = (root / "sample" / sample).read_bytes()
+    topup("sample-" + sample, kinds[sample], data)
+    topup("sample-old-backup-" + sample, kinds[sample] | 32, data)
+topup("cp", kinds["cp.txt"], lines(" BAYHILL PASTORAL HOLDINGS", "   21.14 21.46 21.12 21.26",
+                                   " NOBODY LTD 1.0 1.1 0.9 1.0"))
+topup("cs-lone-codes", kinds["cs.txt"], lines("BHP", "  1 2 3 4 5 6 7 1,000", "X", "short"))
+topup("pending-left", kinds["cw1.txt"] | 8, lines("BHP  1 1 21.5 0 0 21.6 21.4 100"),
+      pending=lines("BHP    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000",
+                    "../x   0 0 1 0 0 1 1 1", "NotF 1 2"))
+topup("no-list", kinds["ct.txt"] | 16, (root / "sample" / "ct.txt").read_bytes())
+topup("no-kind", 5, lines("anything"), fuzzed_name=b"readme")
+topup("torn-stock", kinds["cw1.txt"], (root / "sample" / "cw1.txt").read_bytes(),
+      stock=bhp + b"BHP    05Jun20")
+
+put("fuzz_stock_list", "sample",
+    stocklist + MARK + lines("BAYHILL PASTORAL HOLDINGS     ", "NOBODY") + MARK +
+    (root / "sample" / "ct.txt").read_bytes() + MARK + lines("BHP", " AGL", "toolongcode") +
+    MARK + lines("old list"))
+put("fuzz_stock_list", "no-volume",
+    lines("BHP  BAYHILL PASTORAL HOLDINGS", "AGL  ARGENTA GLASSWORKS LIMITED     x") + MARK +
+    lines("BAYHILL PASTORAL HOLDINGS") + MARK + lines("BAYHILL PASTORAL HOLDINGS  1.0 2.0") +
+    MARK + lines("BHP") + MARK)

@@ -1,0 +1,163 @@
+// Saves from the viewer and the notes editor and the results clean-up under
+// injected file faults: a failed save keeps the old file whole, no trade line
+// is ever lost, and doing it again completes the work.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "main/main_window_fixture.h"
+#include "main/text_views.h"
+#include "main/workflow.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/fault_injection.h"
+
+namespace {
+
+using plat::testing::FaultRun;
+
+// The results file's trades, an identical trade repeated, with the summary
+// lines of a Trading results view among them.
+const std::string kTrades =
+    "BHP    12.00  13.00  100  1300.00  +100.00\r\n"
+    "NAB    20.00  19.00  50   950.00   -50.00\r\n"
+    "     Total gain  50.00\r\n"
+    "BHP    12.00  13.00  100  1300.00  +100.00\r\n"
+    "\r\n"
+    "     Brokerage  29.90\r\n";
+const std::string kCleanTrades =
+    "BHP    12.00  13.00  100  1300.00  +100.00\r\n"
+    "NAB    20.00  19.00  50   950.00   -50.00\r\n"
+    "BHP    12.00  13.00  100  1300.00  +100.00\r\n"
+    "\r\n";
+
+std::map<std::string, int> CountLines(const std::string& text) {
+  std::map<std::string, int> counts;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) end = text.size();
+    ++counts[text.substr(from, end - from)];
+    from = end + 2;
+  }
+  return counts;
+}
+
+class TextViewsFaultsTest : public MainWindowTest {
+ protected:
+  void PressEsc() {
+    char key = 27;
+    Memo2KeyPress(s, key);
+  }
+
+  // Files of the folder besides the ones the window itself writes at start.
+  std::vector<std::string> Files() { return plat::listFiles("", "*"); }
+};
+
+TEST_F(TextViewsFaultsTest, AFailedViewerSaveKeepsTheOldFileAndEscAgainSaves) {
+  const std::vector<std::string> filesBefore = Files();
+  const std::string old = readFile("Zazeza.cfg");
+  const std::string edited = "edited\r\nconfiguration\r\n";
+  plat::testing::ForEachFailingOperation(
+      [&] {
+        writeFile("Zazeza.cfg", old);
+        ShowTextFile(s, "Zazeza.cfg", "Configure file   ", 48, 117, 380, 559);
+        form->Memo2.setText("edited\r\nconfiguration");
+      },
+      [&] { PressEsc(); },
+      [&](const FaultRun& run) {
+        const std::string now = readFile("Zazeza.cfg");
+        EXPECT_TRUE(now == old || now == edited) << run.describe() << ": a torn configuration";
+        if (run.raised) {
+          EXPECT_EQ(now, old) << run.describe();
+        }
+        EXPECT_EQ(Files(), filesBefore) << run.describe() << ": a file left behind";
+        if (run.raised) PressEsc();
+        EXPECT_EQ(readFile("Zazeza.cfg"), edited) << run.describe() << ", then Esc again";
+      });
+}
+
+TEST_F(TextViewsFaultsTest, AFailedNotesSaveKeepsTheOldNotesAndTheNextSaveWorks) {
+  const std::string old = "BHP  old note\r\n";
+  plat::testing::ForEachFailingOperation(
+      [&] {
+        writeFile("Kelvanto.swl", old);
+        form->Memo1.setLines({"BHP  new note", "NAB  another"});
+      },
+      [&] { Memo1Exit(s); },
+      [&](const FaultRun& run) {
+        const std::string now = readFile("Kelvanto.swl");
+        const std::string saved = "BHP  new note\r\nNAB  another\r\n";
+        EXPECT_TRUE(now == old || now == saved) << run.describe() << ": torn notes";
+        if (run.raised) {
+          EXPECT_EQ(now, old) << run.describe();
+        }
+        EXPECT_EQ(plat::listFiles("", "Kelvanto.swl*"), std::vector<std::string>{"Kelvanto.swl"})
+            << run.describe() << ": a file left behind";
+        Memo1Exit(s);
+        EXPECT_EQ(readFile("Kelvanto.swl"), saved) << run.describe() << ", then saved again";
+      });
+}
+
+// From every state the clean-up itself can leave (and from the leftovers of
+// an older, interrupted one): no trade line is lost at any moment, and the
+// next clean-up gives the cleaned file.
+TEST_F(TextViewsFaultsTest, AFailedResultsCleanUpLosesNoTradeAndTheNextOneCompletes) {
+  s.ResultsFileName = "Kelvanto.res";
+  struct Case {
+    const char* what;
+    std::string results, copy;  // "" for no file
+  } const cases[] = {
+      {"results only", kTrades, ""},
+      {"a copy left by an interrupted clean-up", "NAB    20.00\r\n", kTrades},
+      {"only the copy", "", kTrades},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::deleteFile("Kelvanto.res");
+    plat::deleteFile("Kelvanto.tem");
+    if (!c.results.empty()) writeFile("Kelvanto.res", c.results);
+    if (!c.copy.empty()) writeFile("Kelvanto.tem", c.copy);
+    CleanResultsFile(s);
+    const std::string expected = readFile("Kelvanto.res");
+    plat::testing::ForEachFailingOperation(
+        [&] {
+          plat::deleteFile("Kelvanto.res");
+          plat::deleteFile("Kelvanto.tem");
+          if (!c.results.empty()) writeFile("Kelvanto.res", c.results);
+          if (!c.copy.empty()) writeFile("Kelvanto.tem", c.copy);
+        },
+        [&] { CleanResultsFile(s); },
+        [&](const FaultRun& run) {
+          std::map<std::string, int> kept = CountLines(readFile("Kelvanto.res"));
+          const std::map<std::string, int> inCopy = CountLines(readFile("Kelvanto.tem"));
+          for (const auto& [line, count] : CountLines(expected)) {
+            const int copyCount = inCopy.count(line) ? inCopy.at(line) : 0;
+            EXPECT_GE(kept[line] + copyCount, count) << run.describe() << ": lost " << line;
+          }
+          CleanResultsFile(s);
+          EXPECT_EQ(readFile("Kelvanto.res"), expected) << run.describe() << ", then again";
+          EXPECT_FALSE(plat::fileExists("Kelvanto.tem")) << run.describe();
+        });
+  }
+}
+
+TEST_F(TextViewsFaultsTest, AFailedEscOnTheResultsViewLosesNoTrade) {
+  s.ResultsFileName = "Kelvanto.res";
+  plat::testing::ForEachFailingOperation(
+      [&] {
+        plat::deleteFile("Kelvanto.tem");
+        writeFile("Kelvanto.res", "BHP    12.00  13.00  100  1300.00  +100.00\r\n");
+        ShowTextFile(s, s.ResultsFileName, "Trading results", 48, 219, 380, 339);
+        form->Memo2.setText(kTrades.substr(0, kTrades.size() - 2));
+      },
+      [&] { PressEsc(); },
+      [&](const FaultRun& run) {
+        if (run.raised) PressEsc();
+        EXPECT_EQ(readFile("Kelvanto.res"), kCleanTrades) << run.describe() << ", then Esc again";
+        EXPECT_FALSE(plat::fileExists("Kelvanto.tem")) << run.describe();
+      });
+}
+
+}  // namespace
