@@ -8,6 +8,10 @@
 // and in order, then the results file's lines in order (those it shares with
 // the start of the copy are taken once). No summary line stays, the copy is
 // gone, and the results file ends with a line end.
+//
+// One allowance: folding a copy in writes the trade lines to a new file
+// that is then read again, so a byte order mark that begins the first of
+// them now begins the file, and is read as the file's mark.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +40,11 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
   return next == part.size();
 }
 
+// The lines as read back from a file that begins with them.
+void DropLeadingMark(std::vector<std::string>& lines) {
+  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,8 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool haveCopy = (flags & 2) != 0;
   if (haveResults) fuzz::WriteFile("Kelvanto.res", parts[0]);
   if (haveCopy) fuzz::WriteFile("Kelvanto.tem", parts[1]);
-  const std::vector<std::string> results = haveResults ? TradeLines(parts[0]) : std::vector<std::string>{};
-  const std::vector<std::string> copy = haveCopy ? TradeLines(parts[1]) : std::vector<std::string>{};
+  std::vector<std::string> results = haveResults ? TradeLines(parts[0]) : std::vector<std::string>{};
+  std::vector<std::string> copy = haveCopy ? TradeLines(parts[1]) : std::vector<std::string>{};
+  if (haveResults && haveCopy) {
+    // The results file's first line is taken once when the copy begins with it.
+    if (copy.empty() || (!results.empty() && results.front() == copy.front())) DropLeadingMark(results);
+    DropLeadingMark(copy);
+  }
 
   State s;
   s.ResultsFileName = "Kelvanto.res";
