@@ -11,7 +11,8 @@
 //
 // One allowance: folding a copy in writes the trade lines to a new file
 // that is then read again, so a byte order mark that begins the first of
-// them now begins the file, and is read as the file's mark.
+// them now begins the file, and is read as the file's mark (a line that
+// reads as a summary line without it goes as one).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,9 +41,12 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
   return next == part.size();
 }
 
-// The lines as read back from a file that begins with them.
+// The lines as read back from a file that begins with them: without the
+// mark, the first may now read as a summary line, and goes as one.
 void DropLeadingMark(std::vector<std::string>& lines) {
-  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+  if (lines.empty() || !lines.front().starts_with("\xEF\xBB\xBF")) return;
+  lines.front().erase(0, 3);
+  if (IsSummary(lines.front())) lines.erase(lines.begin());
 }
 
 }  // namespace

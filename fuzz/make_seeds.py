@@ -89,6 +89,9 @@ put("fuzz_results_cleanup", "odd-lines", b"\0" + b"\r\nab\r\n    x\r\n     \r\n\
 put("fuzz_results_cleanup", "copy-part", b"\2" + lines(*res) + MARK + lines(res[0]))
 put("fuzz_results_cleanup", "copy-only", b"\3" + MARK + lines(*res))
 put("fuzz_results_cleanup", "copy-then-trade", b"\2" + lines(res[0], "DDD    4") + MARK + lines(*res))
+# A trade line beginning with a byte order mark that comes to begin the file.
+put("fuzz_results_cleanup", "mark-comes-first", b"\2" + b"     sum\n\xef\xbb\xbf2\r\n" + MARK)
+put("fuzz_results_cleanup", "mark-then-blanks", b"\2" + b"     sum\n\xef\xbb\xbf      x\nBHP\n" + MARK)
 put("fuzz_results_cleanup", "repeated-trades", b"\0" + lines(res[0], res[0], res[1], res[0]))
 
 # The daily top-up and the stock list (targets built once the top-up is in).
