@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/daily_topup.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/gui/application.h"
 
 namespace {

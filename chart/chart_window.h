@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/form.h"
 #include "platform/gui/types.h"

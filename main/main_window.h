@@ -7,7 +7,7 @@
 // of the subjects that own them; start-up and activation live in startup.cpp.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"

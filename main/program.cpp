@@ -12,7 +12,7 @@
 #include "main/main_window.h"
 #include "main/splash_window.h"
 #include "main/startup.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "main/working_folder.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/file_system.h"
