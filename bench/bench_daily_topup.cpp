@@ -17,7 +17,7 @@
 
 #include "data/daily_topup.h"
 #include "state/state.h"
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 
 namespace {
 

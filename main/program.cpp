@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     plat::silenceToolkitWarnings();
   }
   plat::Application app(argc, argv);
-  plat::Application::setTitle(kApplicationTitle);
+  plat::setApplicationTitle(kApplicationTitle);
 
   if (!line.workingFolder.empty()) {
     std::string error;
