@@ -7,16 +7,17 @@
 // of the subjects that own them; start-up and activation live in startup.cpp.
 #pragma once
 
+#include "chart/main_window_link.h"
 #include "state/state.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"
 
-class TForm1 : public plat::Form {
+class TForm1 : public plat::Form, public MainWindowLink {
  public:
   // Lays out every control and menu entry in its start state, wires the
-  // events and makes itself the state's Form1. Does not run the start-up;
-  // the program entry calls FormCreate.
+  // events and makes itself the state's Form1 and MainLink. Does not run the
+  // start-up; the program entry calls FormCreate.
   explicit TForm1(State& state);
 
   // Start-up: the splash wait, the screen check, the configuration and the
@@ -75,6 +76,20 @@ class TForm1 : public plat::Form {
   plat::CheckBox CheckB140{*this, "CheckB140"};
   plat::CheckBox CheckBAll{*this, "CheckBAll"};
   plat::CheckBox CheckBTC{*this, "CheckBTC"};
+
+  // What the chart window reaches.
+  plat::Form& form1() override { return *this; }
+  plat::CheckBox& checkB70() override { return CheckB70; }
+  plat::CheckBox& checkB140() override { return CheckB140; }
+  plat::CheckBox& checkBAll() override { return CheckBAll; }
+  plat::CheckBox& checkBTC() override { return CheckBTC; }
+  plat::Button& butRefine() override { return ButRefine; }
+  plat::Button& butGraph() override { return ButGraph; }
+  plat::Label& label3() override { return Label3; }
+  plat::Edit& edit1() override { return Edit1; }
+  plat::MenuItem& tradingresults1() override { return Tradingresults1; }
+  void showTextFile(const std::string& fileName, const std::string& title, int top, int left,
+                    int height, int width) override;
 
  private:
   void layOut();
