@@ -10,14 +10,9 @@
 
 #include <string>
 
-namespace plat {
-class Button;
-class CheckBox;
-class Edit;
-class Form;
-class Label;
-class MenuItem;
-}  // namespace plat
+#include "platform/gui/controls.h"
+#include "platform/gui/form.h"
+#include "platform/gui/menu.h"
 
 class MainWindowLink {
  public:
@@ -47,4 +42,28 @@ class MainWindowLink {
 
  protected:
   ~MainWindowLink() = default;
+};
+
+// The link of a window that holds these controls under their own names
+// (the main window, and the tests' stand-in for it); the window adds
+// showTextFile.
+template <class Window>
+class MainWindowControlsLink : public MainWindowLink {
+ public:
+  plat::Form& form1() override { return window(); }
+  plat::CheckBox& checkB70() override { return window().CheckB70; }
+  plat::CheckBox& checkB140() override { return window().CheckB140; }
+  plat::CheckBox& checkBAll() override { return window().CheckBAll; }
+  plat::CheckBox& checkBTC() override { return window().CheckBTC; }
+  plat::Button& butRefine() override { return window().ButRefine; }
+  plat::Button& butGraph() override { return window().ButGraph; }
+  plat::Label& label3() override { return window().Label3; }
+  plat::Edit& edit1() override { return window().Edit1; }
+  plat::MenuItem& tradingresults1() override { return window().Tradingresults1; }
+
+ protected:
+  ~MainWindowControlsLink() = default;
+
+ private:
+  Window& window() { return static_cast<Window&>(*this); }
 };

@@ -9,12 +9,9 @@
 #include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
 #include "chart/trading_results.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/form.h"
-#include "platform/gui/menu.h"
 #include "state/state.h"
 
-class MainWindowStandIn : public plat::Form, public MainWindowLink {
+class MainWindowStandIn : public plat::Form, public MainWindowControlsLink<MainWindowStandIn> {
  public:
   explicit MainWindowStandIn(State& state) : plat::Form("Form1") {
     state.MainLink = this;
@@ -22,16 +19,6 @@ class MainWindowStandIn : public plat::Form, public MainWindowLink {
     WireTradingResults(state);
   }
 
-  plat::Form& form1() override { return *this; }
-  plat::CheckBox& checkB70() override { return CheckB70; }
-  plat::CheckBox& checkB140() override { return CheckB140; }
-  plat::CheckBox& checkBAll() override { return CheckBAll; }
-  plat::CheckBox& checkBTC() override { return CheckBTC; }
-  plat::Button& butRefine() override { return ButRefine; }
-  plat::Button& butGraph() override { return ButGraph; }
-  plat::Label& label3() override { return Label3; }
-  plat::Edit& edit1() override { return Edit1; }
-  plat::MenuItem& tradingresults1() override { return Tradingresults1; }
   void showTextFile(const std::string& fileName, const std::string& title, int, int, int,
                     int) override {
     shownTexts.push_back(fileName + " as " + title);

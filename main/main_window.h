@@ -13,7 +13,7 @@
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"
 
-class TForm1 : public plat::Form, public MainWindowLink {
+class TForm1 : public plat::Form, public MainWindowControlsLink<TForm1> {
  public:
   // Lays out every control and menu entry in its start state, wires the
   // events and makes itself the state's Form1 and MainLink. Does not run the
@@ -77,17 +77,7 @@ class TForm1 : public plat::Form, public MainWindowLink {
   plat::CheckBox CheckBAll{*this, "CheckBAll"};
   plat::CheckBox CheckBTC{*this, "CheckBTC"};
 
-  // What the chart window reaches.
-  plat::Form& form1() override { return *this; }
-  plat::CheckBox& checkB70() override { return CheckB70; }
-  plat::CheckBox& checkB140() override { return CheckB140; }
-  plat::CheckBox& checkBAll() override { return CheckBAll; }
-  plat::CheckBox& checkBTC() override { return CheckBTC; }
-  plat::Button& butRefine() override { return ButRefine; }
-  plat::Button& butGraph() override { return ButGraph; }
-  plat::Label& label3() override { return Label3; }
-  plat::Edit& edit1() override { return Edit1; }
-  plat::MenuItem& tradingresults1() override { return Tradingresults1; }
+  // The text view, as the chart window's Trading results entry reaches it.
   void showTextFile(const std::string& fileName, const std::string& title, int top, int left,
                     int height, int width) override;
 
