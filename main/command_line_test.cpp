@@ -1,12 +1,14 @@
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -319,6 +321,35 @@ TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   other.release();
   EXPECT_EQ(run({"--import", "BHP.csv"}), kExitDone) << err.str();
   EXPECT_FALSE(plat::fileExists("BHP.csv"));
+}
+
+TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
+  writeFile("BHP.csv", kHistory);
+  writeFile("BAD.csv", "BAD,02 Jan 2004,1,1,1,1\r\nBAD,05 Jan 2004,1,x,1,1\r\n");
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* errorStart;  // what standard error begins with
+  };
+  const Case cases[] = {
+      {"--bogus", kExitUsage, "Kelvanto: "},
+      {"--import", kExitUsage, "Kelvanto: --import needs at least one FILE."},
+      {"--import GONE.csv", kExitUsage, "Kelvanto: GONE.csv: no such file."},
+      {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
+      {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
+      {"--import BHP.csv", kExitDone, ""},
+  };
+  for (const Case& c : cases) {
+    // The program itself, in the working folder.
+    const std::string command =
+        std::string("'") + KELVANTO_PROGRAM + "' " + c.arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    const std::string errors = readFile("err.txt");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments << ": "
+                                                                      << errors;
+    EXPECT_EQ(errors.rfind(c.errorStart, 0), 0u) << c.arguments << ": " << errors;
+  }
+  EXPECT_NE(readFile("BHP.stk"), "");
 }
 
 // --- chart pictures
