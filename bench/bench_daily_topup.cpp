@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/daily_topup.h"
-#include "main/state.h"
-#include "platform/gui/application.h"
+#include "state/state.h"
+#include "platform/runtime/messages.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "chart/chart_window.h"
 #include "chart/practice_trading.h"
 #include "main/main_window.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "main/stock_selection.h"
 #include "platform/gui/application.h"
 

@@ -8,7 +8,7 @@
 
 #include "bench/bench_support.h"
 #include "data/history_import.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/runtime/file_system.h"
 
 namespace {

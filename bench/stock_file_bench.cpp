@@ -8,7 +8,7 @@
 
 #include "bench/bench_support.h"
 #include "data/stock_file.h"
-#include "main/state.h"
+#include "state/state.h"
 
 namespace {
 

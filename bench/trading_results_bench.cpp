@@ -9,7 +9,7 @@
 #include "bench/bench_support.h"
 #include "chart/practice_trading.h"
 #include "chart/trading_results.h"
-#include "main/state.h"
+#include "state/state.h"
 
 namespace {
 

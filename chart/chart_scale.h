@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Reads the whole stock file CurrentFileName through InFile and sets
 // HighestHigh and LowestLow (starting from 0 and 999) over the lines n with

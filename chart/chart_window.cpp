@@ -5,10 +5,11 @@
 #include <limits>
 
 #include "chart/chart_scale.h"
+#include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
 #include "data/stock_file.h"
-#include "main/main_window.h"
 #include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kGraphStatus = "Press the Graph button.";
 constexpr const char* kPracticeHint = "P r e s s   E s c   t o   e x i t";
 
 bool PracticeModeOn(const State& state) {
-  return state.Form1 != nullptr && state.Form1->CheckBTC.checked();
+  return state.MainLink != nullptr && state.MainLink->checkBTC().checked();
 }
 
 // Closes a text file when a reader leaves by an error, so that no handler
@@ -185,41 +186,41 @@ void TForm2::FormPaint() {
   if (PracticeModeOn(S)) {
     setCaption(PracticeTitle(S));
   } else {
-    setCaption(ChartTitle(S, S.Form1 != nullptr && S.Form1->CheckBAll.checked()));
+    setCaption(ChartTitle(S, S.MainLink != nullptr && S.MainLink->checkBAll().checked()));
   }
 }
 
 void TForm2::FormKeyDown(int& key, plat::ShiftState) {
   if (key != plat::kVkEscape && key != plat::kVkDown) return;
-  TForm1& main = *S.Form1;
-  main.CheckBTC.setChecked(false);
+  MainWindowLink& main = *S.MainLink;
+  main.checkBTC().setChecked(false);
   S.TradeClosed = true;
   // Like the way back by click, so the next chart shows no stale trade.
   S.Bought = false;
   S.Sold = false;
-  main.ButRefine.setEnabled(false);
-  main.ButGraph.setEnabled(true);
-  main.Label3.setCaption(kGraphStatus);
+  main.butRefine().setEnabled(false);
+  main.butGraph().setEnabled(true);
+  main.label3().setCaption(kGraphStatus);
   hide();
-  main.show();
+  main.form1().show();
 }
 
 void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState shift, int x, int y) {
-  TForm1& main = *S.Form1;
-  if (main.CheckBTC.checked()) {
+  MainWindowLink& main = *S.MainLink;
+  if (main.checkBTC().checked()) {
     PracticeClick(S, *this, shift, x, y);
     EndOfChartClick(S);
     return;
   }
-  main.CheckB70.setChecked(false);
+  main.checkB70().setChecked(false);
   S.Bought = false;
   S.Sold = false;
-  main.CheckB140.setChecked(false);
-  main.CheckBAll.setChecked(false);
-  main.ButGraph.setEnabled(true);
-  main.Label3.setCaption(kGraphStatus);
+  main.checkB140().setChecked(false);
+  main.checkBAll().setChecked(false);
+  main.butGraph().setEnabled(true);
+  main.label3().setCaption(kGraphStatus);
   hide();
-  main.show();
+  main.form1().show();
   EndOfChartClick(S);
 }
 

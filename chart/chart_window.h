@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/form.h"
 #include "platform/gui/types.h"
@@ -35,7 +35,7 @@ class TForm2 : public plat::Form {
  public:
   // Sets up the hidden window (fixed single border with a title bar and no
   // border icons, black, the chart font), wires its events and makes itself
-  // the state's Form2. state.Form1 must be set before any event arrives.
+  // the state's Form2. state.MainLink must be set before any event arrives.
   explicit TForm2(State& state);
 
   // Each time the window becomes the active window: places it at the top

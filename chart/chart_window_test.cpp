@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "chart/chart_scale.h"
+#include "chart/main_window_stand_in.h"
 #include "data/stock_file.h"
-#include "main/main_window.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/numbers.h"
@@ -59,7 +59,7 @@ class ChartWindowTest : public plat::testing::WorkingFolderTest {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
-    main = std::make_unique<TForm1>(s);
+    main = std::make_unique<MainWindowStandIn>(s);
     chart = std::make_unique<TForm2>(s);
     s.StockListFileName = "Kelvanto.lst";
     s.TradeSizeFactor = 20;
@@ -116,7 +116,7 @@ class ChartWindowTest : public plat::testing::WorkingFolderTest {
   }
 
   State s;
-  std::unique_ptr<TForm1> main;
+  std::unique_ptr<MainWindowStandIn> main;
   std::unique_ptr<TForm2> chart;
 };
 

@@ -8,8 +8,9 @@
 
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
-#include "main/main_window.h"
+#include "chart/main_window_link.h"
 #include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -175,10 +176,10 @@ std::string TradeLine(State& s) {
 
 void CheckBTCClick(State& s) {
   s.ResultsFileName = kResultsFileName;
-  TForm1& main = *s.Form1;
-  if (main.visible()) main.Edit1.setFocus();
+  MainWindowLink& main = *s.MainLink;
+  if (main.form1().visible()) main.edit1().setFocus();
 }
 
 void WirePracticeTrading(State& s) {
-  s.Form1->CheckBTC.onClick = [&s] { CheckBTCClick(s); };
+  s.MainLink->checkBTC().onClick = [&s] { CheckBTCClick(s); };
 }

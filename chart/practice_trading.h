@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/types.h"
 

@@ -7,8 +7,8 @@
 
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
+#include "chart/main_window_stand_in.h"
 #include "data/stock_file.h"
-#include "main/main_window.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -37,7 +37,7 @@ class PracticeTradingTest : public plat::testing::WorkingFolderTest {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
-    main = std::make_unique<TForm1>(s);
+    main = std::make_unique<MainWindowStandIn>(s);
     chart = std::make_unique<TForm2>(s);
     s.StopLossPercent = 7.5f;
     s.WinPercent = 10.0f;
@@ -89,7 +89,7 @@ class PracticeTradingTest : public plat::testing::WorkingFolderTest {
   }
 
   State s;
-  std::unique_ptr<TForm1> main;
+  std::unique_ptr<MainWindowStandIn> main;
   std::unique_ptr<TForm2> chart;
 };
 

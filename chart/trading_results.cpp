@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "main/main_window.h"
-#include "main/text_views.h"
+#include "chart/main_window_link.h"
+#include "platform/gui/menu.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -73,9 +73,9 @@ void SummariseTrades(State& s) {
 
 void Tradingresults1Click(State& s) {
   SummariseTrades(s);
-  ShowTextFile(s, s.ResultsFileName, "Trading results", 48, 219, 380, 339);
+  s.MainLink->showTextFile(s.ResultsFileName, "Trading results", 48, 219, 380, 339);
 }
 
 void WireTradingResults(State& s) {
-  s.Form1->Tradingresults1.onClick = [&s] { Tradingresults1Click(s); };
+  s.MainLink->tradingresults1().onClick = [&s] { Tradingresults1Click(s); };
 }

@@ -15,7 +15,7 @@
 // trade.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Reads the results file ResultsFileName and appends one block of summary
 // lines. A line is a trade line unless it is shorter than five characters,

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "main/main_window.h"
-#include "main/main_window_fixture.h"
-#include "main/workflow.h"
+#include "chart/main_window_stand_in.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/testing/test_support.h"
 
 namespace {
 
@@ -110,51 +109,14 @@ TEST_F(TradingResultsTest, NoResultsFileNoSummary) {
   EXPECT_FALSE(plat::fileExists("Kelvanto.res"));
 }
 
-class TradingResultsEntryTest : public MainWindowTest {};
-
-TEST_F(TradingResultsEntryTest, EachChoiceAppendsABlockThatTheCleanUpRemoves) {
-  // Repeated identical trades and an empty line are the user's and stay.
-  const std::string trades =
-      "BHP   10000.00   11000.00   1000.00\r\n"
-      "BHP   10000.00   11000.00   1000.00\r\n"
-      "NAB   10000.00    9500.00   -500.00\r\n"
-      "\r\n"
-      "CBA    9999.00   10249.50    250.50\r\n";
-  writeFile("Kelvanto.res", trades);
-  RunStart(s);
-  form->ButGraph.click();
-  ASSERT_TRUE(form->Tradingresults1.enabled());
-
-  form->Tradingresults1.click();
-  form->Tradingresults1.click();
-  // 1750.50 less 119.80 is 1630.70 over 4 trades: 407.675 in single
-  // precision lies just below the half.
-  const std::string block = summary("         4", "   1750.50", "   -119.80", "    407.67");
-  EXPECT_EQ(readFile("Kelvanto.res"), trades + block + block);
-  EXPECT_EQ(form->Label9.caption(), "Trading results");
-  EXPECT_EQ(form->Memo2.left(), 219);
-  EXPECT_EQ(form->Memo2.width(), 339);
-  const std::vector<std::string> shown = form->Memo2.lines();
-  ASSERT_EQ(shown.size(), 13u);
-  EXPECT_EQ(shown[5], "     Number of Trades  =          4");
-  EXPECT_EQ(shown[12], "     Everage Gain/Loss =     407.67");
-
-  char esc = 27;
-  form->Memo2.onKeyPress(esc);
-  EXPECT_EQ(readFile("Kelvanto.res"), trades);
-  EXPECT_FALSE(plat::fileExists("Kelvanto.tem"));
-  EXPECT_TRUE(sink.records.empty());
-}
-
-TEST_F(TradingResultsEntryTest, AFaultyTradeLineLeavesTheViewClosed) {
-  writeFile("Kelvanto.res", "BHP   10000.00   11000.00   abc\r\n");
-  RunStart(s);
-  form->ButGraph.click();
-  form->Tradingresults1.click();
-  ASSERT_EQ(sink.records.size(), 1u);
-  EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
-  EXPECT_FALSE(form->Memo2.visible());
-  EXPECT_EQ(readFile("Kelvanto.res"), "BHP   10000.00   11000.00   abc\r\n");
+TEST_F(TradingResultsTest, TheEntrySumsUpAndShowsTheFileInTheTextView) {
+  MainWindowStandIn main(s);
+  writeFile("Kelvanto.res", "RIO   10000.00   10516.00    516.00\r\n");
+  main.Tradingresults1.click();
+  EXPECT_EQ(readFile("Kelvanto.res"), "RIO   10000.00   10516.00    516.00\r\n" +
+                                          summary("         1", "    516.00", "    -29.95",
+                                                  "    486.05"));
+  EXPECT_EQ(main.shownTexts, std::vector<std::string>{"Kelvanto.res as Trading results"});
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Reader of kinds CW and CS. Skips lines shorter than 3 characters or empty
 // once trimmed, and header and footer lines by their first five characters

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // `line` without every character of code 45 (the minus sign) or below except
 // the blank: control characters (tabs included) and ! " # $ % & ' ( ) * + , -

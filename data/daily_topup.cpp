@@ -11,7 +11,7 @@
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
 #include "data/stock_file.h"
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/state.h"
+#include "state/state.h"
 
 inline constexpr const char* kPendingLinesFileName = "zp1.$$$";
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/daily_topup.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/append_journal.h"
 #include "data/stock_file.h"
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"

@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Where a comma pads the text before it to column 7 and where it only adds
 // two blanks: a first field shorter than the threshold (a stock code) is

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/test_support.h"

@@ -7,7 +7,7 @@
 #include "data/daily_line.h"
 #include "data/daily_topup.h"
 #include "data/stock_list.h"
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"

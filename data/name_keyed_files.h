@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/state.h"
+#include "state/state.h"
 
 inline constexpr const char* kIntermediateFileName = "zy2.$$$";
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // --- writing
 

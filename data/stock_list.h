@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "main/state.h"
+#include "state/state.h"
 
 struct StockListIndex {
   struct Entry {

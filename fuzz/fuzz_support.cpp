@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/file_system.h"
 
 namespace fuzz {

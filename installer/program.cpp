@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   plat::Application app(argc, argv);
-  plat::Application::setTitle("Kelvanto");
+  plat::setApplicationTitle("Kelvanto");
   TInstalKvF window(plat::programFolder(), plat::joinPath(plat::homeFolder(), "Kelvanto"));
   return app.run(window);
 }

@@ -10,7 +10,7 @@
 #include "data/history_import.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
 #include "platform/gui/application.h"

@@ -1,23 +1,21 @@
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
-#include <utime.h>
+#include <sys/wait.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chart/chart_window.h"
-#include "main/daily_list.h"
-#include "main/history_list.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
@@ -180,13 +178,7 @@ TEST_F(CommandTest, AnImportWritesWhatTheHistoryListsClickWrites) {
     TForm1 form(s);
     form.FormCreate();
     RunStart(s);
-    for (const char* name : {"BHP.csv", "RIO.csv"}) {
-      const std::vector<std::string> items = form.FLBox2.items();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == name) form.FLBox2.setItemIndex(static_cast<int>(i));
-      }
-      form.FLBox2.onClick();
-    }
+    for (const char* name : {"BHP.csv", "RIO.csv"}) plat::testing::clickListEntry(form.FLBox2, name);
   }
   enter(root + "/command");
   EXPECT_EQ(run({"--import", "BHP.csv", "RIO.csv"}), kExitDone) << err.str();
@@ -202,29 +194,18 @@ TEST_F(CommandTest, AnImportWritesWhatTheHistoryListsClickWrites) {
   EXPECT_FALSE(plat::fileExists("Zazeza.cfg"));
 }
 
-// A daily price file of kind CW dated 5 October 2001 (its modification time).
-void WriteDailyFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-  std::tm day{};
-  day.tm_year = 101;
-  day.tm_mon = 9;
-  day.tm_mday = 5;
-  day.tm_hour = 12;
-  day.tm_isdst = -1;
-  const std::time_t when = std::mktime(&day);
-  const utimbuf times{when, when};
-  ASSERT_EQ(::utime(name.c_str(), &times), 0);
-}
-
 TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
   const std::string root = plat::currentFolder();
   for (const char* sub : {"window", "command"}) {
     enter(root + "/" + sub);
     writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
-    WriteDailyFile("cw1.txt",
-                   "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
-                   "NEW\r\n      1.40 1.45 1.30 0.05 1.35 1.50 1.20 2,000\r\n");
-    WriteDailyFile("CS2.TXT", "BHP\r\n      12.50 12.55 12.40 0.05 12.45 12.60 12.30 900\r\n");
+    writeFile("cw1.txt",
+              "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
+              "NEW\r\n      1.40 1.45 1.30 0.05 1.35 1.50 1.20 2,000\r\n");
+    writeFile("CS2.TXT", "BHP\r\n      12.50 12.55 12.40 0.05 12.45 12.60 12.30 900\r\n");
+    // Both dated 5 October 2001.
+    setFileDay("cw1.txt", 2001, 10, 5);
+    setFileDay("CS2.TXT", 2001, 10, 5);
   }
 
   enter(root + "/window");
@@ -233,13 +214,7 @@ TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
     TForm1 form(s);
     form.FormCreate();
     RunStart(s);
-    for (const char* name : {"cw1.txt", "CS2.TXT"}) {
-      const std::vector<std::string> items = form.FLBox1.items();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == name) form.FLBox1.setItemIndex(static_cast<int>(i));
-      }
-      form.FLBox1.onClick();
-    }
+    for (const char* name : {"cw1.txt", "CS2.TXT"}) plat::testing::clickListEntry(form.FLBox1, name);
   }
   enter(root + "/command");
   EXPECT_EQ(run({"--topup", "cw1.txt", "CS2.TXT"}), kExitDone) << err.str();
@@ -331,18 +306,14 @@ TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   TForm1 form(s);
   s.StockExt = ".stk";
   form.FLBox2.setMask("*.csv");
-  form.FLBox2.update();
-  form.FLBox2.setItemIndex(0);
-  FLBox2Click(s);
+  plat::testing::clickListEntry(form.FLBox2, "BHP.csv");
   EXPECT_EQ(messages(), std::vector<std::string>{kFolderInUseMessage});
   EXPECT_TRUE(plat::fileExists("BHP.csv"));
   // So does its top-up.
   writeFile("cw1.txt", "BHP\r\n      1 1 1 1 1 1 1 1\r\n");
   s.DailyPrefix = "C";
   form.FLBox1.setMask("*.txt");
-  form.FLBox1.update();
-  form.FLBox1.setItemIndex(0);
-  FLBox1Click(s);
+  plat::testing::clickListEntry(form.FLBox1, "cw1.txt");
   EXPECT_EQ(messages(), (std::vector<std::string>{kFolderInUseMessage, kFolderInUseMessage}));
   EXPECT_TRUE(plat::fileExists("cw1.txt"));
   EXPECT_FALSE(plat::fileExists("BHP.stk"));
@@ -350,6 +321,35 @@ TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   other.release();
   EXPECT_EQ(run({"--import", "BHP.csv"}), kExitDone) << err.str();
   EXPECT_FALSE(plat::fileExists("BHP.csv"));
+}
+
+TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
+  writeFile("BHP.csv", kHistory);
+  writeFile("BAD.csv", "BAD,02 Jan 2004,1,1,1,1\r\nBAD,05 Jan 2004,1,x,1,1\r\n");
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* errorStart;  // what standard error begins with
+  };
+  const Case cases[] = {
+      {"--bogus", kExitUsage, "Kelvanto: "},
+      {"--import", kExitUsage, "Kelvanto: --import needs at least one FILE."},
+      {"--import GONE.csv", kExitUsage, "Kelvanto: GONE.csv: no such file."},
+      {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
+      {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
+      {"--import BHP.csv", kExitDone, ""},
+  };
+  for (const Case& c : cases) {
+    // The program itself, in the working folder.
+    const std::string command =
+        std::string("'") + KELVANTO_PROGRAM + "' " + c.arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    const std::string errors = readFile("err.txt");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments << ": "
+                                                                      << errors;
+    EXPECT_EQ(errors.rfind(c.errorStart, 0), 0u) << c.arguments << ": " << errors;
+  }
+  EXPECT_NE(readFile("BHP.stk"), "");
 }
 
 // --- chart pictures

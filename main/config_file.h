@@ -8,7 +8,7 @@
 // later lines by one.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // The name of the configuration file in the working folder.
 inline constexpr const char* kConfigFileName = "Zazeza.cfg";

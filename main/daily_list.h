@@ -3,7 +3,7 @@
 // the list, so the processed file (now name.bak) leaves it.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // A click on an entry of the daily list (or the highlight moved by the
 // keys): tops up the stock files from the highlighted file by its full path,

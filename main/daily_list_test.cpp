@@ -1,8 +1,5 @@
 #include "main/daily_list.h"
 
-#include <utime.h>
-
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,16 +24,7 @@ class DailyListTest : public plat::testing::WorkingFolderTest {
     form.reset();
     WorkingFolderTest::TearDown();
   }
-  // Highlights `name` in the daily list and clicks it.
-  void click(const std::string& name) {
-    form->FLBox1.update();
-    const std::vector<std::string> items = form->FLBox1.items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] == name) form->FLBox1.setItemIndex(static_cast<int>(i));
-    }
-    ASSERT_TRUE(form->FLBox1.onClick);
-    form->FLBox1.onClick();
-  }
+  void click(const std::string& name) { plat::testing::clickListEntry(form->FLBox1, name); }
   State s;
   std::unique_ptr<TForm1> form;
 };
@@ -45,15 +33,7 @@ TEST_F(DailyListTest, AClickTopsUpTheStockFilesAndTheFileLeavesTheList) {
   writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
   writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n");
   writeFile("readme.txt", "");
-  std::tm day{};
-  day.tm_year = 101;
-  day.tm_mon = 9;
-  day.tm_mday = 5;
-  day.tm_hour = 12;
-  day.tm_isdst = -1;
-  const std::time_t when = std::mktime(&day);
-  const utimbuf times{when, when};
-  ASSERT_EQ(::utime("cw1.txt", &times), 0);
+  setFileDay("cw1.txt", 2001, 10, 5);
 
   click("cw1.txt");
 

@@ -3,7 +3,7 @@
 // imported file leaves it.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // A click on an entry of the history list (or the highlight moved by the
 // keys): imports the highlighted file by its full path, shows the status

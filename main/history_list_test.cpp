@@ -25,16 +25,7 @@ class HistoryListTest : public plat::testing::WorkingFolderTest {
     form.reset();
     WorkingFolderTest::TearDown();
   }
-  // Highlights `name` in the history list and clicks it.
-  void click(const std::string& name) {
-    form->FLBox2.update();
-    const std::vector<std::string> items = form->FLBox2.items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] == name) form->FLBox2.setItemIndex(static_cast<int>(i));
-    }
-    ASSERT_TRUE(form->FLBox2.onClick);
-    form->FLBox2.onClick();
-  }
+  void click(const std::string& name) { plat::testing::clickListEntry(form->FLBox2, name); }
   State s;
   std::unique_ptr<TForm1> form;
 };

@@ -65,8 +65,14 @@ void layOutFrame(plat::Label& frame, int left) {
 
 TForm1::TForm1(State& state) : plat::Form("Form1"), S(state) {
   S.Form1 = this;
+  S.MainLink = this;
   layOut();
   wireEvents();
+}
+
+void TForm1::showTextFile(const std::string& fileName, const std::string& title, int top,
+                          int left, int height, int width) {
+  ShowTextFile(S, fileName, title, top, left, height, width);
 }
 
 void TForm1::layOut() {

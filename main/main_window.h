@@ -7,16 +7,17 @@
 // of the subjects that own them; start-up and activation live in startup.cpp.
 #pragma once
 
-#include "main/state.h"
+#include "chart/main_window_link.h"
+#include "state/state.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu.h"
 
-class TForm1 : public plat::Form {
+class TForm1 : public plat::Form, public MainWindowControlsLink<TForm1> {
  public:
   // Lays out every control and menu entry in its start state, wires the
-  // events and makes itself the state's Form1. Does not run the start-up;
-  // the program entry calls FormCreate.
+  // events and makes itself the state's Form1 and MainLink. Does not run the
+  // start-up; the program entry calls FormCreate.
   explicit TForm1(State& state);
 
   // Start-up: the splash wait, the screen check, the configuration and the
@@ -75,6 +76,10 @@ class TForm1 : public plat::Form {
   plat::CheckBox CheckB140{*this, "CheckB140"};
   plat::CheckBox CheckBAll{*this, "CheckBAll"};
   plat::CheckBox CheckBTC{*this, "CheckBTC"};
+
+  // The text view, as the chart window's Trading results entry reaches it.
+  void showTextFile(const std::string& fileName, const std::string& title, int top, int left,
+                    int height, int width) override;
 
  private:
   void layOut();

@@ -22,6 +22,12 @@ class MainWindowTest : public plat::testing::WorkingFolderTest {
     form.reset();
     WorkingFolderTest::TearDown();
   }
+  // Esc in the text viewer, as the user types it; an error raised by the
+  // save reaches the caller.
+  void pressEsc() {
+    char key = 27;
+    form->Memo2.onKeyPress(key);
+  }
   State s;
   std::unique_ptr<TForm1> form;
 };

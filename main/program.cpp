@@ -12,7 +12,7 @@
 #include "main/main_window.h"
 #include "main/splash_window.h"
 #include "main/startup.h"
-#include "main/state.h"
+#include "state/state.h"
 #include "main/working_folder.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/file_system.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     plat::silenceToolkitWarnings();
   }
   plat::Application app(argc, argv);
-  plat::Application::setTitle(kApplicationTitle);
+  plat::setApplicationTitle(kApplicationTitle);
 
   if (!line.workingFolder.empty()) {
     std::string error;

@@ -2,7 +2,7 @@
 // the "All", "200" and "100" boxes, or the From and To boxes after Detail.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // A press on the stock list: reads the highlighted stock file once to count
 // its lines, report faulty lines and total the volume, sets the day range,

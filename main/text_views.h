@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Shows `fileName` in the viewer at the given place with `title` above it,
 // and gives the viewer the focus. A file that can't be read raises the

@@ -46,11 +46,6 @@ std::map<std::string, int> CountLines(const std::string& text) {
 
 class TextViewsFaultsTest : public MainWindowTest {
  protected:
-  void PressEsc() {
-    char key = 27;
-    Memo2KeyPress(s, key);
-  }
-
   // Files of the folder besides the ones the window itself writes at start.
   std::vector<std::string> Files() { return plat::listFiles("", "*"); }
 };
@@ -65,7 +60,7 @@ TEST_F(TextViewsFaultsTest, AFailedViewerSaveKeepsTheOldFileAndEscAgainSaves) {
         ShowTextFile(s, "Zazeza.cfg", "Configure file   ", 48, 117, 380, 559);
         form->Memo2.setText("edited\r\nconfiguration");
       },
-      [&] { PressEsc(); },
+      [&] { pressEsc(); },
       [&](const FaultRun& run) {
         const std::string now = readFile("Zazeza.cfg");
         EXPECT_TRUE(now == old || now == edited) << run.describe() << ": a torn configuration";
@@ -73,7 +68,7 @@ TEST_F(TextViewsFaultsTest, AFailedViewerSaveKeepsTheOldFileAndEscAgainSaves) {
           EXPECT_EQ(now, old) << run.describe();
         }
         EXPECT_EQ(Files(), filesBefore) << run.describe() << ": a file left behind";
-        if (run.raised) PressEsc();
+        if (run.raised) pressEsc();
         EXPECT_EQ(readFile("Zazeza.cfg"), edited) << run.describe() << ", then Esc again";
       });
 }
@@ -152,9 +147,9 @@ TEST_F(TextViewsFaultsTest, AFailedEscOnTheResultsViewLosesNoTrade) {
         ShowTextFile(s, s.ResultsFileName, "Trading results", 48, 219, 380, 339);
         form->Memo2.setText(kTrades.substr(0, kTrades.size() - 2));
       },
-      [&] { PressEsc(); },
+      [&] { pressEsc(); },
       [&](const FaultRun& run) {
-        if (run.raised) PressEsc();
+        if (run.raised) pressEsc();
         EXPECT_EQ(readFile("Kelvanto.res"), kCleanTrades) << run.describe() << ", then Esc again";
         EXPECT_FALSE(plat::fileExists("Kelvanto.tem")) << run.describe();
       });

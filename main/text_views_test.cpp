@@ -13,13 +13,7 @@
 
 namespace {
 
-class TextViewsTest : public MainWindowTest {
- protected:
-  void pressEsc() {
-    char key = 27;
-    form->Memo2.onKeyPress(key);
-  }
-};
+class TextViewsTest : public MainWindowTest {};
 
 TEST_F(TextViewsTest, EachViewEntryPlacesTheViewer) {
   for (const char* name : {"Kelvantos.man", "Kelvanto.man", "Kelvanto.lst", "ct.lst", "cw1.lst"})
@@ -125,6 +119,54 @@ TEST_F(TextViewsTest, NotesAreNotSavedWhenExitIsChosenFromTheMenu) {
   form->Memo1.setLines({"unsaved"});
   form->ExitKelvanto1.click();
   EXPECT_FALSE(plat::fileExists("Kelvanto.swl"));
+}
+
+TEST_F(TextViewsTest, EachTradingResultsChoiceAppendsABlockThatLeavingTheViewRemoves) {
+  // Repeated identical trades and an empty line are the user's and stay.
+  const std::string trades =
+      "BHP   10000.00   11000.00   1000.00\r\n"
+      "BHP   10000.00   11000.00   1000.00\r\n"
+      "NAB   10000.00    9500.00   -500.00\r\n"
+      "\r\n"
+      "CBA    9999.00   10249.50    250.50\r\n";
+  writeFile("Kelvanto.res", trades);
+  RunStart(s);
+  form->ButGraph.click();
+  ASSERT_TRUE(form->Tradingresults1.enabled());
+
+  form->Tradingresults1.click();
+  form->Tradingresults1.click();
+  // 1750.50 less 119.80 is 1630.70 over 4 trades: 407.675 in single
+  // precision lies just below the half.
+  const std::string block =
+      "     Number of Trades  =          4\r\n"
+      "     Total Gain / Loss =    1750.50\r\n"
+      "     Brokerage + Tax   =    -119.80\r\n"
+      "     Everage Gain/Loss =     407.67\r\n";
+  EXPECT_EQ(readFile("Kelvanto.res"), trades + block + block);
+  EXPECT_EQ(form->Label9.caption(), "Trading results");
+  EXPECT_EQ(form->Memo2.left(), 219);
+  EXPECT_EQ(form->Memo2.width(), 339);
+  const std::vector<std::string> shown = form->Memo2.lines();
+  ASSERT_EQ(shown.size(), 13u);
+  EXPECT_EQ(shown[5], "     Number of Trades  =          4");
+  EXPECT_EQ(shown[12], "     Everage Gain/Loss =     407.67");
+
+  pressEsc();
+  EXPECT_EQ(readFile("Kelvanto.res"), trades);
+  EXPECT_FALSE(plat::fileExists("Kelvanto.tem"));
+  EXPECT_TRUE(sink.records.empty());
+}
+
+TEST_F(TextViewsTest, AFaultyTradeLineLeavesTheTradingResultsViewClosed) {
+  writeFile("Kelvanto.res", "BHP   10000.00   11000.00   abc\r\n");
+  RunStart(s);
+  form->ButGraph.click();
+  form->Tradingresults1.click();
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
+  EXPECT_FALSE(form->Memo2.visible());
+  EXPECT_EQ(readFile("Kelvanto.res"), "BHP   10000.00   11000.00   abc\r\n");
 }
 
 class ResultsCleanUpTest : public plat::testing::WorkingFolderTest {

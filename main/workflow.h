@@ -3,7 +3,7 @@
 // of the status line.
 #pragma once
 
-#include "main/state.h"
+#include "state/state.h"
 
 // Start: reads the configuration again and fills the history and daily
 // price lists.

@@ -4,19 +4,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <exception>
-
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace plat {
 
 namespace {
-
-std::string& titleText() {
-  static std::string title;
-  return title;
-}
 
 int testScreenWidth = 0;
 int testScreenHeight = 0;
@@ -35,17 +28,13 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
   // Only the main form's close ends the program; hiding every window (the
   // main window while the chart shows) must not.
   QApplication::setQuitOnLastWindowClosed(false);
+  bridge::useMessageBoxes(true);
 }
 
 Application::~Application() {
+  bridge::useMessageBoxes(false);
   mainForm = nullptr;
 }
-
-// Not Qt's display name: window systems would append it to every window
-// title, the chart's summary line included.
-void Application::setTitle(const std::string& title) { titleText() = title; }
-
-const std::string& Application::title() { return titleText(); }
 
 int Application::run(Form& form) {
   mainForm = &form;
@@ -75,21 +64,6 @@ void silenceToolkitWarnings() {
           previous(type, context, text);
         }
       });
-}
-
-void dispatch(const std::function<void()>& handler) noexcept {
-  if (!handler) return;
-  try {
-    try {
-      handler();
-    } catch (const std::exception& e) {
-      showErrorBox(e.what());
-    } catch (...) {
-      showErrorBox("An unexpected error occurred");
-    }
-  } catch (...) {
-    // The error box itself failed (out of memory): nothing left to show.
-  }
 }
 
 int screenWidth() {

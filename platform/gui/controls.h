@@ -3,7 +3,7 @@
 // program's control name as its object name, so that screen readers and UI
 // automation see the real widgets.
 //
-// Events run through dispatch() (application.h):
+// Events run through dispatch() (runtime/messages.h):
 // - onEnter / onExit when the control gains or loses the input focus (opening
 //   a menu or switching to another application is no exit);
 // - a button click first moves the focus to the button, so the old control's

@@ -6,7 +6,7 @@
 // its canvas draws on; the paint event runs the paint handler when the window
 // needs repainting and then shows the image.
 //
-// Events run through dispatch() (application.h). The activate handler runs
+// Events run through dispatch() (runtime/messages.h). The activate handler runs
 // when the form becomes the active window and again after a message box
 // shown over it closes.
 #pragma once

@@ -1,5 +1,6 @@
-// Message boxes: real Qt dialogs, or the records of a test sink. Both ways
-// end the same: the activate handler of the window that was active runs once.
+// Message boxes: real Qt dialogs as the standard sink of messages. Whichever
+// sink takes a message, the window that was active is activated once after
+// it, as after a real box closing.
 #include <QMessageBox>
 #include <QWidget>
 
@@ -11,84 +12,55 @@ namespace plat {
 
 namespace {
 
-MessageSink* installedSink = nullptr;
+class MessageBoxes : public MessageSink {
+ public:
+  bool receive(const MessageRecord& record) override {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QString shown = bridge::messageBoxText(record.text);
+    switch (record.kind) {
+      case MessageRecord::Kind::Message:
+        break;
+      case MessageRecord::Kind::Question:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+      case MessageRecord::Kind::Error:
+        icon = QMessageBox::Critical;
+        shown = bridge::errorBoxText(record.text);
+        break;
+    }
+    // Over the active window, unless that takes no input (the splash).
+    Form* owner = Form::activeForm();
+    QWidget* parent = (owner != nullptr && owner->visible() && owner->enabled())
+                          ? owner->widget()
+                          : nullptr;
+    QMessageBox box(icon, bridge::toQString(record.caption), shown, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (record.kind == MessageRecord::Kind::Question) {
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
+    }
+    return box.exec() == QMessageBox::Yes;
+  }
+};
 
-bool showBox(MessageRecord::Kind kind, const std::string& text) {
+MessageBoxes boxes;
+
+bool DeliverAmongForms(MessageSink& sink, const MessageRecord& record) {
   Form* owner = Form::activeForm();
-  bool answer = false;
-  if (installedSink != nullptr) {
-    answer = installedSink->receive(MessageRecord{kind, Application::title(), text});
-    if (owner != nullptr) owner->endModalBox(false);
-    return answer;
-  }
-
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-  QString shown = bridge::messageBoxText(text);
-  switch (kind) {
-    case MessageRecord::Kind::Message:
-      break;
-    case MessageRecord::Kind::Question:
-      icon = QMessageBox::Question;
-      buttons = QMessageBox::Yes | QMessageBox::No;
-      break;
-    case MessageRecord::Kind::Error:
-      icon = QMessageBox::Critical;
-      shown = bridge::errorBoxText(text);
-      break;
-  }
-  // Over the active window, unless that takes no input (the splash).
-  QWidget* parent = (owner != nullptr && owner->visible() && owner->enabled())
-                        ? owner->widget()
-                        : nullptr;
-  QMessageBox box(icon, bridge::toQString(Application::title()), shown, buttons, parent);
-  box.setTextFormat(Qt::PlainText);
-  if (kind == MessageRecord::Kind::Question) {
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-  }
-  if (owner != nullptr) owner->beginModalBox();
-  answer = box.exec() == QMessageBox::Yes;
-  if (owner != nullptr) owner->endModalBox(true);
+  const bool realBox = &sink == &boxes;
+  if (owner != nullptr && realBox) owner->beginModalBox();
+  const bool answer = sink.receive(record);
+  if (owner != nullptr) owner->endModalBox(realBox);
   return answer;
 }
 
 }  // namespace
 
-void showMessage(const std::string& text) { showBox(MessageRecord::Kind::Message, text); }
-
-void FaultMessages::show(const std::string& text) {
-  ++count_;
-  if (count_ <= kShown) showMessage(text);
-}
-
-void FaultMessages::finish() {
-  if (count_ <= kShown) return;
-  showMessage("In all " + std::to_string(count_) + " faulty lines were left out (" +
-              std::to_string(count_ - kShown) + " of them not shown).");
-}
-
-bool askYesNo(const std::string& text) { return showBox(MessageRecord::Kind::Question, text); }
-
-void showErrorBox(const std::string& text) { showBox(MessageRecord::Kind::Error, text); }
-
-void setMessageSink(MessageSink* sink) { installedSink = sink; }
-
-MessageSink* messageSink() { return installedSink; }
-
-bool RecordingSink::receive(const MessageRecord& record) {
-  records.push_back(record);
-  if (record.kind != MessageRecord::Kind::Question || answers.empty()) return true;
-  bool answer = answers.front();
-  answers.pop_front();
-  return answer;
-}
-
-std::vector<std::string> RecordingSink::texts() const {
-  std::vector<std::string> all;
-  all.reserve(records.size());
-  for (const MessageRecord& record : records) all.push_back(record.text);
-  return all;
+void bridge::useMessageBoxes(bool on) {
+  setStandardMessageSink(on ? &boxes : nullptr);
+  setMessageDelivery(on ? &DeliverAmongForms : nullptr);
 }
 
 QString bridge::messageBoxText(std::string_view text) {

@@ -16,7 +16,7 @@ class MessagesTest : public testing::WorkingFolderTest {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
-    Application::setTitle("Kelvanto");
+    setApplicationTitle("Kelvanto");
     form.onActivate = [this] { ++activations; };
   }
 
@@ -31,52 +31,6 @@ class MessagesTest : public testing::WorkingFolderTest {
   Form form{"Form1"};
   int activations = 0;
 };
-
-TEST_F(MessagesTest, SinkRecordsEveryBoxAndAnswersQuestionsInTurn) {
-  sink.answers = {false, true};
-  showMessage("Line one\rLine two");
-  EXPECT_FALSE(askYesNo("Replace?"));
-  EXPECT_TRUE(askYesNo("Replace?"));
-  EXPECT_TRUE(askYesNo("Replace?"));  // an empty queue answers Yes
-  showErrorBox("File not found");
-
-  ASSERT_EQ(sink.records.size(), 5u);
-  EXPECT_EQ(sink.records[0].kind, MessageRecord::Kind::Message);
-  EXPECT_EQ(sink.records[0].caption, "Kelvanto");
-  EXPECT_EQ(sink.records[0].text, "Line one\rLine two");
-  EXPECT_EQ(sink.records[1].kind, MessageRecord::Kind::Question);
-  EXPECT_EQ(sink.records[4].kind, MessageRecord::Kind::Error);
-}
-
-TEST_F(MessagesTest, FaultMessagesShowTenAndCountTheRest) {
-  struct Case {
-    int faults;
-    std::size_t boxes;
-    const char* last;
-  };
-  const Case cases[] = {
-      {0, 0, nullptr},
-      {1, 1, "fault 1"},
-      {10, 10, "fault 10"},
-      {11, 11, "In all 11 faulty lines were left out (1 of them not shown)."},
-      {200000, 11, "In all 200000 faulty lines were left out (199990 of them not shown)."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.faults);
-    sink.clear();
-    FaultMessages faults;
-    for (int i = 1; i <= c.faults; ++i) faults.show("fault " + std::to_string(i));
-    faults.finish();
-    EXPECT_EQ(faults.count(), c.faults);
-    ASSERT_EQ(sink.records.size(), c.boxes);
-    if (c.last != nullptr) {
-      EXPECT_EQ(sink.records.back().text, c.last);
-    }
-    if (c.boxes > 0) {
-      EXPECT_EQ(sink.records[0].text, "fault 1");
-    }
-  }
-}
 
 TEST_F(MessagesTest, BoxTextTurnsCarriageReturnsIntoLineBreaks) {
   struct Case {
@@ -105,33 +59,6 @@ TEST_F(MessagesTest, ErrorBoxEndsItsTextWithAFullStop) {
   EXPECT_EQ(bridge::errorBoxText("'x' is not a valid integer value"),
             QStringLiteral("'x' is not a valid integer value."));
   EXPECT_EQ(bridge::errorBoxText(""), QString());
-}
-
-TEST_F(MessagesTest, ErrorInAHandlerEndsItShowsTheErrorBoxAndTheProgramGoesOn) {
-  std::vector<std::string> steps;
-  auto failing = [&](auto error) {
-    return [&steps, error] {
-      steps.push_back("before");
-      throw error;
-      steps.push_back("after");
-    };
-  };
-  dispatch(failing(InOutError(2)));
-  dispatch(failing(ConvertError("'x' is not a valid integer value")));
-  dispatch(failing(std::runtime_error("plain")));
-  dispatch(failing(42));
-  dispatch([&] { steps.push_back("next handler"); });
-
-  EXPECT_EQ(steps, (std::vector<std::string>{"before", "before", "before", "before",
-                                             "next handler"}));
-  ASSERT_EQ(sink.records.size(), 4u);
-  for (const MessageRecord& record : sink.records) {
-    EXPECT_EQ(record.kind, MessageRecord::Kind::Error);
-  }
-  EXPECT_EQ(sink.records[0].text, "File not found");
-  EXPECT_EQ(sink.records[1].text, "'x' is not a valid integer value");
-  EXPECT_EQ(sink.records[2].text, "plain");
-  EXPECT_FALSE(sink.records[3].text.empty());
 }
 
 TEST_F(MessagesTest, ActivateHandlerRunsOnceAfterEachRecordedBox) {

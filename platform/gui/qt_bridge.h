@@ -51,5 +51,10 @@ QString errorBoxText(std::string_view text);
 // The application's hooks for the main form: its close ends the event loop.
 void formClosed(Form& form);
 
+// Makes message boxes the standard sink of messages, with the activation
+// after each message; `on` false takes both back (the application object
+// going).
+void useMessageBoxes(bool on);
+
 }  // namespace bridge
 }  // namespace plat

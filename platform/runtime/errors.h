@@ -1,6 +1,6 @@
 // Errors raised by the platform layer inside an event handler.
 //
-// A handler never catches these itself: the event dispatch (gui/application.h)
+// A handler never catches these itself: the event dispatch (messages.h)
 // catches them once, shows what() in the standard error box and lets the
 // program go on. Files keep whatever was written before the error.
 #pragma once

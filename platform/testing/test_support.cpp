@@ -1,6 +1,7 @@
 #include "platform/testing/test_support.h"
 
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,17 @@ void clickListEntry(FileListBox& list, int row, MouseButton button) {
                                    : button == MouseButton::Right ? Qt::RightButton
                                                                   : Qt::MiddleButton;
   QTest::mouseClick(widget->viewport(), qtButton, {}, at);
+}
+
+void clickListEntry(FileListBox& list, const std::string& name) {
+  list.update();
+  list.setItemIndex(-1);
+  const std::vector<std::string> items = list.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == name) list.setItemIndex(static_cast<int>(i));
+  }
+  ASSERT_TRUE(list.onClick);
+  list.onClick();
 }
 
 Application& application() { return *theApplication; }
@@ -66,6 +78,18 @@ std::string WorkingFolderTest::readFile(const std::string& name) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+void WorkingFolderTest::setFileDay(const std::string& name, int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  const utimbuf times{when, when};
+  ASSERT_EQ(::utime(name.c_str(), &times), 0) << name;
 }
 
 }  // namespace plat::testing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/gui/application.h"
@@ -20,6 +21,10 @@ namespace plat::testing {
 // Presses and releases `button` over entry `row` of a shown file list, as a
 // user's click does.
 void clickListEntry(FileListBox& list, int row, MouseButton button);
+// Re-reads the folder into `list`, highlights the entry `name` (none when it
+// is not listed) and runs the list's click handler, as a click on the entry
+// does; an error raised by the handler reaches the caller.
+void clickListEntry(FileListBox& list, const std::string& name);
 
 // The one application object of a test program, made by test_main.cpp.
 Application& application();
@@ -34,6 +39,9 @@ class WorkingFolderTest : public ::testing::Test {
   static void writeFile(const std::string& name, const std::string& bytes);
   // The whole file byte for byte; empty when it does not exist.
   static std::string readFile(const std::string& name);
+  // Dates the file to noon, local time, of the given day (a daily price
+  // file's date is its modification time).
+  static void setFileDay(const std::string& name, int year, int month, int day);
   // Texts of the message boxes shown so far.
   std::vector<std::string> messages() const { return sink.texts(); }
 

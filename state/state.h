@@ -14,6 +14,7 @@
 #include "platform/runtime/short_string.h"
 #include "platform/runtime/text_file.h"
 
+class MainWindowLink;
 class TForm1;
 class TForm2;
 class TSplashform;
@@ -23,6 +24,8 @@ struct State {
   TForm1* Form1 = nullptr;
   TForm2* Form2 = nullptr;
   TSplashform* Splashform = nullptr;
+  // The main window as the chart window reaches it (the same window as Form1).
+  MainWindowLink* MainLink = nullptr;
 
   // File names.
   std::string CurrentFileName;

@@ -1,0 +1,112 @@
+#include "platform/runtime/messages.h"
+
+#include <exception>
+#include <iostream>
+
+namespace plat {
+
+namespace {
+
+MessageSink* installedSink = nullptr;
+MessageSink* standardSink = nullptr;
+MessageDelivery delivery = nullptr;
+
+std::string& titleText() {
+  static std::string title;
+  return title;
+}
+
+// With no window and no sink of the program's own, a message must not get
+// lost: it goes to standard error, and a question changes nothing.
+class StandardErrorSink : public MessageSink {
+ public:
+  bool receive(const MessageRecord& record) override {
+    std::string text = record.text;
+    for (char& c : text) {
+      if (c == '\r') c = '\n';
+    }
+    std::cerr << (record.caption.empty() ? std::string() : record.caption + ": ") << text
+              << (record.kind == MessageRecord::Kind::Question ? " (answered No)" : "") << '\n';
+    return false;
+  }
+};
+
+bool Deliver(MessageRecord::Kind kind, const std::string& text) {
+  static StandardErrorSink standardError;
+  MessageSink& sink = installedSink   ? *installedSink
+                      : standardSink ? *standardSink
+                                     : standardError;
+  const MessageRecord record{kind, titleText(), text};
+  return delivery != nullptr ? delivery(sink, record) : sink.receive(record);
+}
+
+}  // namespace
+
+void setApplicationTitle(const std::string& title) { titleText() = title; }
+
+const std::string& applicationTitle() { return titleText(); }
+
+void showMessage(const std::string& text) { Deliver(MessageRecord::Kind::Message, text); }
+
+bool askYesNo(const std::string& text) { return Deliver(MessageRecord::Kind::Question, text); }
+
+void showErrorBox(const std::string& text) { Deliver(MessageRecord::Kind::Error, text); }
+
+void dispatch(const std::function<void()>& handler) noexcept {
+  if (!handler) return;
+  try {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      showErrorBox(e.what());
+    } catch (...) {
+      showErrorBox("An unexpected error occurred");
+    }
+  } catch (...) {
+    // The error box itself failed (out of memory): nothing left to show.
+  }
+}
+
+void FaultMessages::show(const std::string& text) {
+  ++count_;
+  if (count_ <= kShown) showMessage(text);
+}
+
+void FaultMessages::finish() {
+  if (count_ <= kShown) return;
+  showMessage("In all " + std::to_string(count_) + " faulty lines were left out (" +
+              std::to_string(count_ - kShown) + " of them not shown).");
+}
+
+MessageSink* setMessageSink(MessageSink* sink) {
+  MessageSink* replaced = installedSink;
+  installedSink = sink;
+  return replaced;
+}
+
+MessageSink* messageSink() { return installedSink; }
+
+MessageSink* setStandardMessageSink(MessageSink* sink) {
+  MessageSink* replaced = standardSink;
+  standardSink = sink;
+  return replaced;
+}
+
+void setMessageDelivery(MessageDelivery deliver) { delivery = deliver; }
+
+bool RecordingSink::receive(const MessageRecord& record) {
+  records.push_back(record);
+  if (record.kind != MessageRecord::Kind::Question || answers.empty()) return true;
+  bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::vector<std::string> RecordingSink::texts() const {
+  std::vector<std::string> all;
+  all.reserve(records.size());
+  for (const MessageRecord& record : records) all.push_back(record.text);
+  return all;
+}
+
+}  // namespace plat

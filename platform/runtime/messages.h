@@ -1,0 +1,101 @@
+// The program's messages to its user, and the one place where an error
+// raised inside a handler is caught.
+//
+// A message (OK only), a Yes/No question and the standard error box are all
+// captioned with the application title and go to one sink: the window layer
+// installs one that shows message boxes, the command line one that prints
+// each message on standard error, tests one that records them. So the data
+// routines can report to the user with or without a window.
+//
+// A sink installed with setMessageSink() takes every message; with none, the
+// standard sink does (the window layer's boxes once its application object
+// exists); with neither, messages are printed on standard error and
+// questions are answered No.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The task-bar title and caption of every message box.
+void setApplicationTitle(const std::string& title);
+const std::string& applicationTitle();
+
+// A modal message with an OK button. "\r" in the text is a line break.
+void showMessage(const std::string& text);
+// A Yes/No question; true for Yes.
+bool askYesNo(const std::string& text);
+// The standard error box.
+void showErrorBox(const std::string& text);
+
+// Runs one handler. A PlatformError, a std::exception or anything else raised
+// inside it ends the handler and is shown in the standard error box; the
+// caller goes on.
+void dispatch(const std::function<void()>& handler) noexcept;
+
+// The fault messages of one run of a file reader. A file of garbage must not
+// bury the user under one box per line: the first kShown are shown as they
+// come, the rest are only counted, and finish() then shows one more box that
+// says how many faulty lines were left out in all.
+class FaultMessages {
+ public:
+  static constexpr int kShown = 10;
+  void show(const std::string& text);
+  // Shows the count of all faults when some were not shown; does nothing
+  // otherwise. Call it once the reader is through.
+  void finish();
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
+// --- sinks
+
+struct MessageRecord {
+  enum class Kind { Message, Question, Error };
+  Kind kind;
+  std::string caption;
+  std::string text;  // as the program passed it ("\r" unchanged)
+};
+
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  // Receives one message; the result answers a question (true = Yes).
+  virtual bool receive(const MessageRecord& record) = 0;
+};
+
+// Installs a sink for every message from now on (nullptr hands them back to
+// the standard sink). The caller keeps ownership. Returns the sink replaced.
+MessageSink* setMessageSink(MessageSink* sink);
+// The sink installed, or nullptr.
+MessageSink* messageSink();
+
+// The sink used when none is installed (nullptr: standard error). The window
+// layer's application object sets it. Returns the sink replaced.
+MessageSink* setStandardMessageSink(MessageSink* sink);
+
+// How a message reaches its sink: `deliver` hands `record` to `sink` and
+// returns the answer. The window layer puts its own in place so that, after
+// every message, whichever sink took it, the window that was active is
+// activated again; nullptr hands the record straight to the sink.
+using MessageDelivery = bool (*)(MessageSink& sink, const MessageRecord& record);
+void setMessageDelivery(MessageDelivery deliver);
+
+// A sink that keeps every message and answers questions from a queue (Yes
+// when the queue is empty).
+class RecordingSink : public MessageSink {
+ public:
+  bool receive(const MessageRecord& record) override;
+  std::vector<MessageRecord> records;
+  std::deque<bool> answers;
+  // The texts of all messages in order.
+  std::vector<std::string> texts() const;
+  void clear() { records.clear(); }
+};
+
+}  // namespace plat

@@ -1,0 +1,133 @@
+#include "platform/runtime/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/testing/test_support.h"
+
+namespace plat {
+namespace {
+
+class RuntimeMessagesTest : public testing::WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    setApplicationTitle("Kelvanto");
+  }
+};
+
+TEST_F(RuntimeMessagesTest, SinkRecordsEveryBoxAndAnswersQuestionsInTurn) {
+  sink.answers = {false, true};
+  showMessage("Line one\rLine two");
+  EXPECT_FALSE(askYesNo("Replace?"));
+  EXPECT_TRUE(askYesNo("Replace?"));
+  EXPECT_TRUE(askYesNo("Replace?"));  // an empty queue answers Yes
+  showErrorBox("File not found");
+
+  ASSERT_EQ(sink.records.size(), 5u);
+  EXPECT_EQ(sink.records[0].kind, MessageRecord::Kind::Message);
+  EXPECT_EQ(sink.records[0].caption, "Kelvanto");
+  EXPECT_EQ(sink.records[0].text, "Line one\rLine two");
+  EXPECT_EQ(sink.records[1].kind, MessageRecord::Kind::Question);
+  EXPECT_EQ(sink.records[4].kind, MessageRecord::Kind::Error);
+}
+
+TEST_F(RuntimeMessagesTest, FaultMessagesShowTenAndCountTheRest) {
+  struct Case {
+    int faults;
+    std::size_t boxes;
+    const char* last;
+  };
+  const Case cases[] = {
+      {0, 0, nullptr},
+      {1, 1, "fault 1"},
+      {10, 10, "fault 10"},
+      {11, 11, "In all 11 faulty lines were left out (1 of them not shown)."},
+      {200000, 11, "In all 200000 faulty lines were left out (199990 of them not shown)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    sink.clear();
+    FaultMessages faults;
+    for (int i = 1; i <= c.faults; ++i) faults.show("fault " + std::to_string(i));
+    faults.finish();
+    EXPECT_EQ(faults.count(), c.faults);
+    ASSERT_EQ(sink.records.size(), c.boxes);
+    if (c.last != nullptr) {
+      EXPECT_EQ(sink.records.back().text, c.last);
+    }
+    if (c.boxes > 0) {
+      EXPECT_EQ(sink.records[0].text, "fault 1");
+    }
+  }
+}
+
+TEST_F(RuntimeMessagesTest, ErrorInAHandlerEndsItShowsTheErrorBoxAndTheProgramGoesOn) {
+  std::vector<std::string> steps;
+  auto failing = [&](auto error) {
+    return [&steps, error] {
+      steps.push_back("before");
+      throw error;
+      steps.push_back("after");
+    };
+  };
+  dispatch(failing(InOutError(2)));
+  dispatch(failing(ConvertError("'x' is not a valid integer value")));
+  dispatch(failing(std::runtime_error("plain")));
+  dispatch(failing(42));
+  dispatch([&] { steps.push_back("next handler"); });
+
+  EXPECT_EQ(steps, (std::vector<std::string>{"before", "before", "before", "before",
+                                             "next handler"}));
+  ASSERT_EQ(sink.records.size(), 4u);
+  for (const MessageRecord& record : sink.records) {
+    EXPECT_EQ(record.kind, MessageRecord::Kind::Error);
+  }
+  EXPECT_EQ(sink.records[0].text, "File not found");
+  EXPECT_EQ(sink.records[1].text, "'x' is not a valid integer value");
+  EXPECT_EQ(sink.records[2].text, "plain");
+  EXPECT_FALSE(sink.records[3].text.empty());
+}
+
+TEST_F(RuntimeMessagesTest, TheInstalledSinkTakesMessagesUntilItIsTakenBack) {
+  RecordingSink standard;
+  RecordingSink inner;
+  MessageSink* const windowBoxes = setStandardMessageSink(&standard);
+
+  EXPECT_EQ(setMessageSink(&inner), &sink);
+  showMessage("to the inner sink");
+  EXPECT_EQ(setMessageSink(nullptr), &inner);
+  showMessage("to the standard sink");
+  setMessageSink(&sink);
+  showMessage("to the test's sink");
+
+  setStandardMessageSink(windowBoxes);
+  EXPECT_EQ(inner.texts(), std::vector<std::string>{"to the inner sink"});
+  EXPECT_EQ(standard.texts(), std::vector<std::string>{"to the standard sink"});
+  EXPECT_EQ(messages(), std::vector<std::string>{"to the test's sink"});
+}
+
+TEST_F(RuntimeMessagesTest, WithNoSinkAtAllMessagesGoToStandardErrorAndQuestionsAreAnsweredNo) {
+  MessageSink* const windowBoxes = setStandardMessageSink(nullptr);
+  setMessageSink(nullptr);
+  ::testing::internal::CaptureStderr();
+  showMessage("first\rsecond");
+  const bool answer = askYesNo("Replace?");
+  dispatch([] { throw InOutError(kFileNotFound, "BHP.stk"); });
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  setMessageSink(&sink);
+  setStandardMessageSink(windowBoxes);
+
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(printed,
+            "Kelvanto: first\nsecond\n"
+            "Kelvanto: Replace? (answered No)\n"
+            "Kelvanto: " + std::string(InOutError(kFileNotFound, "BHP.stk").what()) + "\n");
+}
+
+}  // namespace
+}  // namespace plat
