@@ -52,8 +52,18 @@ void Canvas::lineTo(int x, int y) {
   const int imageHeight = height();
   // On a high-density image one canvas pixel covers a block of image pixels.
   const qreal ratio = image_->devicePixelRatio();
+  // A window's image is 32-bit RGB: its pixels are written straight into
+  // its rows, as setPixel would write them but without its checks for
+  // every pixel. A chart draws a few hundred thousand of them per painting.
+  uchar* const rows =
+      ratio == 1 && image_->format() == QImage::Format_RGB32 ? image_->bits() : nullptr;
+  const qsizetype rowBytes = image_->bytesPerLine();
   auto plot = [&](int px, int py, QRgb rgb) {
     if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
+    if (rows != nullptr) {
+      reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = 0xff000000 | rgb;
+      return;
+    }
     if (ratio == 1) {
       image_->setPixel(px, py, rgb);
       return;
@@ -102,14 +112,21 @@ void Canvas::lineTo(int x, int y) {
     const int right = std::min(imageWidth - 1, std::max(x0, x) + reach);
     const int top = std::max(0, std::min(y0, y) - reach);
     const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
+    const double radius2 = radius * radius;
     for (int py = top; py <= bottom; ++py) {
+      const double sy = py + offset - ay;
+      // Across a horizontal line the distance is sy itself; a row beyond the
+      // radius holds no pixel of it.
+      if (vy == 0 && sy * sy > radius2) continue;
       for (int px = left; px <= right; ++px) {
-        double sx = px + offset - ax;
-        double sy = py + offset - ay;
+        const double sx = px + offset - ax;
+        // The same across a vertical line, for columns: the test below
+        // would fail, as adding a square never makes a sum smaller.
+        if (vx == 0 && sx * sx > radius2) continue;
         double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
         double ex = sx - t * vx;
         double ey = sy - t * vy;
-        if (ex * ex + ey * ey <= radius * radius) plot(px, py, ink);
+        if (ex * ex + ey * ey <= radius2) plot(px, py, ink);
       }
     }
   }

@@ -25,42 +25,6 @@ std::size_t skipDigits(std::string_view text, std::size_t& i) {
   return i - start;
 }
 
-// Prices in files have a few digits and no exponent, and are read many
-// thousands of times per chart: such a number is m / 10^k with m below 10^15
-// and k below 16, both exactly held by a double, and one division rounds
-// the exact quotient to the nearest double just as a full decimal
-// conversion does. Takes digits with an optional sign and an optional point
-// followed by digits, at most 15 in all; false for anything else, which is
-// left to the full conversion.
-static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
-bool parseShortDecimal(std::string_view token, double& out) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  constexpr std::size_t kMaxDigits = 15;
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '-' || *p == '+')) ++p;
-  if (static_cast<std::size_t>(end - p) > kMaxDigits + 1) return false;
-  std::int64_t mantissa = 0;
-  const char* const wholeStart = p;
-  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
-  if (p == wholeStart) return false;
-  std::size_t fractionDigits = 0;
-  if (p < end && *p == '.') {
-    const char* const fractionStart = ++p;
-    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
-    fractionDigits = static_cast<std::size_t>(p - fractionStart);
-    if (fractionDigits == 0) return false;
-  }
-  if (p != end || static_cast<std::size_t>(p - wholeStart) - (fractionDigits > 0) > kMaxDigits) {
-    return false;
-  }
-  const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-  out = negative ? -value : value;
-  return true;
-}
-
 // Every price written to a file has 3 decimals, and a top-up writes
 // thousands: a value below 10^14 with at most 4 decimals is scaled by 10^d
 // exactly (the 53 bits of a double times 5^d fit the 64 of a long double),
@@ -270,7 +234,14 @@ bool parseInteger(std::string_view token, std::int32_t& out) {
 }
 
 bool parseReal(std::string_view token, double& out) {
-  if (parseShortDecimal(token, out)) return true;
+  const char* const tokenEnd = token.data() + token.size();
+  double shortValue = 0;
+  // (An empty token may have no data at all, which the null pointer of a
+  // failed conversion would match.)
+  if (!token.empty() && parseShortDecimalPrefix(token.data(), tokenEnd, shortValue) == tokenEnd) {
+    out = shortValue;
+    return true;
+  }
   std::size_t i = 0;
   bool negative = false;
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
