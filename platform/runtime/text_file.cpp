@@ -97,6 +97,41 @@ off_t findEndMarker(int fd, off_t size) {
   return -1;
 }
 
+// Opens the file `name` by the name that resolveName gives it, passing the
+// fault seam `check` before the descriptor is handed out; `path` is left
+// with the path opened or tried. A file that exists under its exact name is
+// opened at once, which is what looking its name up first would find; only a
+// missing one is looked for in other letter cases. With `lookFirst` (a file
+// to be made) the name is looked up before anything is opened, so that no
+// new file is made beside one that differs in case. Returns the descriptor,
+// or -1 with errno telling why.
+template <class Check, class Open>
+int openByName(const std::string& name, bool lookFirst, std::string& path, Check check,
+               Open open) {
+  if (!lookFirst && !name.empty()) {
+    path = name;
+    const int fd = open(path);
+    if (fd >= 0) {
+      try {
+        check(path);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) {
+      const int err = errno;
+      check(path);
+      errno = err;
+      return -1;
+    }
+  }
+  path = resolveName(name);
+  check(path);
+  return open(path);
+}
+
 bool folderOfExists(const std::string& path) {
   const std::size_t slash = path.rfind(kPathSeparator);
   if (slash == std::string::npos) return true;
@@ -118,16 +153,20 @@ void TextFile::assign(std::string_view name) {
 
 void TextFile::open(Mode mode, int flags, int missingCode) {
   closeQuietly();
-  const std::string path = resolveName(name_);
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
-  checkFault(op, path);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES && op == FileOp::Append) {
-    // Reading the end marker is a courtesy; a write-only file still appends.
-    fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
-  }
+  const auto openPath = [&](const std::string& path) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES && op == FileOp::Append) {
+      // Reading the end marker is a courtesy; a write-only file still appends.
+      fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
+    }
+    return fd;
+  };
+  std::string path;
+  const int fd = openByName(name_, op == FileOp::Create, path,
+                            [&](const std::string& p) { checkFault(op, p); }, openPath);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) {
@@ -421,13 +460,17 @@ void TextFile::writeLine(std::string_view text) {
 
 std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
   const std::string fileName(name);
-  const std::string path = resolveName(name);
-  try {
-    checkFileFault(FileOp::OpenRead, path);
-  } catch (const InOutError& error) {
-    throw error.naming(fileName);
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string path;
+  const int fd = openByName(
+      fileName, false, path,
+      [&](const std::string& p) {
+        try {
+          checkFileFault(FileOp::OpenRead, p);
+        } catch (const InOutError& error) {
+          throw error.naming(fileName);
+        }
+      },
+      [](const std::string& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) throw inOutErrorFromErrno(errno, fileName);
   const auto fail = [&] {
     const int err = errno;
