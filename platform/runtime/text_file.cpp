@@ -358,6 +358,11 @@ std::string TextFile::readLine() {
   return line;
 }
 
+void TextFile::readLine(std::string& line) {
+  line.assign(readField(SIZE_MAX));
+  readln();
+}
+
 std::string_view TextFile::readToken(std::size_t maxChars) {
   // Blanks and control characters before the token, up to a line end or a
   // character 26, which ends the file.

@@ -98,6 +98,9 @@ class TextFile {
   void skipBufferedLine(std::string_view line);
   // readString() followed by readln().
   std::string readLine();
+  // The same into `line`, which keeps its storage: for readers that go
+  // through thousands of lines.
+  void readLine(std::string& line);
 
   // --- writing (the file must be open for writing, else InOutError 105)
 
