@@ -350,10 +350,11 @@ void LookUpStockTitle(State& s) {
   {
     CloseOnError guard(list);
     while (!list.eof()) {
-      const std::string code = list.readString(5);
-      const std::string name = list.readString(30);
+      // The fields are looked at where they stand in the read buffer.
+      const bool match = list.readField(5) == s.StockCode.str();
+      const std::string_view name = list.readField(30);
+      if (match) s.StockTitle = name;
       list.readln();
-      if (code == s.StockCode.str()) s.StockTitle = name;
     }
   }
   list.close();
