@@ -30,6 +30,23 @@ QFont canvasFont(const Font& font) {
 Canvas::Canvas(QImage* image, std::function<void()> changed)
     : image_(image), changed_(std::move(changed)) {}
 
+struct Canvas::FontCache {
+  explicit FontCache(const Font& font)
+      : font(font), qfont(canvasFont(font)), metrics(qfont) {}
+  bool holds(const Font& other) const {
+    return other.name == font.name && other.pixelHeight == font.pixelHeight &&
+           other.bold == font.bold && other.italic == font.italic;
+  }
+  Font font;
+  QFont qfont;
+  QFontMetrics metrics;
+};
+
+const Canvas::FontCache& Canvas::fontCache() const {
+  if (!fontCache_ || !fontCache_->holds(font)) fontCache_ = std::make_shared<FontCache>(font);
+  return *fontCache_;
+}
+
 void Canvas::moveTo(int x, int y) {
   x_ = x;
   y_ = y;
@@ -147,8 +164,8 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
 // brush first; the current position then moves to the text's end, as the
 // original canvas did.
 void Canvas::textOut(int x, int y, const std::string& text) {
-  QFont qfont = canvasFont(font);
-  QFontMetrics metrics(qfont);
+  const QFont& qfont = fontCache().qfont;
+  const QFontMetrics& metrics = fontCache().metrics;
   QString shown = bridge::toQString(text);
   int advance = metrics.horizontalAdvance(shown);
   QPainter painter(image_);
@@ -164,12 +181,10 @@ void Canvas::textOut(int x, int y, const std::string& text) {
 }
 
 int Canvas::textWidth(const std::string& text) const {
-  return QFontMetrics(canvasFont(font)).horizontalAdvance(bridge::toQString(text));
+  return fontCache().metrics.horizontalAdvance(bridge::toQString(text));
 }
 
-int Canvas::textHeight(const std::string&) const {
-  return QFontMetrics(canvasFont(font)).height();
-}
+int Canvas::textHeight(const std::string&) const { return fontCache().metrics.height(); }
 
 Color Canvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return kBlack;
