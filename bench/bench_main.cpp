@@ -1,7 +1,8 @@
 // Entry of the benchmark program: a headless application object for the
 // chart window, message boxes recorded instead of shown, then Google
 // Benchmark. "--smoke" shrinks every size a hundredfold for a quick check
-// that each benchmark still runs; its figures mean nothing.
+// that each benchmark still runs; its figures mean nothing. Started with
+// kTopUpChildFlag, it is a child process of the memory benchmark instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "platform/runtime/numbers.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], bench::kTopUpChildFlag) == 0) {
+    return bench::RunTopUpChild(argv[2]);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int kept = 1;
   for (int i = 1; i < argc; ++i) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/stock_file.h"
-#include "platform/gui/application.h"
+#include "platform/runtime/messages.h"
 
 namespace bench {
 
@@ -140,12 +140,14 @@ double Ratio(const std::vector<double>& subject, const std::vector<double>& floo
   return floorTime > 0 ? Median(subject) / floorTime : 0;
 }
 
+}  // namespace
+
 void Fail(benchmark::State& state, const std::string& why) {
   anyFailed = true;
   state.SkipWithError(why.c_str());
 }
 
-}  // namespace
+std::size_t MessagesShown() { return messages.records.size(); }
 
 void SetSmokeRun(bool smoke) { smokeRun = smoke; }
 
@@ -218,7 +220,13 @@ std::string StockCodeOf(int index) {
 }
 
 std::string CompanyNameOf(int index) {
-  return "COMPANY " + StockCodeOf(index).substr(1) + " LIMITED";
+  // Letters only: in a daily file a digit in a name would read as a figure.
+  std::string letters;
+  for (int i = 0; i < 4; ++i) {
+    letters += static_cast<char>('A' + index % 26);
+    index /= 26;
+  }
+  return "COMPANY " + letters + " LIMITED";
 }
 
 std::string StockListText(int count) {

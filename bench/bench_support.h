@@ -68,8 +68,8 @@ std::string HistoryText(std::string_view code, int days);
 // letters and digits, distinct for every index below 36^4.
 std::string StockCodeOf(int index);
 
-// The company name of stock number `index`: distinct for every index, at
-// most 30 characters.
+// The company name of stock number `index`: capital letters and blanks,
+// distinct for every index below 26^4, at most 30 characters.
 std::string CompanyNameOf(int index);
 
 // The text of a stock list of `count` stocks, numbers 0 to count - 1: code
@@ -115,8 +115,26 @@ struct Pairing {
 // work.
 void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing);
 
+// Ends the benchmark of `state` with the error `why` and fails the run.
+void Fail(benchmark::State& state, const std::string& why);
+
 // True once any benchmark has ended with an error, so that the program can
 // fail the run.
 bool AnyBenchmarkFailed();
+
+// How many message boxes were recorded since the sink was installed or the
+// last benchmark began.
+std::size_t MessagesShown();
+
+// --- child processes
+
+// The first argument that makes the program a child process that tops up
+// the market in its working folder from the daily file named by the next
+// argument, and does nothing else, so that its peak memory is the top-up's.
+inline constexpr const char* kTopUpChildFlag = "--top-up-child";
+
+// The child's work: the exit status, 0 when the top-up finished without a
+// message.
+int RunTopUpChild(const std::string& daily);
 
 }  // namespace bench

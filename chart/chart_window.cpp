@@ -85,6 +85,14 @@ struct DrawnDay {
   int bottom = 0;
 };
 
+// The price texts of the last day drawn. Only that day's texts outlive the
+// painting, so they are written once, not for every day drawn.
+void SetPriceTexts(State& s, const DrawnDay& day) {
+  s.CloseText = PriceText(day.close);
+  s.HighText = PriceText(day.high);
+  s.LowText = PriceText(day.low);
+}
+
 // In practice trading the hint to leave is written over the top of the
 // chart. Its background is opaque, so writing it once after the last day
 // drawn leaves the same pixels as writing it after every day.
@@ -115,9 +123,6 @@ void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber,
 
   const int close = PriceToRow(s, s.ClosePrice);
   canvas.pen.color = plat::kRed;
-  s.CloseText = PriceText(s.ClosePrice);
-  s.HighText = PriceText(s.HighPrice);
-  s.LowText = PriceText(s.LowPrice);
   canvas.moveTo(s.ChartX, close);
   canvas.lineTo(s.ChartX, close + s.CloseTickLength);
   s.ChartX += s.BarStep;
@@ -285,12 +290,18 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
         }
       }
     } catch (...) {
-      if (drawn) DrawPracticeHint(s, canvas, windowWidth);
+      if (drawn) {
+        SetPriceTexts(s, last);
+        DrawPracticeHint(s, canvas, windowWidth);
+      }
       throw;
     }
   }
   in.close();
-  if (drawn) DrawPracticeHint(s, canvas, windowWidth);
+  if (drawn) {
+    SetPriceTexts(s, last);
+    DrawPracticeHint(s, canvas, windowWidth);
+  }
 
   // The range scan reads the file to its end and leaves the fields of its
   // last line behind, so it runs before the last day drawn is put back.
@@ -340,10 +351,11 @@ void LookUpStockTitle(State& s) {
   {
     CloseOnError guard(list);
     while (!list.eof()) {
-      const std::string code = list.readString(5);
-      const std::string name = list.readString(30);
+      // The fields are looked at where they stand in the read buffer.
+      const bool match = list.readField(5) == s.StockCode.str();
+      const std::string_view name = list.readField(30);
+      if (match) s.StockTitle = name;
       list.readln();
-      if (code == s.StockCode.str()) s.StockTitle = name;
     }
   }
   list.close();

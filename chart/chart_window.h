@@ -93,9 +93,9 @@ void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 // wide from ChartX = 30 on: gray for odd n, silver for even n, lime with the
 // month and year written under the base line for the first day of each month
 // drawn, aqua for the first day after the 14th that follows such a month
-// start; each with a red close mark CloseTickLength long. Sets HighText,
-// LowText and CloseText of each day drawn. With the TC box ticked it also
-// writes the practice-mode hint at the top.
+// start; each with a red close mark CloseTickLength long. HighText, LowText
+// and CloseText are left with the texts of the last day drawn. With the TC
+// box ticked it also writes the practice-mode hint at the top.
 //
 // Afterwards the fields of the line read last (DayText, MonthText,
 // YearText, HighPrice, LowPrice, ClosePrice, Volume) hold the last day drawn,

@@ -1,7 +1,10 @@
 #include "chart/trading_results.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "chart/main_window_link.h"
 #include "platform/gui/menu.h"
@@ -15,8 +18,25 @@ constexpr std::size_t kCodeWidth = 5;
 constexpr std::size_t kValuesWidth = 20;
 constexpr int kFigureWidth = 10;
 
-bool IsTradeLine(const std::string& code) {
+bool IsTradeLine(std::string_view code) {
   return code.size() == kCodeWidth && code != "Stock" && code != "     ";
+}
+
+// The gain or loss of the trade line that the read buffer holds whole, taken
+// in one pass, after which the line is skipped. Nothing when that line is no
+// trade line, or its figure is not a plain number, or the buffer does not
+// hold it: the caller then reads the line field by field, and reports a
+// faulty figure in the reader's words.
+std::optional<float> BufferedGainOrLoss(plat::TextFile& in) {
+  const std::optional<std::string_view> line = in.bufferedLine();
+  if (!line || !IsTradeLine(line->substr(0, kCodeWidth))) return std::nullopt;
+  std::string_view rest = line->substr(std::min(line->size(), kCodeWidth + kValuesWidth));
+  double value = 0;
+  if (!plat::parseReal(plat::takeNumberToken(rest, plat::kRealTokenChars), value)) {
+    return std::nullopt;
+  }
+  in.skipBufferedLine(*line);
+  return static_cast<float>(value);
 }
 
 std::string SummaryLine(const char* caption, const std::string& figure) {
@@ -34,11 +54,14 @@ void SummariseTrades(State& s) {
   std::int32_t count = 0;
   try {
     while (!in.eof()) {
-      const std::string code = in.readString(kCodeWidth);
-      if (IsTradeLine(code)) {
-        in.readString(kValuesWidth);
-        const float gainOrLoss = static_cast<float>(in.readReal());
-        total = total + gainOrLoss;
+      if (const std::optional<float> gainOrLoss = BufferedGainOrLoss(in)) {
+        total = total + *gainOrLoss;
+        ++count;
+        continue;
+      }
+      if (IsTradeLine(in.readField(kCodeWidth))) {
+        in.readField(kValuesWidth);
+        total = total + static_cast<float>(in.readReal());
         ++count;
       }
       in.readln();

@@ -169,9 +169,12 @@ std::int32_t FindMatchPosition(State& s, const std::string& newest) {
 
 }  // namespace
 
-std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
+namespace {
+
+// ReformatCommaLine into `fields`, which keeps its storage from line to line.
+void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
   const std::size_t padBelow = static_cast<std::size_t>(threshold);
-  std::string fields;
+  fields.clear();
   fields.reserve(line.size() + kPaddedCodeColumns);
   std::size_t i = 0;
   while (i < line.size()) {
@@ -191,11 +194,18 @@ std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
     }
     i = stop + 1;
   }
+}
+
+}  // namespace
+
+std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
+  std::string fields;
+  ReformatCommaLineInto(line, threshold, fields);
   return fields;
 }
 
 void ReformatFields(State& s, CommaThreshold threshold) {
-  s.FieldBuffer = ReformatCommaLine(s.LineBuffer, threshold);
+  ReformatCommaLineInto(s.LineBuffer, threshold, s.FieldBuffer);
 }
 
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
@@ -213,7 +223,7 @@ void MakeWorkFile(State& s) {
     workFileMade = true;
     s.LineCount = 0;
     while (!s.InFile.eof()) {
-      s.LineBuffer = s.InFile.readLine();
+      s.InFile.readLine(s.LineBuffer);
       if (s.LineBuffer.empty() || s.LineBuffer[0] == ' ') continue;
       if (s.LineBuffer.starts_with("\"St")) continue;  // a quoted header such as "Stock"
       ReformatFields(s, CommaThreshold::kHistory);

@@ -1,5 +1,9 @@
 #include "data/stock_file.h"
 
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -40,6 +44,55 @@ void ReadStockLineNumbers(State& state) {
   state.InFile.readln();
 }
 
+// The numbers after the head of a line held whole, as the field-by-field
+// reader would read them; false where any of them is missing or faulty,
+// which that reader then reports in its own words.
+bool ParseStockLineNumbers(std::string_view rest, float (&prices)[3], std::int32_t& volume) {
+  constexpr unsigned char kLastBlank = ' ';
+  for (float& price : prices) {
+    // Nearly every price is a plain decimal, converted where it stands.
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p < end && static_cast<unsigned char>(*p) <= kLastBlank) ++p;
+    double value = 0;
+    const char* const after = plat::parseShortDecimalPrefix(p, end, value);
+    if (after != nullptr && (after == end || static_cast<unsigned char>(*after) <= kLastBlank)) {
+      rest = std::string_view(after, static_cast<std::size_t>(end - after));
+    } else if (!plat::parseReal(plat::takeNumberToken(rest, plat::kRealTokenChars), value)) {
+      return false;
+    }
+    if (std::fabs(value) > FLT_MAX) return false;
+    price = static_cast<float>(value);
+  }
+  return plat::parseInteger(plat::takeNumberToken(rest, plat::kIntegerTokenChars), volume);
+}
+
+// Reads one stock line: its head of up to 16 characters goes to `takeHead`
+// before the numbers are read, so that a faulty line still leaves its head
+// fields behind. A stock file is read whole at every painting of the chart,
+// so a line that the read buffer holds whole is taken in one pass; any other
+// line, and any line short of its numbers, is read field by field.
+template <class TakeHead>
+void ReadStockLine(State& state, TakeHead takeHead) {
+  plat::TextFile& in = state.InFile;
+  if (const std::optional<std::string_view> line = in.bufferedLine()) {
+    const std::string_view head = line->substr(0, kHeadWidth);
+    float prices[3];
+    std::int32_t volume = 0;
+    if (ParseStockLineNumbers(line->substr(head.size()), prices, volume)) {
+      takeHead(head);
+      state.HighPrice = prices[0];
+      state.LowPrice = prices[1];
+      state.ClosePrice = prices[2];
+      state.Volume = volume;
+      in.skipBufferedLine(*line);
+      return;
+    }
+  }
+  takeHead(in.readField(kHeadWidth));
+  ReadStockLineNumbers(state);
+}
+
 }  // namespace
 
 std::string MakeStockLineHead(std::string_view code, std::string_view date9) {
@@ -50,12 +103,11 @@ std::string MakeStockLineHead(std::string_view code, std::string_view date9) {
   return head;
 }
 
-std::string FormatStockLine(std::string_view head, double high, double low, double close,
-                            std::int64_t volume) {
-  // Room for three prices below 100,000 and a long volume: one allocation.
-  constexpr std::size_t kRoomAfterHead = 48;
-  std::string line;
-  line.reserve(head.size() + kRoomAfterHead);
+namespace {
+
+// FormatStockLine appended to `line`.
+void AppendStockLineText(std::string& line, std::string_view head, double high, double low,
+                         double close, std::int64_t volume) {
   line.append(head);
   for (double price : {high, low, close}) {
     line += ' ';
@@ -63,38 +115,55 @@ std::string FormatStockLine(std::string_view head, double high, double low, doub
   }
   line += "  ";
   line += plat::intToStr(volume);
+}
+
+}  // namespace
+
+std::string FormatStockLine(std::string_view head, double high, double low, double close,
+                            std::int64_t volume) {
+  // Room for three prices below 100,000 and a long volume: one allocation.
+  constexpr std::size_t kRoomAfterHead = 48;
+  std::string line;
+  line.reserve(head.size() + kRoomAfterHead);
+  AppendStockLineText(line, head, high, low, close, volume);
   return line;
 }
 
 void WriteStockLine(plat::TextFile& file, std::string_view head, double high, double low,
                     double close, std::int64_t volume) {
-  file.writeLine(FormatStockLine(head, high, low, close, volume));
+  // One line's storage serves every line written: an import writes
+  // thousands.
+  thread_local std::string line;
+  line.clear();
+  AppendStockLineText(line, head, high, low, close, volume);
+  file.writeLine(line);
 }
 
 void ReadStockLineWholeHead(State& state) {
-  state.LineHead = state.InFile.readField(kHeadWidth);
-  ReadStockLineNumbers(state);
+  ReadStockLine(state, [&](std::string_view head) { state.LineHead = head; });
 }
 
 // Fixed-width fields read one after the other are the pieces of the whole
 // head at their columns, each cut short where the line ends: the head is
 // read once and taken apart.
 std::string ReadStockLineCodeAndDate(State& state) {
-  const std::string_view head = state.InFile.readField(kHeadWidth);
-  state.StockCode = Columns(head, 0, kCodeWidth);
-  std::string date(Columns(head, kCodeWidth, kHeadWidth - kCodeWidth));
-  ReadStockLineNumbers(state);
+  std::string date;
+  ReadStockLine(state, [&](std::string_view head) {
+    state.StockCode = Columns(head, 0, kCodeWidth);
+    date = Columns(head, kCodeWidth, kHeadWidth - kCodeWidth);
+  });
   return date;
 }
 
 std::string ReadStockLineSplitDate(State& state) {
   // Code, two blanks, day, month, century, year.
-  const std::string_view head = state.InFile.readField(kHeadWidth);
-  std::string code(Columns(head, 0, kCodeWidth));
-  state.DayText = Columns(head, 7, 2);
-  state.MonthText = Columns(head, 9, 3);
-  state.YearText = Columns(head, 14, 2);
-  ReadStockLineNumbers(state);
+  std::string code;
+  ReadStockLine(state, [&](std::string_view head) {
+    code = Columns(head, 0, kCodeWidth);
+    state.DayText = Columns(head, 7, 2);
+    state.MonthText = Columns(head, 9, 3);
+    state.YearText = Columns(head, 14, 2);
+  });
   return code;
 }
 

@@ -195,36 +195,72 @@ TEST_F(StockFileTest, ReadsEveryLineAsTheFileRulesSay) {
        "B      05Jan2004   2.000   1.900   1.950  500\r\n",
        {{"A      02Jan2004", 15.0f, -2.0f, 0.3f, 7, false},
         {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"prices beyond 15 digits, long tokens and a token cut at the reader's limit",
+       "A      02Jan2004   1234567890.1234567 0.5 " + std::string(70, '0') + "1 7\r\n"
+       "B      05Jan2004   2.000   1.900   1.950  500\r\n",
+       // The 71-character token gives its first 64 zeros as the close and
+       // the rest as the volume.
+       {{"A      02Jan2004", 1234567890.1234567f, 0.5f, 0, 1, false},
+        {"B      05Jan2004", 2.0f, 1.9f, 1.95f, 500, false}}},
+      {"a number glued to a word is faulty",
+       "A      02Jan2004   1.000x  0.900   0.950  100\r\n",
+       {{"A      02Jan2004", 0, 0, 0, 0, true}}},
       {"character 26 ends the file",
        "A      02Jan2004   1.000   0.900   0.950  100\r\n\x1a"
        "B      05Jan2004   2.000   1.900   1.950  500\r\n",
        {{"A      02Jan2004", 1.0f, 0.9f, 0.95f, 100, false}}},
   };
+  // Each file is read as it is, and again behind filler lines that end a few
+  // bytes before the reader's 64 KiB block ends, so that its first line
+  // runs on into the next block: a line the read buffer holds whole and a
+  // line read across two blocks read alike.
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::string filler = "F      02Jan2004   1.000   1.000   1.000  1\r\n";
   for (const ReadCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    openForReading(c.bytes);
-    std::size_t n = 0;
-    while (!state.InFile.eof()) {
-      ASSERT_LT(n, c.reads.size()) << "more reads than expected";
-      const ReadResult& want = c.reads[n];
-      SCOPED_TRACE("read " + std::to_string(n + 1));
-      bool faulty = false;
-      try {
-        ReadStockLineWholeHead(state);
-      } catch (const plat::InOutError& error) {
-        EXPECT_EQ(error.code(), 106);
-        faulty = true;
+    for (const std::size_t beforeBlockEnd : {std::size_t{0}, std::size_t{1}, std::size_t{17},
+                                             std::size_t{30}, std::size_t{44}}) {
+      if (beforeBlockEnd > 0 && c.bytes.starts_with("\xEF\xBB\xBF")) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(beforeBlockEnd) +
+                   " bytes before the block end");
+      std::string bytes;
+      std::size_t fillerLines = 0;
+      if (beforeBlockEnd > 0) {
+        const std::size_t start = kBlock - beforeBlockEnd;
+        while (bytes.size() + 2 * filler.size() < start) {
+          bytes += filler;
+          ++fillerLines;
+        }
+        // The last filler line is padded with blanks after its volume.
+        bytes += filler.substr(0, filler.size() - 2);
+        bytes.append(start - bytes.size() - 2, ' ');
+        bytes += "\r\n";
+        ++fillerLines;
       }
-      EXPECT_EQ(faulty, want.faulty);
-      EXPECT_EQ(state.LineHead.str(), want.head);
-      EXPECT_EQ(state.HighPrice, want.high);
-      EXPECT_EQ(state.LowPrice, want.low);
-      EXPECT_EQ(state.ClosePrice, want.close);
-      EXPECT_EQ(state.Volume, want.volume);
-      ++n;
+      openForReading(bytes + c.bytes);
+      for (std::size_t i = 0; i < fillerLines; ++i) ReadStockLineWholeHead(state);
+      std::size_t n = 0;
+      while (!state.InFile.eof()) {
+        ASSERT_LT(n, c.reads.size()) << "more reads than expected";
+        const ReadResult& want = c.reads[n];
+        SCOPED_TRACE("read " + std::to_string(n + 1));
+        bool faulty = false;
+        try {
+          ReadStockLineWholeHead(state);
+        } catch (const plat::InOutError& error) {
+          EXPECT_EQ(error.code(), 106);
+          faulty = true;
+        }
+        EXPECT_EQ(faulty, want.faulty);
+        EXPECT_EQ(state.LineHead.str(), want.head);
+        EXPECT_EQ(state.HighPrice, want.high);
+        EXPECT_EQ(state.LowPrice, want.low);
+        EXPECT_EQ(state.ClosePrice, want.close);
+        EXPECT_EQ(state.Volume, want.volume);
+        ++n;
+      }
+      EXPECT_EQ(n, c.reads.size());
+      state.InFile.close();
     }
-    EXPECT_EQ(n, c.reads.size());
-    state.InFile.close();
   }
 }
 

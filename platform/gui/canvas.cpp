@@ -30,6 +30,23 @@ QFont canvasFont(const Font& font) {
 Canvas::Canvas(QImage* image, std::function<void()> changed)
     : image_(image), changed_(std::move(changed)) {}
 
+struct Canvas::FontCache {
+  explicit FontCache(const Font& font)
+      : font(font), qfont(canvasFont(font)), metrics(qfont) {}
+  bool holds(const Font& other) const {
+    return other.name == font.name && other.pixelHeight == font.pixelHeight &&
+           other.bold == font.bold && other.italic == font.italic;
+  }
+  Font font;
+  QFont qfont;
+  QFontMetrics metrics;
+};
+
+const Canvas::FontCache& Canvas::fontCache() const {
+  if (!fontCache_ || !fontCache_->holds(font)) fontCache_ = std::make_shared<FontCache>(font);
+  return *fontCache_;
+}
+
 void Canvas::moveTo(int x, int y) {
   x_ = x;
   y_ = y;
@@ -52,8 +69,18 @@ void Canvas::lineTo(int x, int y) {
   const int imageHeight = height();
   // On a high-density image one canvas pixel covers a block of image pixels.
   const qreal ratio = image_->devicePixelRatio();
+  // A window's image is 32-bit RGB: its pixels are written straight into
+  // its rows, as setPixel would write them but without its checks for
+  // every pixel. A chart draws a few hundred thousand of them per painting.
+  uchar* const rows =
+      ratio == 1 && image_->format() == QImage::Format_RGB32 ? image_->bits() : nullptr;
+  const qsizetype rowBytes = image_->bytesPerLine();
   auto plot = [&](int px, int py, QRgb rgb) {
     if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
+    if (rows != nullptr) {
+      reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = 0xff000000 | rgb;
+      return;
+    }
     if (ratio == 1) {
       image_->setPixel(px, py, rgb);
       return;
@@ -102,14 +129,21 @@ void Canvas::lineTo(int x, int y) {
     const int right = std::min(imageWidth - 1, std::max(x0, x) + reach);
     const int top = std::max(0, std::min(y0, y) - reach);
     const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
+    const double radius2 = radius * radius;
     for (int py = top; py <= bottom; ++py) {
+      const double sy = py + offset - ay;
+      // Across a horizontal line the distance is sy itself; a row beyond the
+      // radius holds no pixel of it.
+      if (vy == 0 && sy * sy > radius2) continue;
       for (int px = left; px <= right; ++px) {
-        double sx = px + offset - ax;
-        double sy = py + offset - ay;
+        const double sx = px + offset - ax;
+        // The same across a vertical line, for columns: the test below
+        // would fail, as adding a square never makes a sum smaller.
+        if (vx == 0 && sx * sx > radius2) continue;
         double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
         double ex = sx - t * vx;
         double ey = sy - t * vy;
-        if (ex * ex + ey * ey <= radius * radius) plot(px, py, ink);
+        if (ex * ex + ey * ey <= radius2) plot(px, py, ink);
       }
     }
   }
@@ -130,8 +164,8 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
 // brush first; the current position then moves to the text's end, as the
 // original canvas did.
 void Canvas::textOut(int x, int y, const std::string& text) {
-  QFont qfont = canvasFont(font);
-  QFontMetrics metrics(qfont);
+  const QFont& qfont = fontCache().qfont;
+  const QFontMetrics& metrics = fontCache().metrics;
   QString shown = bridge::toQString(text);
   int advance = metrics.horizontalAdvance(shown);
   QPainter painter(image_);
@@ -147,12 +181,10 @@ void Canvas::textOut(int x, int y, const std::string& text) {
 }
 
 int Canvas::textWidth(const std::string& text) const {
-  return QFontMetrics(canvasFont(font)).horizontalAdvance(bridge::toQString(text));
+  return fontCache().metrics.horizontalAdvance(bridge::toQString(text));
 }
 
-int Canvas::textHeight(const std::string&) const {
-  return QFontMetrics(canvasFont(font)).height();
-}
+int Canvas::textHeight(const std::string&) const { return fontCache().metrics.height(); }
 
 Color Canvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return kBlack;

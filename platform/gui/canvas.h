@@ -21,6 +21,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gui/types.h"
@@ -74,9 +75,15 @@ class Canvas {
   int penY() const { return y_; }
 
  private:
+  // The Qt font and its metrics for `font`, made again only when the font
+  // has changed: a chart writes dozens of texts per painting in one font.
+  struct FontCache;
+  const FontCache& fontCache() const;
+
   QImage* image_;
   std::function<void()> changed_;
   int x_ = 0, y_ = 0;
+  mutable std::shared_ptr<FontCache> fontCache_;
 };
 
 }  // namespace plat

@@ -111,14 +111,27 @@ std::string resolveName(std::string_view name) {
   return found ? folder + best : exact;
 }
 
+namespace {
+
+// What stat tells of the file resolveName(name) names; false when there is
+// none. One call where the exact name exists, as it nearly always does.
+bool statResolved(std::string_view name, struct stat& info) {
+  const std::string exact(name);
+  if (!exact.empty() && statPath(exact, info)) return true;
+  const std::string path = resolveName(name);
+  return path != exact && statPath(path, info);
+}
+
+}  // namespace
+
 bool fileExists(std::string_view name) {
   struct stat info;
-  return statPath(resolveName(name), info) && !S_ISDIR(info.st_mode);
+  return statResolved(name, info) && !S_ISDIR(info.st_mode);
 }
 
 bool directoryExists(std::string_view name) {
   struct stat info;
-  return statPath(resolveName(name), info) && S_ISDIR(info.st_mode);
+  return statResolved(name, info) && S_ISDIR(info.st_mode);
 }
 
 bool renameFile(std::string_view oldName, std::string_view newName) {
@@ -163,7 +176,7 @@ bool deleteFile(std::string_view name) {
 
 std::optional<std::uintmax_t> fileSize(std::string_view name) {
   struct stat info;
-  if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!statResolved(name, info) || S_ISDIR(info.st_mode)) return std::nullopt;
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
@@ -196,7 +209,7 @@ bool flushToDisk(std::string_view name) {
 
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;
-  if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!statResolved(name, info) || S_ISDIR(info.st_mode)) return std::nullopt;
   return info.st_mtime;
 }
 

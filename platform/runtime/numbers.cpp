@@ -1,6 +1,7 @@
 #include "platform/runtime/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -25,60 +26,38 @@ std::size_t skipDigits(std::string_view text, std::size_t& i) {
   return i - start;
 }
 
-// Prices in files have a few digits and no exponent, and are read many
-// thousands of times per chart: such a number is m / 10^k with m below 10^15
-// and k below 16, both exactly held by a double, and one division rounds
-// the exact quotient to the nearest double just as a full decimal
-// conversion does. Takes digits with an optional sign and an optional point
-// followed by digits, at most 15 in all; false for anything else, which is
-// left to the full conversion.
-static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
-bool parseShortDecimal(std::string_view token, double& out) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  constexpr std::size_t kMaxDigits = 15;
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '-' || *p == '+')) ++p;
-  if (static_cast<std::size_t>(end - p) > kMaxDigits + 1) return false;
-  std::int64_t mantissa = 0;
-  const char* const wholeStart = p;
-  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
-  if (p == wholeStart) return false;
-  std::size_t fractionDigits = 0;
-  if (p < end && *p == '.') {
-    const char* const fractionStart = ++p;
-    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
-    fractionDigits = static_cast<std::size_t>(p - fractionStart);
-    if (fractionDigits == 0) return false;
-  }
-  if (p != end || static_cast<std::size_t>(p - wholeStart) - (fractionDigits > 0) > kMaxDigits) {
-    return false;
-  }
-  const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-  out = negative ? -value : value;
-  return true;
-}
-
 // Every price written to a file has 3 decimals, and a top-up writes
 // thousands: a value below 10^14 with at most 4 decimals is scaled by 10^d
-// exactly (the 53 bits of a double times 5^d fit the 64 of a long double),
-// rounded once, halves to even as to_chars rounds them, and written as a
-// whole number with the point put in. Gives false for other values and for
-// platforms whose long double is no wider than a double.
+// exactly in integers (its 53-bit mantissa times 10^d fits 128 bits, then
+// shifted by its binary exponent), rounded once, halves to even as to_chars
+// rounds them, and written as a whole number with the point put in. Gives
+// false for other values.
 bool shortFixed(double value, int decimals, char (&buffer)[400], std::string_view& text) {
-  static constexpr long double kScales[] = {1, 10, 100, 1000, 10000};
-  if (std::numeric_limits<long double>::digits < 64 || decimals > 4) return false;
+  static constexpr std::uint64_t kScales[] = {1, 10, 100, 1000, 10000};
+  if (decimals > 4) return false;
   if (!(std::fabs(value) < 1e14)) return false;  // also NaN
-  // Rounded by hand: the library's rounding of a long double saves and
-  // restores the floating-point state, which costs more than all the rest.
-  const long double scaled = static_cast<long double>(value) * kScales[decimals];
-  const bool negative = scaled < 0;
-  const long double size = negative ? -scaled : scaled;
-  auto whole = static_cast<std::uint64_t>(size);
-  const long double rest = size - static_cast<long double>(whole);
-  if (rest > 0.5L || (rest == 0.5L && whole % 2 != 0)) ++whole;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
+  // |value| = mantissa * 2^exponent exactly.
+  const std::uint64_t mantissa =
+      biased == 0 ? (bits & kFractionBits) : ((bits & kFractionBits) | (std::uint64_t{1} << 52));
+  const int exponent = (biased == 0 ? 1 : biased) - 1075;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kScales[decimals];
+  std::uint64_t whole = 0;
+  if (exponent >= 0) {
+    // Below 10^14 * 10^4 < 2^64: a whole number already.
+    whole = static_cast<std::uint64_t>(scaled << exponent);
+  } else if (exponent > -68) {
+    // scaled is below 2^67: dropping 68 bits or more leaves less than a
+    // half, which rounds to zero.
+    const int drop = -exponent;
+    whole = static_cast<std::uint64_t>(scaled >> drop);
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << drop) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (drop - 1);
+    if (rest > half || (rest == half && whole % 2 != 0)) ++whole;
+  }
   // A value that rounds to zero is written without a sign.
   const bool minus = negative && whole > 0;
   // Digits from the right: the decimals, the point, the whole part.
@@ -270,7 +249,14 @@ bool parseInteger(std::string_view token, std::int32_t& out) {
 }
 
 bool parseReal(std::string_view token, double& out) {
-  if (parseShortDecimal(token, out)) return true;
+  const char* const tokenEnd = token.data() + token.size();
+  double shortValue = 0;
+  // (An empty token may have no data at all, which the null pointer of a
+  // failed conversion would match.)
+  if (!token.empty() && parseShortDecimalPrefix(token.data(), tokenEnd, shortValue) == tokenEnd) {
+    out = shortValue;
+    return true;
+  }
   std::size_t i = 0;
   bool negative = false;
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) {

@@ -6,6 +6,8 @@
 // files uses formatFixed, which always writes ".".
 #pragma once
 
+#include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,44 @@ bool parseInteger(std::string_view token, std::int32_t& out);
 // Parses a whole token as a decimal number: optional sign, digits, optional
 // "." with digits, optional exponent ("E" or "e", optional sign, digits).
 bool parseReal(std::string_view token, double& out);
+
+// The number at the start of [p, end) when it is of the kind that prices in
+// files are made of: an optional sign, digits and an optional "." followed
+// by digits, at most 15 digits in all. Returns where the number's digits end
+// (the caller decides whether the token ends there), or nullptr for anything
+// else, which parseReal then converts. Inline, so that a reader going through
+// thousands of lines converts each price where it reads it.
+//
+// Such a number is m / 10^k with m below 10^15 and k below 16, both held
+// exactly by a double, and one division rounds the exact quotient to the
+// nearest double just as a full decimal conversion does.
+static_assert(FLT_EVAL_METHOD == 0, "the division must round to double precision");
+inline const char* parseShortDecimalPrefix(const char* p, const char* end, double& out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  std::int64_t mantissa = 0;
+  int digits = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p) {
+    if (++digits > kMaxDigits) return nullptr;
+    mantissa = mantissa * 10 + (*p - '0');
+  }
+  if (digits == 0) return nullptr;
+  int fractionDigits = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p) {
+      if (++digits > kMaxDigits) return nullptr;
+      mantissa = mantissa * 10 + (*p - '0');
+      ++fractionDigits;
+    }
+    if (fractionDigits == 0) return nullptr;
+  }
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  out = negative ? -value : value;
+  return p;
+}
 
 // The text as an integer; leading blanks are allowed, trailing ones are not
 // ("12 " is no whole number). Raises

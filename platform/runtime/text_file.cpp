@@ -27,19 +27,29 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
 constexpr int kLastBlank = 32;
 
-// The longest number tokens the original reads; the rest of a longer token
-// is left for the next read.
-constexpr std::size_t kIntegerTokenLimit = 32;
-constexpr std::size_t kRealTokenLimit = 64;
-
-
-
 bool isLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
 
-// Index of the first CR, LF or character 26 in [p, p + n), or n.
+// Index of the first CR, LF or character 26 in [p, p + n), or n. Nearly
+// every character of a text lies above all three, which eight characters at
+// a time tell: only a word holding a character of code 26 or below is looked
+// at character by character.
 std::size_t findLineStop(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == kCarriageReturn || p[i] == kLineFeed || p[i] == kEndOfFile) return i;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBelow = kOnes * (kEndOfFile + 1);
+  auto isStop = [](char c) { return c == kCarriageReturn || c == kLineFeed || c == kEndOfFile; };
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    // Some high bit is set when a character lies below code 27.
+    if (((word - kBelow) & ~word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + sizeof word; ++j) {
+      if (isStop(p[j])) return j;
+    }
+  }
+  for (; i < n; ++i) {
+    if (isStop(p[i])) return i;
   }
   return n;
 }
@@ -56,20 +66,70 @@ void skipByteOrderMark(int fd) {
   }
 }
 
+// A block of the file read with pread, for the scans that look at a whole
+// file before it is appended to: left unfilled, as every byte is read
+// before it is looked at.
+struct ScanBlock {
+  std::unique_ptr<char[]> bytes{new char[kBufferSize]};
+  // Reads up to kBufferSize bytes at `offset`: how many, 0 at the end, -1
+  // on an error (errno tells).
+  ssize_t read(int fd, off_t offset) {
+    ssize_t got;
+    do {
+      got = ::pread(fd, bytes.get(), kBufferSize, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+  }
+};
+
 // The offset of the first character 26 in the first `size` bytes of the
 // file, or -1 when there is none (or the file cannot be read: a write-only
 // file is appended to as it is).
 off_t findEndMarker(int fd, off_t size) {
-  std::string chunk(kBufferSize, '\0');
+  ScanBlock block;
   for (off_t offset = 0; offset < size;) {
-    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = block.read(fd, offset);
     if (got <= 0) return -1;
-    const void* marker = std::memchr(chunk.data(), kEndOfFile, static_cast<std::size_t>(got));
-    if (marker != nullptr) return offset + (static_cast<const char*>(marker) - chunk.data());
+    const void* marker = std::memchr(block.bytes.get(), kEndOfFile, static_cast<std::size_t>(got));
+    if (marker != nullptr) return offset + (static_cast<const char*>(marker) - block.bytes.get());
     offset += got;
   }
   return -1;
+}
+
+// Opens the file `name` by the name that resolveName gives it, passing the
+// fault seam `check` before the descriptor is handed out; `path` is left
+// with the path opened or tried. A file that exists under its exact name is
+// opened at once, which is what looking its name up first would find; only a
+// missing one is looked for in other letter cases. With `lookFirst` (a file
+// to be made) the name is looked up before anything is opened, so that no
+// new file is made beside one that differs in case. Returns the descriptor,
+// or -1 with errno telling why.
+template <class Check, class Open>
+int openByName(const std::string& name, bool lookFirst, std::string& path, Check check,
+               Open open) {
+  if (!lookFirst && !name.empty()) {
+    path = name;
+    const int fd = open(path);
+    if (fd >= 0) {
+      try {
+        check(path);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) {
+      const int err = errno;
+      check(path);
+      errno = err;
+      return -1;
+    }
+  }
+  path = resolveName(name);
+  check(path);
+  return open(path);
 }
 
 bool folderOfExists(const std::string& path) {
@@ -93,16 +153,20 @@ void TextFile::assign(std::string_view name) {
 
 void TextFile::open(Mode mode, int flags, int missingCode) {
   closeQuietly();
-  const std::string path = resolveName(name_);
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
-  checkFault(op, path);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES && op == FileOp::Append) {
-    // Reading the end marker is a courtesy; a write-only file still appends.
-    fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
-  }
+  const auto openPath = [&](const std::string& path) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES && op == FileOp::Append) {
+      // Reading the end marker is a courtesy; a write-only file still appends.
+      fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
+    }
+    return fd;
+  };
+  std::string path;
+  const int fd = openByName(name_, op == FileOp::Create, path,
+                            [&](const std::string& p) { checkFault(op, p); }, openPath);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) {
@@ -274,10 +338,29 @@ void TextFile::readln() {
   if (c == kCarriageReturn && peek() == kLineFeed) advance();
 }
 
+std::optional<std::string_view> TextFile::bufferedLine() {
+  requireReading();
+  if (pos_ == end_ && !fillBuffer()) return std::nullopt;
+  const char* from = buffer_.data() + pos_;
+  const std::size_t n = findLineStop(from, end_ - pos_);
+  if (n == end_ - pos_ || from[n] == kEndOfFile) return std::nullopt;
+  return std::string_view(from, n);
+}
+
+void TextFile::skipBufferedLine(std::string_view line) {
+  pos_ = static_cast<std::size_t>(line.data() + line.size() - buffer_.data());
+  readln();
+}
+
 std::string TextFile::readLine() {
   std::string line = readString();
   readln();
   return line;
+}
+
+void TextFile::readLine(std::string& line) {
+  line.assign(readField(SIZE_MAX));
+  readln();
 }
 
 std::string_view TextFile::readToken(std::size_t maxChars) {
@@ -316,7 +399,7 @@ std::string_view TextFile::readToken(std::size_t maxChars) {
 
 std::int32_t TextFile::readInteger() {
   requireReading();
-  const std::string_view token = readToken(kIntegerTokenLimit);
+  const std::string_view token = readToken(kIntegerTokenChars);
   std::int32_t value = 0;
   if (!parseInteger(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -324,7 +407,7 @@ std::int32_t TextFile::readInteger() {
 
 double TextFile::readReal() {
   requireReading();
-  const std::string_view token = readToken(kRealTokenLimit);
+  const std::string_view token = readToken(kRealTokenChars);
   double value = 0;
   if (!parseReal(token, value)) throw InOutError::badNumber(name_, token);
   return value;
@@ -332,7 +415,7 @@ double TextFile::readReal() {
 
 float TextFile::readSingle() {
   requireReading();
-  const std::string_view token = readToken(kRealTokenLimit);
+  const std::string_view token = readToken(kRealTokenChars);
   double value = 0;
   if (!parseReal(token, value) || std::fabs(value) > FLT_MAX) {
     throw InOutError::badNumber(name_, token);
@@ -382,50 +465,66 @@ void TextFile::writeLine(std::string_view text) {
 
 std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
   const std::string fileName(name);
-  const std::string path = resolveName(name);
-  try {
-    checkFileFault(FileOp::OpenRead, path);
-  } catch (const InOutError& error) {
-    throw error.naming(fileName);
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string path;
+  const int fd = openByName(
+      fileName, false, path,
+      [&](const std::string& p) {
+        try {
+          checkFileFault(FileOp::OpenRead, p);
+        } catch (const InOutError& error) {
+          throw error.naming(fileName);
+        }
+      },
+      [](const std::string& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) throw inOutErrorFromErrno(errno, fileName);
-  UnendedLine line;
-  std::uint64_t offset = 0;
-  std::string chunk(kBufferSize, '\0');
-  bool first = true;
-  for (bool more = true; more;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw inOutErrorFromErrno(err, fileName);
+  const auto fail = [&] {
+    const int err = errno;
+    ::close(fd);
+    throw inOutErrorFromErrno(err, fileName);
+  };
+  // One pass over the file, a block at a time: where its text ends (at the
+  // first character 26) and where the last line of that text begins.
+  ScanBlock block;
+  std::uint64_t lineStart = 0;
+  std::uint64_t textEnd = 0;
+  for (;;) {
+    const ssize_t got = block.read(fd, static_cast<off_t>(textEnd));
+    if (got < 0) fail();
+    if (got == 0) break;
+    const char* const bytes = block.bytes.get();
+    std::size_t from = 0;
+    if (textEnd == 0 && got >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+      from = 3;
+      lineStart = 3;
     }
-    std::size_t i = 0;
-    if (first && got >= 3 && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      i = 3;
-      line.start = 3;
-    }
-    first = false;
-    more = got > 0;
-    for (; i < static_cast<std::size_t>(got); ++i) {
-      const char c = chunk[i];
-      if (c == kEndOfFile) {
-        more = false;
+    const char* const marker =
+        static_cast<const char*>(std::memchr(bytes, kEndOfFile, static_cast<std::size_t>(got)));
+    const std::size_t text = marker != nullptr ? static_cast<std::size_t>(marker - bytes)
+                                               : static_cast<std::size_t>(got);
+    for (std::size_t i = text; i > from; --i) {
+      if (isLineEnd(bytes[i - 1])) {
+        lineStart = textEnd + i;
         break;
       }
-      if (c == kCarriageReturn || c == kLineFeed) {
-        line.start = offset + i + 1;
-        line.text.clear();
-      } else if (line.text.size() < UnendedLine::kShownChars) {
-        line.text += c;
-      }
     }
-    offset += i;
+    textEnd += text;
+    if (marker != nullptr) break;
   }
+  if (lineStart >= textEnd) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  UnendedLine line;
+  line.start = lineStart;
+  line.text.resize(static_cast<std::size_t>(
+      std::min<std::uint64_t>(textEnd - lineStart, UnendedLine::kShownChars)));
+  ssize_t got;
+  do {
+    got = ::pread(fd, line.text.data(), line.text.size(), static_cast<off_t>(lineStart));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) fail();
+  line.text.resize(static_cast<std::size_t>(got));
   ::close(fd);
-  if (line.start == offset) return std::nullopt;
   return line;
 }
 

@@ -86,8 +86,21 @@ class TextFile {
   float readSingle();
   // Skips the rest of the line and its line end (CR LF, CR or LF).
   void readln();
+  // The rest of the current line, up to its line end, when the read buffer
+  // holds all of it; nothing when the line runs past the buffer, or the file
+  // ends on it (character 26 or the end of the data), and at the end of the
+  // file. A reader that goes through many lines takes their fields from it in
+  // one pass, then calls skipBufferedLine; where the line does not suit it,
+  // it reads the line field by field as if it had never looked. The text is
+  // valid until the next call on this file.
+  std::optional<std::string_view> bufferedLine();
+  // Moves past the line that bufferedLine just gave and its line end.
+  void skipBufferedLine(std::string_view line);
   // readString() followed by readln().
   std::string readLine();
+  // The same into `line`, which keeps its storage: for readers that go
+  // through thousands of lines.
+  void readLine(std::string& line);
 
   // --- writing (the file must be open for writing, else InOutError 105)
 
@@ -121,6 +134,28 @@ class TextFile {
   bool atEnd_ = false;
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
+
+// The next number token of `line`, a line held whole (from bufferedLine),
+// taken by the reader's rules: blanks and control characters skipped, then
+// up to the next one; `line` keeps what follows. Empty when no token is left,
+// or when it runs to `maxChars` characters or more, which a reader of
+// numbers leaves to readInteger or readReal. Inline for the readers that go
+// through thousands of lines.
+inline std::string_view takeNumberToken(std::string_view& line, std::size_t maxChars) {
+  constexpr unsigned char kLastBlank = ' ';
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end && static_cast<unsigned char>(*p) <= kLastBlank) ++p;
+  const char* const start = p;
+  while (p < end && static_cast<unsigned char>(*p) > kLastBlank) ++p;
+  if (static_cast<std::size_t>(p - start) >= maxChars) return {};
+  line = std::string_view(p, static_cast<std::size_t>(end - p));
+  return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+// The longest number tokens readInteger and readReal take at once.
+inline constexpr std::size_t kIntegerTokenChars = 32;
+inline constexpr std::size_t kRealTokenChars = 64;
 
 // The last line of a file whose text (up to its first character 26) does not
 // end with a line end: a run killed in the middle of a write, or a hand edit.

@@ -203,6 +203,45 @@ TEST_F(TextFileTest, FieldsAndTokensReadAlikeWhereverTheBufferEnds) {
   }
 }
 
+TEST_F(TextFileTest, BufferedLinesAreWholeLinesOrNothing) {
+  // A line is handed out only where the buffer holds it up to its line end;
+  // wherever it is not, the field-by-field reads go on from the same place.
+  const std::size_t kBlock = 64 * 1024;
+  const std::string filler = std::string(kBlock - 1, 'x');
+  writeFile("lines.txt", "first\r\n" + filler.substr(7) + "\r\nnext\r\nacross" +
+                             std::string(kBlock, 'y') + "\nlast\x1a\r\nhidden\r\n");
+  TextFile file;
+  file.assign("lines.txt");
+  file.reset();
+  std::optional<std::string_view> line = file.bufferedLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "first");
+  file.skipBufferedLine(*line);
+  // The CR of this line is the block's last character, its LF the next one's
+  // first: both go with the line.
+  line = file.bufferedLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->size(), kBlock - 1 - 7);
+  file.skipBufferedLine(*line);
+  line = file.bufferedLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "next");
+  file.skipBufferedLine(*line);
+  EXPECT_FALSE(file.bufferedLine());  // runs past the buffer
+  EXPECT_EQ(file.readLine().size(), 6 + kBlock);
+  EXPECT_FALSE(file.bufferedLine());  // the file ends on it, at character 26
+  EXPECT_EQ(file.readLine(), "last");
+  EXPECT_TRUE(file.eof());
+  EXPECT_FALSE(file.bufferedLine());
+
+  const std::string tokens = "  12.5\t-3 " + std::string(70, '9') + " ";
+  std::string_view rest = tokens;
+  EXPECT_EQ(takeNumberToken(rest, kRealTokenChars), "12.5");
+  EXPECT_EQ(takeNumberToken(rest, kRealTokenChars), "-3");
+  EXPECT_EQ(takeNumberToken(rest, kRealTokenChars), "");  // too long: left as it is
+  EXPECT_EQ(rest.size(), 72u);
+}
+
 TEST_F(TextFileTest, WritesLinesWithCrLf) {
   writeFile("out.txt", "old content that must go");
   TextFile file;
@@ -278,6 +317,11 @@ TEST_F(TextFileTest, FindsAnUnendedLastLine) {
       {"\xEF\xBB\xBF" "abc", true, 3, "abc"},
       {"a\r\nb\x1a\r\n", true, 3, "b"},
       {"a\r\n" + longLine, true, 3, std::string(80, 'z')},
+      // Files longer than one 64 KiB block of the scan.
+      {std::string(70000, 'x') + "\r\n" + "tail", true, 70002, "tail"},
+      {std::string(65535, 'x') + "\r\n", false, 0, ""},
+      {"a\r\n" + std::string(70000, 'q'), true, 3, std::string(80, 'q')},
+      {std::string(70000, 'x') + "\r\nb\x1a\r\n", true, 70002, "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
