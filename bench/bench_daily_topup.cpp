@@ -3,7 +3,10 @@
 // from a CW file (codes on every line) and once from a CT file (names only,
 // each looked up in the stock list), several rounds each, and prints the
 // time per top-up of each kind and their ratio. The name-keyed top-up should
-// take about as long as the code-keyed one (within 2x).
+// take about as long as the code-keyed one (within 2x). The floor is the
+// time it takes only to append one line to each of the 2,000 stock files;
+// the top-up, with its journal and its one flush to the disk, should stay
+// close to it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +97,21 @@ double TimeTopUps(State& s, const std::string& name, const std::string& content)
   return total.count() / kRounds;
 }
 
+// Seconds per round of appending one stock line to every stock file, with
+// nothing else: the floor of a top-up.
+double TimeBareAppends() {
+  std::chrono::duration<double> total{0};
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kStocks; ++i) {
+      std::ofstream(Code(i) + ".stk", std::ios::binary | std::ios::app)
+          << Code(i) << "  05Okt2001  12.500  12.200  12.300  1500000\r\n";
+    }
+    total += std::chrono::steady_clock::now() - start;
+  }
+  return total.count() / kRounds;
+}
+
 }  // namespace
 
 int main() {
@@ -116,17 +134,20 @@ int main() {
 
   const double watch = TimeTopUps(s, "cw1.txt", WatchFile());
   const double top50 = TimeTopUps(s, "ct.txt", Top50File());
+  const double floor = TimeBareAppends();
 
   // Every stock file must have gained one line per top-up.
   int wrong = 0;
   for (int i = 0; i < kStocks; ++i) {
     std::ifstream in(Code(i) + ".stk", std::ios::binary);
     const auto lines = std::count(std::istreambuf_iterator<char>(in), {}, '\n');
-    if (lines != kStoredDays + 2 * kRounds) ++wrong;
+    if (lines != kStoredDays + 3 * kRounds) ++wrong;
   }
 
   std::printf("top-up of %d stocks: CW %.3f s, CT %.3f s; CT/CW = %.2f\n", kStocks, watch, top50,
               top50 / watch);
+  std::printf("one line appended to each stock file alone: %.3f s; CW/that = %.2f\n", floor,
+              watch / floor);
   std::printf("messages shown: %zu, stock files with a wrong line count: %d\n",
               sink.records.size(), wrong);
   plat::setMessageSink(nullptr);

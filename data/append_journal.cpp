@@ -111,6 +111,13 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>
 }
 
 void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files) {
+  // One file (an import) is flushed on its own; many (a top-up of a whole
+  // market) in one step, since a flush each would cost far more than the
+  // appends themselves.
+  if (files.size() > 1) {
+    if (!plat::flushFileSystemToDisk(folder)) throw plat::InOutError(plat::kGeneralFailure);
+    return;
+  }
   for (const std::string& file : files) {
     const std::string path = plat::joinPath(folder, BaseName(file));
     if (plat::fileExists(path)) FlushOrRaise(path);

@@ -50,9 +50,10 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
 // begin then, and the run is rolled back.
 void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>& files);
 
-// Writes the changed `files` (those that exist) and the folder's list of
-// names out to the disk; call once the appends are done and before the
-// input that completes the run is removed. Raises plat::InOutError.
+// Writes the changed `files` (those that exist; many at once, by flushing
+// the whole disk in one step) and the folder's list of names out to the
+// disk; call once the appends are done and before the input that completes
+// the run is removed. Raises plat::InOutError.
 void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files);
 
 // Removes the note once the run is complete. Raises plat::InOutError when it

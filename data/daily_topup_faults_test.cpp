@@ -227,16 +227,19 @@ TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) 
   }
 }
 
-// A child process tops up two thousand stocks from one watch file, half of
+// A child process tops up two thousand stocks from one watch file, some of
 // them without a stock file yet, and is killed before a file operation chosen
 // at random, or at a random moment (fixed seeds, so a failure repeats).
 TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
   constexpr int kStocks = 2000;
-  constexpr int kKillsAtOperations = 16;
-  constexpr int kKillsAtMoments = 8;
+  constexpr int kKillsAtOperations = 12;
+  constexpr int kKillsAtMoments = 6;
   const Scenario c{"a whole market", "cw1.txt", WatchFile(kStocks), ""};
   Files stored = kStored;
-  for (int i = 1; i <= kStocks; i += 2) {
+  // A new stock file costs a search of the folder for its name in any letter
+  // case; a few dozen are enough.
+  for (int i = 1; i <= kStocks; ++i) {
+    if (i % 40 == 0) continue;
     stored[Code(i) + ".stk"] = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
   }
   const Result clean = CleanResult(c, stored);

@@ -194,6 +194,20 @@ bool flushToDisk(std::string_view name) {
   return flushed;
 }
 
+bool flushFileSystemToDisk(std::string_view folder) {
+  const std::string path = resolveName(folder.empty() ? std::string_view(".") : folder);
+  try {
+    checkFileFault(FileOp::Flush, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::syncfs(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;
   if (!statPath(resolveName(name), info) || S_ISDIR(info.st_mode)) return std::nullopt;
