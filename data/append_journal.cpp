@@ -60,6 +60,17 @@ void CutBack(std::string_view folder, const Entry& entry) {
   if (!done) throw plat::InOutError(plat::kAccessDenied);
 }
 
+// One line per file: where it ends now, or that it does not exist.
+void WriteEntries(plat::TextFile& note, std::string_view folder,
+                  const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const std::string name = BaseName(file);
+    const auto size = plat::fileSize(plat::joinPath(folder, name));
+    note.writeLine(size ? std::to_string(*size) + " " + name : std::string(kNewFile) + name);
+  }
+  note.writeLine(kEnd);
+}
+
 }  // namespace
 
 void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
@@ -71,12 +82,7 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
     note.rewrite();
     note.writeLine(kHeader);
     note.writeLine(std::string(kDoneWhenGone) + BaseName(doneWhenGone));
-    for (const std::string& file : files) {
-      const std::string name = BaseName(file);
-      const auto size = plat::fileSize(plat::joinPath(folder, name));
-      note.writeLine(size ? std::to_string(*size) + " " + name : std::string(kNewFile) + name);
-    }
-    note.writeLine(kEnd);
+    WriteEntries(note, folder, files);
     note.close();
     FlushOrRaise(path);
     FlushOrRaise(std::string(folder));
@@ -87,7 +93,31 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
   }
 }
 
+void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>& files) {
+  const std::string path = JournalPath(folder);
+  plat::TextFile note;
+  note.assign(path);
+  try {
+    note.append();
+    WriteEntries(note, folder, files);
+    note.close();
+  } catch (...) {
+    // What was written has no "end" line, or guards appends that never
+    // begin: the roll-back of the run ignores it or finds nothing to cut.
+    note.closeQuietly();
+    throw;
+  }
+  FlushOrRaise(path);
+}
+
 void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files) {
+  // One file (an import) is flushed on its own; many (a top-up of a whole
+  // market) in one step, since a flush each would cost far more than the
+  // appends themselves.
+  if (files.size() > 1) {
+    if (!plat::flushFileSystemToDisk(folder)) throw plat::InOutError(plat::kGeneralFailure);
+    return;
+  }
   for (const std::string& file : files) {
     const std::string path = plat::joinPath(folder, BaseName(file));
     if (plat::fileExists(path)) FlushOrRaise(path);
@@ -106,8 +136,11 @@ void RollBackAppendJournal(std::string_view folder) {
   const std::string path = JournalPath(folder);
   if (!plat::fileExists(path)) return;
   const std::vector<std::string> lines = plat::readAllLines(path);
-  const bool whole = lines.size() >= 3 && lines.front() == kHeader && lines.back() == kEnd &&
-                     lines[1].starts_with(kDoneWhenGone);
+  // Lines after the last "end" were being written when the run was cut,
+  // before the appends they guard began.
+  std::size_t end = lines.size();
+  while (end > 2 && lines[end - 1] != kEnd) --end;
+  const bool whole = end > 2 && lines.front() == kHeader && lines[1].starts_with(kDoneWhenGone);
   if (whole) {
     const std::string input = lines[1].substr(kDoneWhenGone.size());
     // An input emptied in place (pending lines whose deletion failed) has
@@ -116,7 +149,7 @@ void RollBackAppendJournal(std::string_view folder) {
         IsPlainName(input) ? plat::fileSize(plat::joinPath(folder, input)) : std::nullopt;
     const bool inputLeft = inputSize && *inputSize > 0;
     if (inputLeft) {
-      for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+      for (std::size_t i = 2; i + 1 < end; ++i) {
         if (const auto entry = ParseEntry(lines[i])) CutBack(folder, *entry);
       }
     }

@@ -19,9 +19,14 @@
 //   1234 BHP.stk            (the file ended after 1234 bytes)
 //   new BHP.stk.~new        (the file did not exist)
 //   end
-// A note without its last line was cut while it was being written, before
-// any append began; it is only removed. The roll-back touches only plain
-// names in the note's own folder, whatever the file holds.
+// A run that learns only on its way which files it will add to (the daily
+// top-up learns its stock files from the pending lines its reader wrote)
+// adds them to the note before those appends, each addition closed by an
+// "end" line of its own. Lines after the last "end" were cut while they
+// were being written, before the appends they guard began; they are
+// ignored, and a note with no "end" at all is only removed. The roll-back
+// touches only plain names in the note's own folder, whatever the file
+// holds.
 #pragma once
 
 #include <string>
@@ -38,9 +43,17 @@ inline constexpr const char* kAppendJournalName = "zj3.$$$";
 void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
                         const std::vector<std::string>& files);
 
-// Writes the changed `files` (those that exist) and the folder's list of
-// names out to the disk; call once the appends are done and before the
-// input that completes the run is removed. Raises plat::InOutError.
+// Adds `files` (names or paths of files in `folder`) to the note of the run
+// begun in `folder`, with where each ends now, before the run appends to
+// them; the addition is on the disk when this returns. Raises
+// plat::InOutError when it can't be written whole: those appends must not
+// begin then, and the run is rolled back.
+void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>& files);
+
+// Writes the changed `files` (those that exist; many at once, by flushing
+// the whole disk in one step) and the folder's list of names out to the
+// disk; call once the appends are done and before the input that completes
+// the run is removed. Raises plat::InOutError.
 void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files);
 
 // Removes the note once the run is complete. Raises plat::InOutError when it

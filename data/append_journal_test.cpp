@@ -26,6 +26,11 @@ TEST_F(AppendJournalTest, NotesWhereEachFileEndsAndThatTheInputCompletesTheRun) 
   EXPECT_EQ(readFile(kAppendJournalName),
             Note({"Kelvanto append journal", "done when gone: BHP.csv", "10 BHP.stk",
                   "new BHP.stk.~new", "end"}));
+  writeFile("NAB.stk", "NAB");
+  ExtendAppendJournal(folder, {"NAB.stk", folder + "/NEW.stk"});
+  EXPECT_EQ(readFile(kAppendJournalName),
+            Note({"Kelvanto append journal", "done when gone: BHP.csv", "10 BHP.stk",
+                  "new BHP.stk.~new", "end", "3 NAB.stk", "new NEW.stk", "end"}));
   EndAppendJournal(folder);
   EXPECT_FALSE(plat::fileExists(kAppendJournalName));
   EndAppendJournal(folder);  // nothing left to remove is no fault
@@ -48,6 +53,10 @@ TEST_F(AppendJournalTest, RollBackCutsEveryFileBackWhileTheInputIsThere) {
       {"not a note", "garbage\r\n", true, "0123456789", "NAB", "abc"},
       {"no end line at all", "Kelvanto append journal\r\ndone when gone: BHP.csv\r\n4 BHP.stk",
        true, "0123456789", "NAB", "abc"},
+      {"an addition: each part undone", journal + Note({"1 short.stk", "end"}), true, "0123",
+       "-", "a"},
+      {"an addition cut while written: ignored", journal + "1 short.stk\r\n", true, "0123",
+       "-", "abc"},
       {"sizes that do not read",
        Note({"Kelvanto append journal", "done when gone: BHP.csv", "4x BHP.stk", "-1 BHP.stk",
              "4", "BHP.stk", "99999999999999999999999 BHP.stk", "end"}),

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kFilteredCopyName = "Fx";
-
 // A line this short holds no record; a code alone has at least 3 characters.
 constexpr std::size_t kShortestWatchLine = 3;
 constexpr std::size_t kShortestLoneCode = 3;
@@ -99,11 +97,10 @@ bool ReadWatchFile(State& s) {
     return false;
   }
   faults.finish();
-  BackUpDailyFile(s);
   return true;
 }
 
-std::string StripNameColumn(State& s) {
+void StripNameColumn(State& s) {
   bool filteredCopyMade = false;
   try {
     s.InFile.assign(s.CurrentFileName);
@@ -124,15 +121,6 @@ std::string StripNameColumn(State& s) {
     if (filteredCopyMade) plat::deleteFile(kFilteredCopyName);
     throw;
   }
-  if (!BackUpDailyFile(s)) {
-    plat::deleteFile(kFilteredCopyName);
-    return {};
-  }
-  if (!plat::renameFile(kFilteredCopyName, s.CurrentFileName)) {
-    plat::showMessage("Error renaming file!");
-    return kFilteredCopyName;
-  }
-  return s.CurrentFileName;
 }
 
 bool ReformatCommaLines(State& s, const std::string& filteredName) {
@@ -166,22 +154,16 @@ bool ReformatCommaLines(State& s, const std::string& filteredName) {
 }
 
 bool ReadCommaFile(State& s) {
-  const std::string filteredName = StripNameColumn(s);
-  if (filteredName.empty()) return false;
-  const std::string backUpName = plat::changeFileExtension(s.CurrentFileName, ".bak");
-  // Until its pending lines are queued the download takes back its own name
-  // on any failure, over the filtered copy, so nothing of it is half done.
+  // The download keeps its own name while its lines are worked on; it takes
+  // its back-up name once its days are merged.
+  StripNameColumn(s);
   bool queued = false;
   try {
-    queued = ReformatCommaLines(s, filteredName) && ConvertWorkLines(s);
+    queued = ReformatCommaLines(s, kFilteredCopyName) && ConvertWorkLines(s);
   } catch (...) {
-    plat::deleteFile(filteredName);
-    plat::replaceFile(backUpName, s.CurrentFileName);
+    plat::deleteFile(kFilteredCopyName);
     throw;
   }
-  if (!queued) {
-    plat::deleteFile(filteredName);
-    plat::replaceFile(backUpName, s.CurrentFileName);
-  }
+  if (!queued) plat::deleteFile(kFilteredCopyName);
   return queued;
 }

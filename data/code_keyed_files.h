@@ -8,9 +8,9 @@
 // - kind CD: a 30-column name field, then comma-separated fields: the code,
 //   fields without a decimal point (a date), seven numbers and the volume.
 //
-// Each reader reads the daily file CurrentFileName, appends its pending
-// lines to "zp1.$$$" (see daily_topup.h) and leaves the daily file behind as
-// name.bak. A reader returns false when it could not read the daily file
+// Each reader reads the daily file CurrentFileName and appends its pending
+// lines to "zp1.$$$" (see daily_topup.h); the daily file keeps its name
+// until the top-up has merged its days (then it becomes name.bak). A reader returns false when it could not read the daily file
 // (the file keeps its name and the top-up of it ends); the pending lines it
 // had added are then withdrawn. File errors that end the top-up are raised as
 // plat::InOutError, after the same withdrawal.
@@ -19,6 +19,10 @@
 #include <string>
 
 #include "state/state.h"
+
+// The CD file's lines without their name columns, before they are
+// re-formatted into the work file.
+inline constexpr const char* kFilteredCopyName = "Fx";
 
 // Reader of kinds CW and CS. Skips lines shorter than 3 characters or empty
 // once trimmed, and header and footer lines by their first five characters
@@ -33,20 +37,14 @@ bool ReadWatchFile(State& s);
 // Reader of kind CD, in three steps: StripNameColumn, ReformatCommaLines,
 // and the conversion of the work file's lines into pending lines (the code,
 // then the line from the blanks before its first decimal number). The
-// downloaded file survives as name.bak; the work file name.x stays until the
-// next CD top-up; "Fx" and the filtered copy are gone afterwards. When a
-// step fails after the download took its back-up name, it gets its own name
-// back, so that one click after the cause is mended does the whole file.
+// download keeps its own name throughout; the work file name.x stays until
+// the next CD top-up; "Fx" is gone afterwards, also when a step fails.
 bool ReadCommaFile(State& s);
 
 // Writes the daily file's lines from column 31 on to the new file "Fx",
-// leaving out header lines that begin "Name,S"; then gives the daily file
-// its back-up name and "Fx" the daily file's name. Returns the name under
-// which the filtered lines now lie (the daily file's, or "Fx" when that
-// rename failed); empty when the daily file could not take its back-up name,
-// in which case it is left untouched and "Fx" is removed. Each failed rename
-// shows "Error renaming file!". A daily file that cannot be read raises.
-std::string StripNameColumn(State& s);
+// leaving out header lines that begin "Name,S". A daily file that cannot be
+// read, or an "Fx" that cannot be written, raises, with "Fx" removed.
+void StripNameColumn(State& s);
 
 // Re-formats the filtered lines in `filteredName` into the work file
 // WorkFileName (CurrentFileName with the extension ".x"), setting LineCount:

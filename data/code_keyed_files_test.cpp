@@ -43,8 +43,8 @@ TEST_F(WatchFileTest, ACodeAloneOnItsLineJoinsTheFiguresOnTheNext) {
   EXPECT_EQ(readFile(kPendingLinesFileName),
             "BHP       12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500000\r\n"
             "NAB       25.00 25.10 25.05 0.05 25.00 25.20 24.90 2000\r\n");
-  EXPECT_TRUE(plat::fileExists("cw1.bak"));
-  EXPECT_FALSE(plat::fileExists("cw1.txt"));
+  // The file keeps its name until the top-up has merged its days.
+  EXPECT_TRUE(plat::fileExists("cw1.txt"));
 
   MergePendingLines(s);
   EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n");
@@ -106,9 +106,13 @@ TEST_F(WatchFileTest, ReplacesAnOlderBackUpAndTellsWhenTheFileCannotBeRenamed) {
   plat::setFileFaultHook({});
   EXPECT_EQ(messages(), std::vector<std::string>{"Error renaming file!"});
   EXPECT_TRUE(plat::fileExists("cw1.txt"));
-  // The day went in; the message warns that another click adds it again.
+  // Its day is taken out again, so the click that follows adds it once.
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
+  EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  topUp("cw1.txt");
   EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  100\r\n"
                                  "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
+  EXPECT_FALSE(plat::fileExists("cw1.txt"));
 }
 
 TEST_F(WatchFileTest, AFailedAppendWithdrawsThePendingLinesOfThisFile) {
@@ -193,7 +197,7 @@ TEST_F(CommaFileTest, ADownloadThatCannotTakeItsBackUpNameStaysUntouched) {
   EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{});
 }
 
-TEST_F(CommaFileTest, AFailureAfterTheBackUpGivesTheDownloadItsNameBack) {
+TEST_F(CommaFileTest, AFailedStepLeavesTheDownloadUnderItsOwnName) {
   const std::string body = CommaLine("BHP LIMITED", "BHP,1,1.1,1.1,1.1,1.1,1.1,1.1,1.1,9");
   writeDailyFile("cd.txt", body);
   plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "data/append_journal.h"
@@ -31,11 +32,10 @@ struct PendingDay {
   std::int32_t volume = 0;
 };
 
-// Takes LineBuffer apart as a pending line: StockCode from its first five
-// characters, then seven numbers and the volume from the rest of that line.
-bool ReadPendingLine(State& s, PendingDay& day) {
-  const std::string_view line(s.LineBuffer);
-  s.StockCode = line.substr(0, kCodeWidth);
+// Takes a pending line apart: `code` from its first five characters, then
+// seven numbers and the volume from the rest of that line.
+bool ParsePendingLine(std::string_view line, std::string_view& code, PendingDay& day) {
+  code = line.substr(0, kCodeWidth);
   if (line.size() <= kCodeWidth) return false;
   const std::vector<std::string_view> tokens =
       FigureTokens(line.substr(kCodeWidth), kPendingNumbers);
@@ -49,6 +49,14 @@ bool ReadPendingLine(State& s, PendingDay& day) {
   day.high = prices[5];
   day.low = prices[6];
   return true;
+}
+
+bool AddsNothing(const PendingDay& day) {
+  return day.close == 0 || day.high == 0 || day.low == 0 || day.volume == 0;
+}
+
+std::string StockFileNameOf(const State& s, std::string_view code) {
+  return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
 // Appends one stock line to the stock file CurrentFileName, creating it when
@@ -76,27 +84,139 @@ void AppendStockLine(State& s, const std::string& line) {
   }
 }
 
-// After a stock file could not be written: "zp1.$$$" keeps the line that
-// failed and every line after it, and loses those already merged, so the
-// next click neither doubles nor drops a day.
-void KeepUnmergedLines(State& s, plat::TextFile& pending) {
-  std::vector<std::string> unmerged{s.LineBuffer};
-  while (!pending.eof()) unmerged.push_back(pending.readLine());
-  pending.close();
-  plat::writeLinesReplacing(kPendingLinesFileName, unmerged);
-}
-
 void ShowPendingLinesNotFound() {
   plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
 }
 
+// The stock files that the lines of "zp1.$$$" will add to, each named once,
+// so that the journal notes where each ends before the merge begins. False,
+// with the merge's message shown, when "zp1.$$$" cannot be read.
+bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
+  files.clear();
+  std::unordered_set<std::string> seen;
+  plat::TextFile in;
+  try {
+    in.assign(kPendingLinesFileName);
+    in.reset();
+    while (!in.eof()) {
+      const std::string line = in.readLine();
+      std::string_view code;
+      PendingDay day;
+      if (!ParsePendingLine(line, code, day) || AddsNothing(day) || !IsSafeStockCode(code)) {
+        continue;
+      }
+      std::string name = StockFileNameOf(s, code);
+      if (seen.insert(name).second) files.push_back(std::move(name));
+    }
+    in.close();
+  } catch (const plat::PlatformError&) {
+    in.closeQuietly();
+    ShowPendingLinesNotFound();
+    return false;
+  }
+  return true;
+}
+
+// Appends one stock line per pending line of "zp1.$$$", dated DailyDate,
+// leaving "zp1.$$$" as it is. False, with "The file zp1.$$$ not found!"
+// shown, when "zp1.$$$" cannot be read or a stock file cannot be written:
+// the caller then rolls the journalled run back, so that no day is half
+// merged.
+bool AppendPendingLines(State& s) {
+  // "zp1.$$$" is read in a file of its own: the repair of a stock file's end
+  // reads that stock file through InFile.
+  plat::TextFile in;
+  plat::FaultMessages faults;
+  try {
+    in.assign(kPendingLinesFileName);
+    in.reset();
+    while (!in.eof()) {
+      s.LineBuffer = in.readLine();
+      std::string_view code;
+      PendingDay day;
+      const bool read = ParsePendingLine(s.LineBuffer, code, day);
+      s.StockCode = code;
+      if (read && AddsNothing(day)) continue;
+      if (!read || !IsSafeStockCode(code)) {
+        faults.show("A fault found in line: " + s.StockCode);
+        continue;
+      }
+      s.ClosePrice = day.close;
+      s.HighPrice = day.high;
+      s.LowPrice = day.low;
+      s.Volume = day.volume;
+      s.CurrentFileName = StockFileNameOf(s, code);
+      AppendStockLine(s, FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
+                                         s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume));
+    }
+    in.close();
+  } catch (const plat::PlatformError&) {
+    in.closeQuietly();
+    faults.finish();
+    ShowPendingLinesNotFound();
+    return false;
+  }
+  faults.finish();
+  return true;
+}
+
+// Erases "zp1.$$$" once its lines are in the stock files, or empties it when
+// it cannot be deleted: lines left behind would be merged again by the next
+// click. Raises plat::InOutError when neither works.
+void ErasePendingLines() {
+  if (plat::deleteFile(kPendingLinesFileName)) return;
+  plat::TextFile pending;
+  pending.assign(kPendingLinesFileName);
+  try {
+    pending.rewrite();
+    pending.close();
+  } catch (...) {
+    pending.closeQuietly();
+    throw;
+  }
+}
+
+// Undoes the journalled run after a failure. When even that fails, the note
+// stays and the next start or click undoes the run.
+void RollBackQuietly() noexcept {
+  try {
+    RollBackAppendJournal("");
+  } catch (...) {
+  }
+}
+
+// Removes the note of a run that got through. A note that stays names an
+// input that is gone, so the next roll-back only removes it; the user is
+// not told of a failure when every day is stored.
+void EndQuietly() noexcept {
+  try {
+    EndAppendJournal("");
+  } catch (...) {
+  }
+}
+
+// The merge of a daily file's pending lines, inside the run that the
+// journal began before its reader: the stock files are noted, the lines
+// appended and written to the disk, "zp1.$$$" erased, and only then does the
+// daily file take its back-up name, which completes the run. False when a
+// step failed (its message shown); the caller rolls the run back.
+bool MergeDailyLines(State& s) {
+  const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
+  if (plat::fileExists(kPendingLinesFileName)) {
+    std::vector<std::string> files;
+    if (!ListPendingStockFiles(s, files)) return false;
+    ExtendAppendJournal("", files);
+    if (!AppendPendingLines(s)) return false;
+    FlushAppendedFiles("", files);
+    ErasePendingLines();
+  }
+  return BackUpDailyFile(dailyFile);
+}
+
 // Reads the daily file with the reader of its kind. False when the reader
 // could not read it: the top-up of this file ends there.
-bool ReadDailyFile(State& s) {
-  const std::size_t slash = s.CurrentFileName.rfind(plat::kPathSeparator);
-  const std::string_view fileName =
-      std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1);
-  switch (DailyFileKindOf(fileName, s.DailyPrefix.str())) {
+bool ReadDailyFile(State& s, DailyFileKind kind) {
+  switch (kind) {
     case DailyFileKind::CW:
     case DailyFileKind::CS:
       return ReadWatchFile(s);
@@ -203,8 +323,8 @@ void OpenForAppending(plat::TextFile& file, std::string_view name) {
   }
 }
 
-bool BackUpDailyFile(const State& s) {
-  if (plat::replaceFile(s.CurrentFileName, plat::changeFileExtension(s.CurrentFileName, ".bak"))) {
+bool BackUpDailyFile(std::string_view dailyFile) {
+  if (plat::replaceFile(dailyFile, plat::changeFileExtension(dailyFile, ".bak"))) {
     return true;
   }
   plat::showMessage("Error renaming file!");
@@ -222,67 +342,61 @@ bool IsSafeStockCode(std::string_view code) {
 }
 
 void MergePendingLines(State& s) {
-  // "zp1.$$$" is read in a file of its own: the repair of a stock file's end
-  // reads that stock file through InFile.
-  plat::TextFile in;
-  plat::FaultMessages faults;
-  const auto stop = [&faults] {
-    faults.finish();
-    ShowPendingLinesNotFound();
-  };
+  std::vector<std::string> files;
+  if (!ListPendingStockFiles(s, files)) return;
+  // The lines stay in "zp1.$$$" until every stock file holds its day on the
+  // disk; a failure or a kill before that cuts the stock files back.
+  BeginAppendJournal("", kPendingLinesFileName, files);
   try {
-    in.assign(kPendingLinesFileName);
-    in.reset();
-  } catch (const plat::PlatformError&) {
-    ShowPendingLinesNotFound();
-    return;
-  }
-  try {
-    while (!in.eof()) {
-      s.LineBuffer = in.readLine();
-      PendingDay day;
-      const bool read = ReadPendingLine(s, day);
-      if (read && (day.close == 0 || day.high == 0 || day.low == 0 || day.volume == 0)) continue;
-      if (!read || !IsSafeStockCode(s.StockCode.str())) {
-        faults.show("A fault found in line: " + s.StockCode);
-        continue;
-      }
-      s.ClosePrice = day.close;
-      s.HighPrice = day.high;
-      s.LowPrice = day.low;
-      s.Volume = day.volume;
-      s.CurrentFileName = std::string(TrimBlanks(s.StockCode.str())) + s.StockExt.str();
-      const std::string line =
-          FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate), s.HighPrice,
-                          s.LowPrice, s.ClosePrice, s.Volume);
-      try {
-        AppendStockLine(s, line);
-      } catch (const plat::PlatformError&) {
-        KeepUnmergedLines(s, in);
-        stop();
-        return;
-      }
+    if (!AppendPendingLines(s)) {
+      RollBackQuietly();
+      return;
     }
-    in.close();
-  } catch (const plat::PlatformError&) {
-    in.closeQuietly();
-    stop();
-    return;
+    FlushAppendedFiles("", files);
+    ErasePendingLines();
+  } catch (...) {
+    CloseSharedFiles(s);
+    RollBackQuietly();
+    throw;
   }
-  faults.finish();
-  if (!plat::deleteFile(kPendingLinesFileName)) {
-    // Lines left behind would be merged a second time by the next click.
-    in.assign(kPendingLinesFileName);
-    in.rewrite();
-    in.close();
-  }
+  EndQuietly();
 }
 
 void TopUpDailyFile(State& s) {
-  // An import cut short earlier is undone before days are added after its
-  // half-written ones; a later roll-back would cut them off again.
+  // An import or top-up cut short earlier is undone before days are added
+  // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");
   StampDailyDate(s);
-  if (!ReadDailyFile(s)) return;
-  if (plat::fileExists(kPendingLinesFileName)) MergePendingLines(s);
+  // Lines left by an earlier top-up are merged first, as a run of their own,
+  // so that the run of this file begins without pending lines.
+  if (plat::fileExists(kPendingLinesFileName)) {
+    const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
+    MergePendingLines(s);
+    if (plat::fileSize(kPendingLinesFileName).value_or(0) > 0) return;
+    s.CurrentFileName = dailyFile;
+  }
+  const std::size_t slash = s.CurrentFileName.rfind(plat::kPathSeparator);
+  const DailyFileKind kind = DailyFileKindOf(
+      std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1),
+      s.DailyPrefix.str());
+  if (kind == DailyFileKind::None) return;
+  // Until the daily file takes its back-up name, a failure here or a kill is
+  // undone (at once, or at the next start or click): the pending lines and
+  // the temporary files go, the stock files are cut back, and the daily
+  // file, still listed, can be clicked again.
+  BeginAppendJournal("", s.CurrentFileName,
+                     {kPendingLinesFileName, kIntermediateFileName, kFilteredCopyName});
+  bool done = false;
+  try {
+    done = ReadDailyFile(s, kind) && MergeDailyLines(s);
+  } catch (...) {
+    CloseSharedFiles(s);
+    RollBackQuietly();
+    throw;
+  }
+  if (done) {
+    EndQuietly();
+  } else {
+    RollBackQuietly();
+  }
 }

@@ -4,20 +4,25 @@
 // The file's kind comes from the first two letters of its name (CW, CS, CT,
 // CP, CD after the daily prefix "C"); the reader of that kind turns its
 // records into pending lines, appended to the pending-lines file "zp1.$$$"
-// in the working folder, and gives the daily file its back-up name
-// (name.bak). The merge then appends one stock line per pending line, dated
-// with the daily file's own modification date, and erases "zp1.$$$".
+// in the working folder. The merge then appends one stock line per pending
+// line, dated with the daily file's own modification date, and erases
+// "zp1.$$$"; last, the daily file takes its back-up name (name.bak).
 //
 // A pending line: the stock code in columns 1 to 5, then seven numbers and
 // the volume, separated by blanks; numbers 3, 6 and 7 are the close, high and
 // low, the others are not used:
 //   "BHP    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000"
 //
-// Nothing stored is lost or doubled by a failure: a reader that fails
-// withdraws the pending lines it added; a merge that stops leaves in
-// "zp1.$$$" exactly the lines it has not merged yet; a stock line whose write
-// fails is cut off again. Every file written lies in the working folder,
-// whatever the daily file holds.
+// Nothing stored is lost or doubled by a failure or a kill: the append
+// journal (append_journal.h) notes, before the reader runs, that "zp1.$$$"
+// and the temporary files are new, and before the merge, where each stock
+// file it will add to ends. Until the daily file has its back-up name, any
+// failure undoes the top-up (at once, or at the next start or click): the
+// stock files are cut back, the pending lines and temporary files go, and the
+// daily file keeps its name, so one more click stores each day once. Lines
+// left in "zp1.$$$" from before are merged first, in a journalled run of
+// their own that keeps them until every stock file holds its day. Every file
+// written lies in the working folder, whatever the daily file holds.
 #pragma once
 
 #include <cstdint>
@@ -74,11 +79,11 @@ void RestoreFileEnd(const FileEnd& end) noexcept;
 // when it does not exist.
 void OpenForAppending(plat::TextFile& file, std::string_view name);
 
-// Gives the daily file CurrentFileName its back-up name (name.bak), replacing
+// Gives the daily file `dailyFile` its back-up name (name.bak), replacing
 // an older back-up in one step. When that fails, shows "Error renaming file!"
-// (the file stays in the list, and a second click would add its day again)
-// and returns false.
-bool BackUpDailyFile(const State& s);
+// and returns false (the top-up then undoes its days, so the file, still in
+// the list, can be clicked again).
+bool BackUpDailyFile(std::string_view dailyFile);
 
 // True when the code of a pending line may name a stock file: not empty once
 // its blanks are trimmed, and free of folder separators, "..", ":" and
@@ -88,16 +93,24 @@ bool IsSafeStockCode(std::string_view code);
 
 // Appends the pending lines of "zp1.$$$" to the stock files (code without
 // blanks, then StockExt, created when missing), dated DailyDate, and erases
-// "zp1.$$$". A line whose fields do not read, or whose code cannot name a
-// stock file, shows "A fault found in line: " + its code and is skipped; a
-// line with a close, high, low or volume of 0 is skipped silently. When
-// "zp1.$$$" cannot be read or a stock file cannot be written, shows
-// "The file zp1.$$$ not found!" and stops, leaving in "zp1.$$$" the lines
-// not yet merged.
+// "zp1.$$$" (or empties it when it can't be deleted). A line whose fields do
+// not read, or whose code cannot name a stock file, shows "A fault found in
+// line: " + its code and is skipped; a line with a close, high, low or volume
+// of 0 is skipped silently. When "zp1.$$$" cannot be read or a stock file
+// cannot be written, shows "The file zp1.$$$ not found!" and cuts every stock
+// file back to where it ended, leaving "zp1.$$$" whole for the next click.
+// The run is journalled: a kill before "zp1.$$$" is gone is undone the same
+// way at the next start or click. Raises plat::InOutError when the journal
+// can't be written (nothing is merged then) or a later step fails (the
+// merge is undone).
 void MergePendingLines(State& s);
 
-// The top-up of the daily file CurrentFileName (a full path): stamps its date
-// and runs the reader of its kind; then, unless the reader could not read the
-// file, merges "zp1.$$$" when it exists (also after a file of no kind, so
-// lines left by an earlier interrupted top-up are merged too).
+// The top-up of the daily file CurrentFileName (a full path in the working
+// folder), as a click on it in the list runs it: rolls back a run cut short
+// earlier, stamps the date, merges lines left in "zp1.$$$" before (also for
+// a file of no kind; when they cannot be merged the click ends there), then
+// runs the reader of the file's kind and the merge of its lines, and gives
+// the file its back-up name. When the reader cannot read the file, or a
+// later step fails, the top-up of this file is undone and the file keeps its
+// name.
 void TopUpDailyFile(State& s);

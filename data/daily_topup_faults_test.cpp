@@ -1,14 +1,13 @@
 // The daily top-up of every kind under injected file faults and kills:
 // whatever fails, and wherever the process dies, every stored day is kept,
-// the daily file keeps its name until its days are merged or safely pending,
-// and repeating the click gives the stock files of an undisturbed top-up.
-//
-// Not built yet: it waits for the top-up, whose readers and merge must first
-// be journalled (append_journal.h); data/CMakeLists.txt then adds it to
-// data_test.
+// the daily file keeps its name until its days are merged, and repeating the
+// click gives the stock files of an undisturbed top-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,20 +25,24 @@ using Files = std::map<std::string, std::string>;
 
 struct Scenario {
   const char* what;
-  std::string name;   // the daily file
-  std::string bytes;  // its content
+  std::string name;     // the daily file
+  std::string bytes;    // its content
+  std::string pending;  // lines left in "zp1.$$$" by an earlier top-up
 };
 
-// `count` stocks S0001, S0002, ... as a CW file, and as the stock list and
-// CT file that name them.
+std::string Code(int i) {
+  char code[8];
+  std::snprintf(code, sizeof code, "S%04d", i);
+  return code;
+}
+
+// A CW file of `count` stocks S0001, S0002, ...
 std::string WatchFile(int count) {
   std::string text = "Stock  Last  ...\r\n";
   for (int i = 1; i <= count; ++i) {
-    char code[8];
-    std::snprintf(code, sizeof code, "S%04d", i);
-    text += std::string(code) + "  1.10 1.20 " + std::to_string(10 + i % 50) +
-            ".25 0.05 1.30 " + std::to_string(11 + i % 50) + ".50 " +
-            std::to_string(9 + i % 50) + ".75 1,500,000\r\n";
+    text += Code(i) + "  1.10 1.20 " + std::to_string(10 + i % 50) + ".25 0.05 1.30 " +
+            std::to_string(11 + i % 50) + ".50 " + std::to_string(9 + i % 50) +
+            ".75 1,500,000\r\n";
   }
   return text;
 }
@@ -49,40 +52,55 @@ const std::string kStockList =
     "NAB  NATIONAL AUST. BANK            200000\r\n"
     "NEW  NEWCOMER LTD                   300000\r\n";
 
+const std::string kWatchFile =
+    "Stock   Last\r\nBHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
+    "NAB\r\n      30.10 30.20 30.00 0.10 30.05 30.50 29.90 2,000\r\n"
+    "NEW  1.00 1.00 1.10 0.00 1.00 1.20 1.05 300\r\n";
+
+const std::string kLeftLines =
+    "BHP    0.0  0.0    12.100  0.0  0.0    12.200  12.000  900\r\n"
+    "OLD    0.0  0.0     2.100  0.0  0.0     2.200   2.000  50\r\n";
+
 std::vector<Scenario> Scenarios() {
   return {
-      {"a watch file (CW)", "cw1.txt",
-       "Stock   Last\r\nBHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
-       "NAB\r\n      30.10 30.20 30.00 0.10 30.05 30.50 29.90 2,000\r\n"
-       "NEW  1.00 1.00 1.10 0.00 1.00 1.20 1.05 300\r\n"},
+      {"a watch file (CW)", "cw1.txt", kWatchFile, ""},
+      {"a watch file (CS)", "CS.TXT", kWatchFile, ""},
       {"a Top 50 file (CT)", "ct.txt",
        "Securities\r\nBHP LIMITED   12.35 12.50 12.20 12.40\r\n"
-       "NATIONAL AUST. BANK   0.1 30.50 29.90 30.10\r\nNEWCOMER LTD  1 1.2 1.05 1.1\r\n"},
+       "NATIONAL AUST. BANK   0.1 30.50 29.90 30.10\r\nNEWCOMER LTD  1 1.2 1.05 1.1\r\n",
+       ""},
       {"a name-block file (CP)", "cp.txt",
-       " BHP LIMITED\r\n   12.35 12.50 12.20 12.40\r\n NATIONAL AUST. BANK 0.1 30.50 29.90 30.10\r\n"},
+       " BHP LIMITED\r\n   12.35 12.50 12.20 12.40\r\n NEWCOMER LTD\r\n   1 1.2 1.05 1.1\r\n",
+       ""},
       {"a comma-separated file (CD)", "cd.txt",
        "Name,Stock,Date\r\n"
        "BHP LIMITED                   BHP,20011005,12.40,12.45,12.30,0.05,12.35,12.50,12.20,1500000\r\n"
-       "NATIONAL AUST. BANK           NAB,20011005,30.10,30.20,30.00,0.10,30.05,30.50,29.90,2000\r\n"},
+       "NATIONAL AUST. BANK           NAB,20011005,30.10,30.20,30.00,0.10,30.05,30.50,29.90,2000\r\n",
+       ""},
+      {"lines left before, merged by a file of no kind", "c.txt", "x\r\n", kLeftLines},
+      {"a watch file after lines left before", "cw1.txt", kWatchFile, kLeftLines},
   };
 }
 
 class DailyTopUpFaultsTest : public DailyTopUpTest {
  protected:
-  void Prepare(const Scenario& c) {
+  // The working folder as the user left it before the click.
+  void Prepare(const Scenario& c, const Files& stored = kStored) {
     for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
-    writeFile("BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
-    writeFile("NAB.stk", "NAB    04Okt2001  30.000  29.000  29.500  1000\r\n");
+    for (const auto& [name, bytes] : stored) writeFile(name, bytes);
     writeFile("Kelvanto.lst", kStockList);
+    if (!c.pending.empty()) writeFile(kPendingLinesFileName, c.pending);
     writeDailyFile(c.name, c.bytes);
   }
 
   void Click(const Scenario& c) { topUp(c.name); }
 
-  // The program starts again; the user clicks the daily file when it is
-  // still listed, else any file of the list, which merges what is pending.
-  void RestartAndClickAgain(const Scenario& c) {
-    RollBackAppendJournal("");
+  // The program starts again, which rolls back what a run left half done.
+  static void Restart() { RollBackAppendJournal(""); }
+
+  // The user clicks the daily file when it is still listed, else any file of
+  // the list, which merges what is pending.
+  void ClickAgain(const Scenario& c) {
     if (plat::fileExists(c.name)) {
       Click(c);
     } else if (plat::fileExists(kPendingLinesFileName)) {
@@ -90,94 +108,171 @@ class DailyTopUpFaultsTest : public DailyTopUpTest {
     }
   }
 
-  Files StockFiles() {
+  static Files StockFiles() {
     Files files;
     for (const std::string& name : plat::listFiles("", "*.stk")) files[name] = readFile(name);
     return files;
   }
 
-  // Only the files an undisturbed top-up leaves: no journal, no pending or
-  // temporary file.
-  void ExpectCleanResult(const Files& expected, const std::vector<std::string>& names,
-                         const std::string& when) {
-    EXPECT_EQ(StockFiles(), expected) << when;
-    EXPECT_EQ(plat::listFiles("", "*"), names) << when;
+  // What an undisturbed click leaves: the stock files, and the names of all
+  // the files in the folder.
+  struct Result {
+    Files stock;
+    std::vector<std::string> names;
+    // With lines left before: the stock files once those alone are merged,
+    // as a click that stops after that merge leaves them.
+    std::optional<Files> leftMerged;
+  };
+
+  Result CleanResult(const Scenario& c, const Files& stored = kStored) {
+    Result result;
+    if (!c.pending.empty()) {
+      Prepare(c, stored);
+      s.CurrentFileName = path(c.name);
+      StampDailyDate(s);
+      MergePendingLines(s);
+      result.leftMerged = StockFiles();
+    }
+    Prepare(c, stored);
+    Click(c);
+    result.stock = StockFiles();
+    result.names = plat::listFiles("", "*");
+    return result;
   }
+
+  // Every stock file either as it was, or with all the days of a completed
+  // step; never with some days of a step and not others.
+  void ExpectWholeSteps(const Files& before, const Result& clean, const std::string& when) {
+    const Files now = StockFiles();
+    EXPECT_TRUE(now == before || now == clean.stock || (clean.leftMerged && now == *clean.leftMerged))
+        << when << ": stock files half topped up";
+  }
+
+  // `leftover`: a temporary file whose deletion was made to fail may stay
+  // (the next top-up writes it anew); nothing else may.
+  void ExpectCleanResult(const Result& clean, const std::string& when,
+                         const std::string& leftover = "") {
+    EXPECT_TRUE(StockFiles() == clean.stock) << when << ": stock files differ";
+    std::vector<std::string> names = plat::listFiles("", "*");
+    std::erase(names, leftover);
+    EXPECT_EQ(names, clean.names) << when;
+  }
+
+  static inline const Files kStored = {
+      {"BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"},
+      {"NAB.stk", "NAB    04Okt2001  30.000  29.000  29.500  1000\r\n"},
+  };
 };
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheDailyFile) {
   for (const Scenario& c : Scenarios()) {
     SCOPED_TRACE(c.what);
-    Prepare(c);
-    Click(c);
-    const Files expected = StockFiles();
-    const std::vector<std::string> names = plat::listFiles("", "*");
-    Files before;
-    plat::testing::ForEachFailingOperation(
+    const Result clean = CleanResult(c);
+    const std::string backUp = plat::changeFileExtension(c.name, ".bak");
+    const int runs = plat::testing::ForEachFailingOperation(
         [&] {
           Prepare(c);
-          before = StockFiles();
+          sink.clear();
         },
         [&] { Click(c); },
         [&](const FaultRun& run) {
           const std::string when = run.describe();
-          for (const auto& [name, bytes] : before) {
-            EXPECT_EQ(readFile(name).compare(0, bytes.size(), bytes), 0)
-                << when << ": stored bytes of " << name << " changed";
+          ExpectWholeSteps(kStored, clean, when);
+          const bool stored = StockFiles() == clean.stock;
+          if (!stored && run.met) {
+            EXPECT_TRUE(run.raised || !messages().empty()) << when << ": failure not reported";
           }
-          for (const auto& [name, bytes] : StockFiles()) {
-            EXPECT_TRUE(bytes.ends_with("\r\n")) << when << ": " << name << " torn";
-          }
-          const std::string backUp = plat::changeFileExtension(c.name, ".bak");
+          // The daily file keeps its name until its days are stored.
+          EXPECT_EQ(plat::fileExists(c.name), !stored || c.name == "c.txt") << when;
           EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
               << when << ": the daily file was lost";
-          RestartAndClickAgain(c);
-          ExpectCleanResult(expected, names, when + ", then clicked again");
+          Restart();
+          ExpectWholeSteps(kStored, clean, when + ", then restarted");
+          ClickAgain(c);
+          const bool tempNotDeleted = run.op == plat::FileOp::Delete &&
+                                      (run.path.ends_with(".$$$") || BaseName(run.path) == "Fx");
+          ExpectCleanResult(clean, when + ", then clicked again",
+                            tempNotDeleted ? BaseName(run.path) : "");
         });
+    EXPECT_GT(runs, 10);
   }
 }
 
-// A child process tops up thousands of stock files from one watch file and
-// is killed at random file operations and random moments (fixed seeds);
-// then the program starts again and the user clicks once more.
+// A child process tops up a few stock files and is killed before one of its
+// file operations, for each one in turn; the program starts again, and the
+// user clicks once more.
+TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) {
+  for (const Scenario& c : Scenarios()) {
+    SCOPED_TRACE(c.what);
+    const Result clean = CleanResult(c);
+    Prepare(c);
+    const int operations = plat::testing::CountFileOperations([&] { Click(c); });
+    for (int killAt = 1; killAt <= operations; ++killAt) {
+      Prepare(c);
+      EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+      const std::string when = "killed before operation " + std::to_string(killAt);
+      for (const auto& [name, bytes] : kStored) {
+        EXPECT_EQ(readFile(name).compare(0, bytes.size(), bytes), 0) << when << ": " << name;
+      }
+      Restart();
+      ExpectWholeSteps(kStored, clean, when + ", then restarted");
+      ClickAgain(c);
+      ExpectCleanResult(clean, when);
+    }
+  }
+}
+
+// A child process tops up two thousand stocks from one watch file, some of
+// them without a stock file yet, and is killed before a file operation chosen
+// at random, or at a random moment (fixed seeds, so a failure repeats).
 TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
   constexpr int kStocks = 2000;
-  constexpr int kSeeds = 30;
-  const Scenario c{"a whole market", "cw1.txt", WatchFile(kStocks)};
-  Prepare(c);
-  for (int i = 1; i <= kStocks; i += 2) {  // half the stocks have a stock file
-    char name[16];
-    std::snprintf(name, sizeof name, "S%04d.stk", i);
-    writeFile(name, std::string(name).substr(0, 5) + "  04Okt2001   1.000   1.000   1.000  1\r\n");
+  constexpr int kKillsAtOperations = 12;
+  constexpr int kKillsAtMoments = 6;
+  const Scenario c{"a whole market", "cw1.txt", WatchFile(kStocks), ""};
+  Files stored = kStored;
+  // A new stock file costs a search of the folder for its name in any letter
+  // case; a few dozen are enough.
+  for (int i = 1; i <= kStocks; ++i) {
+    if (i % 40 == 0) continue;
+    stored[Code(i) + ".stk"] = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
   }
-  const Files stored = StockFiles();
-  auto prepareAll = [&] {
-    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
-    for (const auto& [name, bytes] : stored) writeFile(name, bytes);
-    writeFile("Kelvanto.lst", kStockList);
-    writeDailyFile(c.name, c.bytes);
-  };
+  const Result clean = CleanResult(c, stored);
+  Prepare(c, stored);
+  const auto start = std::chrono::steady_clock::now();
   const int operations = plat::testing::CountFileOperations([&] { Click(c); });
-  const Files expected = StockFiles();
-  const std::vector<std::string> names = plat::listFiles("", "*");
-  std::mt19937 random(14);
-  for (int seed = 1; seed <= kSeeds; ++seed) {
-    const int killAt = std::uniform_int_distribution<int>(1, operations)(random);
-    prepareAll();
-    plat::testing::RunKilledAt(killAt, [&] { Click(c); });
-    const std::string when = "killed before operation " + std::to_string(killAt);
+  const long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  auto check = [&](const std::string& when) {
+    const Files now = StockFiles();
     for (const auto& [name, bytes] : stored) {
-      EXPECT_EQ(readFile(name).compare(0, bytes.size(), bytes), 0) << when << ": " << name;
+      ASSERT_EQ(now.at(name).compare(0, bytes.size(), bytes), 0) << when << ": " << name;
     }
-    RestartAndClickAgain(c);
-    ExpectCleanResult(expected, names, when);
+    Restart();
+    ExpectWholeSteps(stored, clean, when + ", then restarted");
+    ClickAgain(c);
+    ExpectCleanResult(clean, when);
+  };
+  std::mt19937 random(14);
+  for (int i = 0; i < kKillsAtOperations; ++i) {
+    const int killAt = std::uniform_int_distribution<int>(1, operations)(random);
+    Prepare(c, stored);
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+    check("killed before operation " + std::to_string(killAt) + " of " +
+          std::to_string(operations));
   }
-  for (int seed = 1; seed <= kSeeds / 3; ++seed) {
-    const long delay = std::uniform_int_distribution<long>(0, 200000)(random);
-    prepareAll();
+  for (int i = 0; i < kKillsAtMoments; ++i) {
+    const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
+    Prepare(c, stored);
     plat::testing::RunKilledAfter(delay, [&] { Click(c); });
-    RestartAndClickAgain(c);
-    ExpectCleanResult(expected, names, "killed after " + std::to_string(delay) + " microseconds");
+    check("killed after " + std::to_string(delay) + " of " + std::to_string(took) +
+          " microseconds");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/daily_topup_fixture.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -148,13 +149,14 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
   EXPECT_EQ(messages().size(), 1u);
 }
 
-TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
+TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerged) {
   // A folder of the stock file's name (or a read-only stock file) stops the
   // merge; after the cause is gone the next click adds each day once.
   for (const bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only file" : "folder");
     std::filesystem::remove_all("CCC.stk");
-    for (const char* name : {"AAA.stk", "BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
+    writeFile("AAA.stk", "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
+    for (const char* name : {"BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
     sink.clear();
     if (readOnly) {
       // Refused as a read-only file is, also when the tests run as root.
@@ -175,9 +177,11 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
     merge(pending);
 
     EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
-    EXPECT_EQ(readFile(kPendingLinesFileName),
-              "CCC  0 0 3.5 0 0 3.6 3.4 30\r\nDDD  0 0 4.5 0 0 4.6 4.4 40\r\n");
+    EXPECT_EQ(readFile(kPendingLinesFileName), pending);
+    EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
+    EXPECT_FALSE(plat::fileExists("BBB.stk"));
     EXPECT_FALSE(plat::fileExists("DDD.stk"));
+    EXPECT_FALSE(plat::fileExists(kAppendJournalName));
 
     if (readOnly) {
       plat::setFileFaultHook({});
@@ -185,7 +189,8 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndKeepsOnlyTheUnmergedLines) {
       std::filesystem::remove("CCC.stk");
     }
     MergePendingLines(s);
-    EXPECT_EQ(readFile("AAA.stk"), "AAA    05Okt2001   1.600   1.400   1.500  10\r\n");
+    EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n"
+                                   "AAA    05Okt2001   1.600   1.400   1.500  10\r\n");
     EXPECT_EQ(readFile("BBB.stk"), "BBB    05Okt2001   2.600   2.400   2.500  20\r\n");
     EXPECT_EQ(readFile("CCC.stk"),
               std::string(readOnly ? "CCC    04Okt2001   1.000   1.000   1.000  1\r\n" : "") +

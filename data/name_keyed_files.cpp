@@ -181,7 +181,6 @@ std::string FormatNameKeyedPendingLine(std::string_view code, float close, float
 bool ReadTop50File(State& s) {
   if (!WriteIntermediateFile(s, TakeTop50Line, DailyFileNotFoundMessage(s))) return false;
   QueueIntermediateRecords(s, MatchPolicy::kFirst);
-  BackUpDailyFile(s);
   return true;
 }
 
@@ -191,6 +190,5 @@ bool ReadNameBlockFile(State& s) {
     return false;
   }
   QueueIntermediateRecords(s, MatchPolicy::kLast);
-  BackUpDailyFile(s);
   return true;
 }

@@ -15,7 +15,8 @@
 // "zp1.$$$" under the stock's code, with the close, high and low and the
 // stock's ListVolume as the day's volume:
 //   "BHP    0.0  0.0    12.400  0.0  0.0    12.500  12.200  100000"
-// "zy2.$$$" is erased afterwards and the daily file takes its back-up name.
+// "zy2.$$$" is erased afterwards; the daily file keeps its name until the
+// top-up has merged its days (then it becomes name.bak).
 //
 // A reader returns false when it could not read the daily file (the file
 // keeps its name and the top-up of it ends). When the second pass stops on

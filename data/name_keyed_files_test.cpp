@@ -35,8 +35,7 @@ class NameKeyedTest : public DailyTopUpTest {
     s.CurrentFileName = path(name);
     EXPECT_TRUE(reader(s));
     EXPECT_FALSE(plat::fileExists(kIntermediateFileName));
-    EXPECT_TRUE(plat::fileExists(plat::changeFileExtension(name, ".bak")));
-    EXPECT_FALSE(plat::fileExists(name));
+    EXPECT_TRUE(plat::fileExists(name));  // renamed once its days are merged
     return readFile(kPendingLinesFileName);
   }
   std::string notFoundCt(const std::string& name) {

@@ -12,9 +12,10 @@
 // Checked: nothing is written outside the working folder; every stored
 // stock file keeps the bytes readers saw in it, and what is added ends with
 // a line end and is seen by readers; every file written ends with a line end;
-// the daily file's bytes survive, under its name or as its back-up; the
-// temporary files are gone; stock files are only made under plain names
-// with the stock file extension.
+// the daily file's bytes survive, under its name or as its back-up, and it
+// keeps its name while days are added only from lines left before; the
+// journal and the temporary files are gone; stock files are only made under
+// plain names with the stock file extension.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -74,11 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::CheckNothingWrittenOutside();
   const fuzz::Files after = fuzz::ReadFolder();
+  const bool dailyKept = after.count(name) != 0 && after.at(name) == daily;
+  fuzz::Check(after.count("zj3.$$$") == 0, "the append journal was left behind");
   for (const char* stock : kStockFiles) {
     const std::string& old = before.at(stock);
     fuzz::Check(after.count(stock) != 0, std::string(stock) + " was removed");
     const std::string& now = after.at(stock);
     if (now == old) continue;
+    // Days are added only by a top-up that got through, and that gives the
+    // daily file its back-up name (pending lines left before are merged
+    // first, on their own).
+    fuzz::Check((flags & 8) != 0 || !dailyKept,
+                std::string(stock) + ": days added while the daily file kept its name");
     // A last line left without its line end is ended or cut off first.
     const std::string_view visible = fuzz::VisiblePart(old);
     const std::string_view kept = visible.substr(0, visible.find_last_of("\r\n") + 1);
@@ -92,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   written.erase(name);
   written.erase(backUp);
   fuzz::CheckWrittenFilesEndLines(before, written);
-  const bool dailyKept = after.count(name) != 0 && after.at(name) == daily;
   const bool backedUp = after.count(backUp) != 0 && after.at(backUp) == daily;
   fuzz::Check(dailyKept || backedUp, "the downloaded daily file was lost");
   fuzz::Check(after.count("zy2.$$$") == 0 && after.count("Fx") == 0,

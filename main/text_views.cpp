@@ -7,6 +7,7 @@
 #include "main/workflow.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -146,8 +147,11 @@ void CleanResultsFile(State& s) {
   if (!haveResults) {
     if (!plat::renameFile(s.ResultsTempFileName, s.ResultsFileName)) throw plat::InOutError(5);
   } else if (haveCopy) {
-    const auto merged = mergeWithLeftCopy(plat::readAllLines(s.ResultsTempFileName),
-                                          plat::readAllLines(s.ResultsFileName));
+    std::vector<std::string> copy = plat::readAllLines(s.ResultsTempFileName);
+    // A copy cut off while it was being written ends in part of a trade
+    // line; the results file, still whole then, holds that line.
+    if (!copy.empty() && plat::findUnendedLastLine(s.ResultsTempFileName)) copy.pop_back();
+    const auto merged = mergeWithLeftCopy(copy, plat::readAllLines(s.ResultsFileName));
     plat::writeLinesReplacing(s.ResultsFileName, merged);
     if (!plat::deleteFile(s.ResultsTempFileName)) throw plat::InOutError(5);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,44 @@ TEST_F(TextViewsFaultsTest, AFailedEscOnTheResultsViewLosesNoTrade) {
         EXPECT_EQ(readFile("Kelvanto.res"), kCleanTrades) << run.describe() << ", then Esc again";
         EXPECT_FALSE(plat::fileExists("Kelvanto.tem")) << run.describe();
       });
+}
+
+// A child process cleans up a long results file and dies in the middle of
+// writing the copy, at a byte chosen at random (fixed seeds), or is killed
+// before one of its file operations: the next clean-up gives the results an
+// undisturbed one gives, with no torn or doubled trade.
+TEST_F(TextViewsFaultsTest, AnInterruptedResultsCleanUpLeavesNoTornOrDoubledTrade) {
+  s.ResultsFileName = "Kelvanto.res";
+  std::string results;
+  for (int i = 0; i < 3000; ++i) {
+    results += "S" + std::to_string(1000 + i % 7) + "   12.00  13.00  100  1300.00  +100.00\r\n";
+    if (i % 100 == 99) results += "     Total gain  50.00\r\n";
+  }
+  writeFile("Kelvanto.res", results);
+  CleanResultsFile(s);
+  const std::string expected = readFile("Kelvanto.res");
+  auto check = [&](const std::string& when) {
+    CleanResultsFile(s);
+    EXPECT_TRUE(readFile("Kelvanto.res") == expected) << when;
+    EXPECT_FALSE(plat::fileExists("Kelvanto.tem")) << when;
+  };
+  std::mt19937 random(14);
+  for (int seed = 0; seed < 12; ++seed) {
+    const long cut =
+        std::uniform_int_distribution<long>(1, static_cast<long>(expected.size()) - 1)(random);
+    writeFile("Kelvanto.res", results);
+    plat::deleteFile("Kelvanto.tem");
+    EXPECT_TRUE(plat::testing::RunKilledAtFileSize(cut, [&] { CleanResultsFile(s); }));
+    check("died after " + std::to_string(cut) + " bytes of the copy");
+  }
+  writeFile("Kelvanto.res", results);
+  const int operations = plat::testing::CountFileOperations([&] { CleanResultsFile(s); });
+  for (int killAt = 1; killAt <= operations; ++killAt) {
+    writeFile("Kelvanto.res", results);
+    plat::deleteFile("Kelvanto.tem");
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { CleanResultsFile(s); }));
+    check("killed before operation " + std::to_string(killAt));
+  }
 }
 
 }  // namespace

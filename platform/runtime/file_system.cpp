@@ -193,7 +193,11 @@ bool truncateFile(std::string_view name, std::uint64_t size) {
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
-bool flushToDisk(std::string_view name) {
+namespace {
+
+// Opens `name` (empty: the working folder) and hands it to `flush`: fsync
+// for the file itself, syncfs for the whole file system that holds it.
+bool flushWith(std::string_view name, int (*flush)(int)) {
   const std::string path = resolveName(name.empty() ? std::string_view(".") : name);
   try {
     checkFileFault(FileOp::Flush, path);
@@ -202,10 +206,16 @@ bool flushToDisk(std::string_view name) {
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool flushed = ::fsync(fd) == 0;
+  const bool flushed = flush(fd) == 0;
   ::close(fd);
   return flushed;
 }
+
+}  // namespace
+
+bool flushToDisk(std::string_view name) { return flushWith(name, ::fsync); }
+
+bool flushFileSystemToDisk(std::string_view folder) { return flushWith(folder, ::syncfs); }
 
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;

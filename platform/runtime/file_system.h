@@ -57,6 +57,12 @@ std::optional<std::uintmax_t> fileSize(std::string_view name);
 // by its result.
 bool flushToDisk(std::string_view name);
 
+// Writes out what the system still holds of every file on the disk that
+// holds `folder` (empty: the working folder), in one step: cheaper than
+// flushing thousands of changed files one by one. Reports failure by its
+// result.
+bool flushFileSystemToDisk(std::string_view folder);
+
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);
 

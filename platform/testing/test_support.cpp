@@ -45,9 +45,29 @@ Application& application() { return *theApplication; }
 
 void setApplication(Application* app) { theApplication = app; }
 
+namespace {
+
+// Where the tests' working folders go: TMPDIR when it is set, else a folder
+// in memory when there is one. The append journal and the top-up flush files
+// to the disk at every run, and the fault and kill tests make thousands of
+// runs; on a disk that other programs keep busy each flush would wait. The
+// flushes are still made, and the fault seam still sees them.
+std::filesystem::path TestFolderBase() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir == nullptr || *tmpdir == '\0') {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) {
+      return "/dev/shm";
+    }
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
 void WorkingFolderTest::SetUp() {
   previousFolder_ = std::filesystem::current_path().string();
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvanto-XXXXXX").string();
+  std::string pattern = (TestFolderBase() / "kelvanto-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   ASSERT_NE(made, nullptr);
   folder = made;
