@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "data/daily_line.h"
 #include "platform/runtime/errors.h"
@@ -15,14 +17,6 @@ constexpr std::size_t kCodeWidth = 5;
 constexpr std::size_t kNameWidth = 30;
 // A watch-list back-up line longer than this holds prices, not a lone code.
 constexpr std::size_t kLongestWatchCode = 6;
-
-const std::vector<std::size_t>& LinesOf(
-    const std::unordered_map<std::string, std::vector<std::size_t>>& lines,
-    std::string_view key) {
-  static const std::vector<std::size_t> kNone;
-  const auto found = lines.find(std::string(key));
-  return found == lines.end() ? kNone : found->second;
-}
 
 std::string StockListName(const State& s) { return "Kelvanto" + s.ListExt.str(); }
 
@@ -53,12 +47,11 @@ std::vector<std::string> ListFileLines(
     const std::optional<std::string> key = keyOf(s.LineBuffer);
     if (!key) return;
     if (!index) index = ReadStockListIndex(StockListName(s));
-    for (const std::size_t number :
-         LinesOf(field == StockField::kName ? index->linesByName : index->linesByCode, *key)) {
-      const StockListIndex::Entry& entry = index->entries[number];
-      s.StockCode = entry.code;
-      s.StockName = entry.name;
-      listLines.push_back(FormatListFileLine(entry.code, entry.name, backUpName));
+    for (const std::uint32_t number : field == StockField::kName ? index->linesWithName(*key)
+                                                                 : index->linesWithCode(*key)) {
+      s.StockCode = std::string(index->code(number));
+      s.StockName = std::string(index->name(number));
+      listLines.push_back(FormatListFileLine(index->code(number), index->name(number), backUpName));
     }
   });
   return listLines;
@@ -66,50 +59,113 @@ std::vector<std::string> ListFileLines(
 
 }  // namespace
 
+StockListIndex::StockListIndex(std::string_view fileName) : fileName_(fileName) {
+  static_assert(kFieldsWidth == kCodeWidth + kNameWidth);
+}
+
+void StockListIndex::add(std::string_view fields, std::optional<std::int32_t> listVolume,
+                         std::string_view faultyText) {
+  // Entry numbers are kept in 32 bits; a list that long would not fit in
+  // memory as records anyway.
+  if (records_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("stock list too long");
+  }
+  Record record{};
+  fields = fields.substr(0, kFieldsWidth);
+  std::copy(fields.begin(), fields.end(), record.fields);
+  record.length = static_cast<std::uint8_t>(fields.size());
+  record.listVolume = listVolume.value_or(0);
+  if (!listVolume && firstFaulty_ == kNoLine) {
+    firstFaulty_ = records_.size();
+    faultyText_ = faultyText;
+  }
+  records_.push_back(record);
+}
+
+void StockListIndex::finish() {
+  const auto sortedBy = [this](std::string_view (StockListIndex::*field)(std::size_t) const) {
+    std::vector<std::uint32_t> lines(records_.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<std::uint32_t>(i);
+    // Ties go by place in the file, so that the first and last of a name are
+    // the ends of its run.
+    std::sort(lines.begin(), lines.end(), [this, field](std::uint32_t a, std::uint32_t b) {
+      const int order = (this->*field)(a).compare((this->*field)(b));
+      return order < 0 || (order == 0 && a < b);
+    });
+    return lines;
+  };
+  byName_ = sortedBy(&StockListIndex::name);
+  byCode_ = sortedBy(&StockListIndex::code);
+}
+
+std::string_view StockListIndex::code(std::size_t line) const {
+  const Record& record = records_[line];
+  return std::string_view(record.fields, std::min<std::size_t>(record.length, kCodeWidth));
+}
+
+std::string_view StockListIndex::name(std::size_t line) const {
+  const Record& record = records_[line];
+  return std::string_view(record.fields, record.length).substr(
+      std::min<std::size_t>(record.length, kCodeWidth));
+}
+
+std::span<const std::uint32_t> StockListIndex::linesWith(
+    const std::vector<std::uint32_t>& sorted,
+    std::string_view (StockListIndex::*field)(std::size_t) const, std::string_view key) const {
+  const auto first =
+      std::partition_point(sorted.begin(), sorted.end(),
+                           [&](std::uint32_t line) { return (this->*field)(line) < key; });
+  const auto end = std::partition_point(
+      first, sorted.end(), [&](std::uint32_t line) { return (this->*field)(line) == key; });
+  return {first, end};
+}
+
+std::span<const std::uint32_t> StockListIndex::linesWithName(std::string_view key) const {
+  return linesWith(byName_, &StockListIndex::name, key);
+}
+
+std::span<const std::uint32_t> StockListIndex::linesWithCode(std::string_view key) const {
+  return linesWith(byCode_, &StockListIndex::code, key);
+}
+
 StockListIndex ReadStockListIndex(std::string_view fileName) {
-  StockListIndex index;
-  index.fileName = fileName;
+  StockListIndex index(fileName);
   plat::TextFile list;
   list.assign(fileName);
   list.reset();
   while (!list.eof()) {
     const std::string line = list.readLine();
     if (line.find_first_not_of(' ') == std::string::npos) continue;
-    StockListIndex::Entry entry;
     const std::string_view text(line);
-    entry.code = text.substr(0, kCodeWidth);
-    if (text.size() > kCodeWidth) entry.name = text.substr(kCodeWidth, kNameWidth);
     const std::size_t restStart = std::min(text.size(), kCodeWidth + kNameWidth);
     const std::vector<std::string_view> volume = FigureTokens(text.substr(restStart), 1);
-    const std::size_t number = index.entries.size();
-    if ((volume.empty() || !plat::parseInteger(volume[0], entry.listVolume)) &&
-        index.firstFaulty == StockListIndex::kNoLine) {
-      index.firstFaulty = number;
-      if (!volume.empty()) index.faultyText = volume[0];
+    std::int32_t listVolume = 0;
+    if (!volume.empty() && plat::parseInteger(volume[0], listVolume)) {
+      index.add(text.substr(0, restStart), listVolume, {});
+    } else {
+      index.add(text.substr(0, restStart), std::nullopt,
+                volume.empty() ? std::string_view() : volume[0]);
     }
-    index.linesByName[entry.name].push_back(number);
-    index.linesByCode[entry.code].push_back(number);
-    index.entries.push_back(std::move(entry));
   }
   list.close();
+  index.finish();
   return index;
 }
 
 StockMatch LookUpStockByName(const StockListIndex& index, std::string_view name,
                              MatchPolicy policy) {
-  const std::vector<std::size_t>& lines = LinesOf(index.linesByName, name);
+  const std::span<const std::uint32_t> lines = index.linesWithName(name);
   const bool stopsAtFirst = policy == MatchPolicy::kFirst && !lines.empty();
-  const std::size_t lastRead = stopsAtFirst ? lines.front() : index.entries.size();
-  if (index.firstFaulty != StockListIndex::kNoLine && index.firstFaulty <= lastRead) {
-    throw plat::InOutError::badNumber(index.fileName, index.faultyText);
+  const std::size_t lastRead = stopsAtFirst ? lines.front() : index.size();
+  if (index.firstFaulty() != StockListIndex::kNoLine && index.firstFaulty() <= lastRead) {
+    throw plat::InOutError::badNumber(index.fileName(), index.faultyText());
   }
   StockMatch match;
   if (lines.empty()) return match;
-  const StockListIndex::Entry& entry =
-      index.entries[policy == MatchPolicy::kFirst ? lines.front() : lines.back()];
+  const std::size_t line = policy == MatchPolicy::kFirst ? lines.front() : lines.back();
   match.found = true;
-  match.code = entry.code;
-  match.listVolume = entry.listVolume;
+  match.code = index.code(line);
+  match.listVolume = index.listVolume(line);
   return match;
 }
 

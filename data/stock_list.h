@@ -25,30 +25,72 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "state/state.h"
 
-struct StockListIndex {
-  struct Entry {
-    std::string code;  // columns 1-5 as read (fewer when the line is shorter)
-    std::string name;  // columns 6-35 as read
-    std::int32_t listVolume = 0;
-  };
+// The stock list held compactly, so that a list of thousands of stocks adds
+// little to a top-up's memory: each line's first 35 columns in a record of
+// fixed size, and the record numbers sorted by name and by code, which a
+// look-up searches by halving.
+class StockListIndex {
+ public:
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-  std::string fileName;
-  std::vector<Entry> entries;  // in the order of the file
-  std::unordered_map<std::string, std::vector<std::size_t>> linesByName;
-  std::unordered_map<std::string, std::vector<std::size_t>> linesByCode;
+  // The stock list as read, with no stocks.
+  explicit StockListIndex(std::string_view fileName);
+
+  // Adds the stock of the next non-blank line: its code and name fields
+  // (`fields`, columns 1-35 as they stand, possibly fewer) and its
+  // ListVolume, `listVolume` when the line has one; otherwise the line is
+  // noted as faulty with the text that stood there (empty when missing).
+  void add(std::string_view fields, std::optional<std::int32_t> listVolume,
+           std::string_view faultyText);
+  // Sorts the look-up tables; called once, after the last add.
+  void finish();
+
+  const std::string& fileName() const { return fileName_; }
+  std::size_t size() const { return records_.size(); }
+  // Columns 1-5 as read (fewer when the line is shorter).
+  std::string_view code(std::size_t line) const;
+  // Columns 6-35 as read.
+  std::string_view name(std::size_t line) const;
+  std::int32_t listVolume(std::size_t line) const { return records_[line].listVolume; }
   // The first entry whose ListVolume is missing or no whole number, and the
   // text that stood there (empty when missing); kNoLine when every entry has
   // one.
-  std::size_t firstFaulty = kNoLine;
-  std::string faultyText;
+  std::size_t firstFaulty() const { return firstFaulty_; }
+  const std::string& faultyText() const { return faultyText_; }
+
+  // The entries whose name (or code) equals `key` exactly, in the order of
+  // the file.
+  std::span<const std::uint32_t> linesWithName(std::string_view key) const;
+  std::span<const std::uint32_t> linesWithCode(std::string_view key) const;
+
+ private:
+  static constexpr std::size_t kFieldsWidth = 35;
+  struct Record {
+    char fields[kFieldsWidth];
+    std::uint8_t length;  // of the fields as read, at most kFieldsWidth
+    std::int32_t listVolume;
+  };
+
+  std::span<const std::uint32_t> linesWith(const std::vector<std::uint32_t>& sorted,
+                                           std::string_view (StockListIndex::*field)(std::size_t)
+                                               const,
+                                           std::string_view key) const;
+
+  std::string fileName_;
+  std::vector<Record> records_;  // in the order of the file
+  // Entry numbers ordered by name (by code), then by their place in the file.
+  std::vector<std::uint32_t> byName_;
+  std::vector<std::uint32_t> byCode_;
+  std::size_t firstFaulty_ = kNoLine;
+  std::string faultyText_;
 };
 
 // Reads the stock list `fileName` once. Lines that are empty or hold only

@@ -151,6 +151,33 @@ TEST_F(StockListTest, TheWatchListTakesTheCodesStandingAloneOnTheirLines) {
   EXPECT_EQ(readFile("cw1.lst"), expected);
 }
 
+TEST_F(StockListTest, AStockListedOnManyLinesGivesThemInTheOrderOfTheList) {
+  // Enough lines of one name and of one code, among others, that their order
+  // in the list is not kept by chance.
+  std::string list;
+  std::string top50, watch;
+  for (int i = 0; i < 60; ++i) {
+    char other[16];
+    std::snprintf(other, sizeof other, "OTHER %02d", 59 - i);
+    list += ListLine(std::string(1, static_cast<char>('Z' - i % 26)), other, "1");
+    char code[8];
+    std::snprintf(code, sizeof code, "S%02d", 59 - i);
+    list += ListLine(code, "ONE NAME LTD", "1");
+    top50 += FormatListFileLine(code, "ONE NAME LTD", "ct.bak") + "\r\n";
+    char name[16];
+    std::snprintf(name, sizeof name, "NAME %02d", (i * 37) % 60);
+    list += ListLine("DUP", name, "1");
+    watch += FormatListFileLine("DUP", name, "cw1.bak") + "\r\n";
+  }
+  writeFile("Kelvanto.lst", list);
+  writeFile("ct.bak", "ONE NAME LTD   12.40 12.50 12.20 12.30\r\n");
+  writeFile("cw1.bak", "DUP\r\n");
+  RebuildTop50List(s);
+  RebuildWatchList(s, "cw1.lst");
+  EXPECT_EQ(readFile("ct.lst"), top50);
+  EXPECT_EQ(readFile("cw1.lst"), watch);
+}
+
 TEST_F(StockListTest, WithoutBackUpsTheTop50ListIsEmptiedAndTheWatchListKept) {
   writeFile("ct.lst", "BHP   BHP LIMITED                    ct.bak\r\n");
   writeFile("cw1.lst", "BHP   BHP LIMITED                    cw1.bak\r\n");
