@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::size_t kHeadLength = 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 
 // Where the file name begins in a path.
@@ -194,6 +195,10 @@ void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std:
     }
     i = stop + 1;
   }
+  // A byte order mark quoted as a field of its own would otherwise begin the
+  // line, and at the start of a new stock file readers take it for the
+  // file's mark, so that a repeated import no longer finds the day.
+  if (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
 }
 
 }  // namespace
@@ -224,6 +229,8 @@ void MakeWorkFile(State& s) {
     s.LineCount = 0;
     while (!s.InFile.eof()) {
       s.InFile.readLine(s.LineBuffer);
+      // Downloads joined into one file bring their marks along.
+      if (s.LineBuffer.starts_with(kByteOrderMark)) s.LineBuffer.erase(0, kByteOrderMark.size());
       if (s.LineBuffer.empty() || s.LineBuffer[0] == ' ') continue;
       if (s.LineBuffer.starts_with("\"St")) continue;  // a quoted header such as "Stock"
       ReformatFields(s, CommaThreshold::kHistory);

@@ -353,6 +353,9 @@ TEST_F(HistoryImportTest, LineEndsAndAByteOrderMarkMakeNoDifference) {
       {"LF, no end on the last line", joined("\n").substr(0, joined("\n").size() - 1)},
       {"mark and CR LF", bom + joined("\r\n")},
       {"mark and LF", bom + joined("\n")},
+      // Two downloads joined, each with its mark and header.
+      {"joined downloads", bom + lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" + bom +
+                               lines[0] + "\r\n" + lines[3] + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

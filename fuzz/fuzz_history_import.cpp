@@ -44,7 +44,8 @@ bool EveryWorkLineIsWhole(const std::vector<std::string>& workLines) {
 
 std::vector<std::string> WorkLines(const std::string& history) {
   std::vector<std::string> lines;
-  for (const std::string& line : fuzz::TextLines(history)) {
+  for (std::string line : fuzz::TextLines(history)) {
+    if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) continue;
     lines.push_back(ReformatCommaLine(line, CommaThreshold::kHistory));
   }

@@ -89,6 +89,8 @@ put("fuzz_results_cleanup", "odd-lines", b"\0" + b"\r\nab\r\n    x\r\n     \r\n\
 put("fuzz_results_cleanup", "copy-part", b"\2" + lines(*res) + MARK + lines(res[0]))
 put("fuzz_results_cleanup", "copy-only", b"\3" + MARK + lines(*res))
 put("fuzz_results_cleanup", "copy-then-trade", b"\2" + lines(res[0], "DDD    4") + MARK + lines(*res))
+# A history whose first day's date is a quoted byte order mark.
+put("fuzz_history_import", "quoted-mark", b"\0BHP" + MARK + b'"\xef\xbb\xbf","0","12.24","12.4,12.70,104,1234.5,12\n')
 # A trade line beginning with a byte order mark that comes to begin the file.
 put("fuzz_results_cleanup", "mark-comes-first", b"\2" + b"     sum\n\xef\xbb\xbf2\r\n" + MARK)
 put("fuzz_results_cleanup", "mark-then-blanks", b"\2" + b"     sum\n\xef\xbb\xbf      x\nBHP\n" + MARK)
