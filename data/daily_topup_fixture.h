@@ -27,27 +27,11 @@ class DailyTopUpTest : public plat::testing::WorkingFolderTest {
     s.WatchFileName1 = "cw1.lst";
   }
 
-  // Noon, local time, of the given day.
-  static std::time_t LocalNoon(int year, int month, int day) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-  }
-
   // Writes the daily file `name` dated 5 October 2001 (or `when`).
   static void writeDailyFile(const std::string& name, const std::string& bytes,
-                             std::time_t when = LocalNoon(2001, 10, 5)) {
+                             std::time_t when = localNoon(2001, 10, 5)) {
     writeFile(name, bytes);
     setModificationTime(name, when);
-  }
-
-  static void setModificationTime(const std::string& name, std::time_t when) {
-    const utimbuf times{when, when};
-    ASSERT_EQ(::utime(name.c_str(), &times), 0) << name;
   }
 
   // Runs the top-up of `name` as a click on it in the daily list would.

@@ -49,15 +49,15 @@ TEST(DailyFileKind, CodesThatCouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(DailyTopUpTest, StampsTheFilesOwnDateWithOktForOctober) {
-  writeDailyFile("a.txt", "", LocalNoon(2002, 5, 9));
-  writeDailyFile("b.txt", "", LocalNoon(2001, 10, 5));
+  writeDailyFile("a.txt", "", localNoon(2002, 5, 9));
+  writeDailyFile("b.txt", "", localNoon(2001, 10, 5));
   s.CurrentFileName = path("a.txt");
   StampDailyDate(s);
   EXPECT_EQ(s.DailyDate, "09May2002");
   s.CurrentFileName = path("b.txt");
   StampDailyDate(s);
   EXPECT_EQ(s.DailyDate, "05Okt2001");
-  EXPECT_EQ(FormatDailyDate(LocalNoon(1999, 12, 31)), "31Dec1999");
+  EXPECT_EQ(FormatDailyDate(localNoon(1999, 12, 31)), "31Dec1999");
 
   s.CurrentFileName = path("gone.txt");
   EXPECT_THROW(StampDailyDate(s), plat::InOutError);

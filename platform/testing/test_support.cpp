@@ -101,13 +101,20 @@ std::string WorkingFolderTest::readFile(const std::string& name) {
 }
 
 void WorkingFolderTest::setFileDay(const std::string& name, int year, int month, int day) {
+  setModificationTime(name, localNoon(year, month, day));
+}
+
+std::time_t WorkingFolderTest::localNoon(int year, int month, int day) {
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
   t.tm_mday = day;
   t.tm_hour = 12;
   t.tm_isdst = -1;
-  const std::time_t when = std::mktime(&t);
+  return std::mktime(&t);
+}
+
+void WorkingFolderTest::setModificationTime(const std::string& name, std::time_t when) {
   const utimbuf times{when, when};
   ASSERT_EQ(::utime(name.c_str(), &times), 0) << name;
 }

@@ -42,6 +42,10 @@ class WorkingFolderTest : public ::testing::Test {
   // Dates the file to noon, local time, of the given day (a daily price
   // file's date is its modification time).
   static void setFileDay(const std::string& name, int year, int month, int day);
+  // Noon, local time, of the given day.
+  static std::time_t localNoon(int year, int month, int day);
+  // Sets the file's modification time.
+  static void setModificationTime(const std::string& name, std::time_t when);
   // Texts of the message boxes shown so far.
   std::vector<std::string> messages() const { return sink.texts(); }
 
