@@ -9,13 +9,16 @@
 // the start of the copy are taken once). No summary line stays, the copy is
 // gone, and the results file ends with a line end.
 //
-// One allowance: folding a copy in writes the trade lines to a new file
+// Two allowances: a copy's last line without a line end was cut off while
+// the copy was written, and goes (the results file still holds it); and
+// folding a copy in writes the trade lines to a new file
 // that is then read again, so a byte order mark that begins the first of
 // them now begins the file, and is read as the file's mark (a line that
 // reads as a summary line without it goes as one).
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -26,9 +29,17 @@ namespace {
 
 bool IsSummary(const std::string& line) { return line.compare(0, 5, "     ") == 0; }
 
-std::vector<std::string> TradeLines(const std::string& bytes) {
+// The trade lines of a file; with `dropTorn`, without a last line that has
+// no line end (the copy of a clean-up cut off while it was written, whose
+// line the results file still holds).
+std::vector<std::string> TradeLines(const std::string& bytes, bool dropTorn = false) {
+  std::vector<std::string> lines = fuzz::TextLines(bytes);
+  std::string_view text = fuzz::VisiblePart(bytes);
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (dropTorn && !lines.empty() && !text.empty() && text.back() != '\r' && text.back() != '\n')
+    lines.pop_back();
   std::vector<std::string> kept;
-  for (const std::string& line : fuzz::TextLines(bytes))
+  for (const std::string& line : lines)
     if (!IsSummary(line)) kept.push_back(line);
   return kept;
 }
@@ -61,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (haveResults) fuzz::WriteFile("Kelvanto.res", parts[0]);
   if (haveCopy) fuzz::WriteFile("Kelvanto.tem", parts[1]);
   std::vector<std::string> results = haveResults ? TradeLines(parts[0]) : std::vector<std::string>{};
-  std::vector<std::string> copy = haveCopy ? TradeLines(parts[1]) : std::vector<std::string>{};
+  std::vector<std::string> copy =
+      haveCopy ? TradeLines(parts[1], haveResults) : std::vector<std::string>{};
   if (haveResults && haveCopy) {
     // The results file's first line is taken once when the copy begins with it.
     if (copy.empty() || (!results.empty() && results.front() == copy.front())) DropLeadingMark(results);
