@@ -61,25 +61,26 @@ std::string StockFileNameOf(const State& s, std::string_view code) {
 
 // Appends one stock line to the stock file CurrentFileName, creating it when
 // it does not exist. A failed write is cut off again, so a stock file never
-// ends in part of a line, and a file this call made is removed.
+// ends in part of a line, and a file this call made is removed. A whole
+// market is topped up a file at a time, so each file is opened once, and the
+// scan that opening makes for character 26 also tells whether it ends
+// properly.
 void AppendStockLine(State& s, const std::string& line) {
   plat::TextFile& out = s.OutFile;
-  // A last line left without its line end (a killed run, a hand edit) is
-  // ended or cut off first, so the new day stands on a line of its own.
-  if (plat::fileExists(s.CurrentFileName)) RepairStockFileEnd(s, s.CurrentFileName);
-  const FileEnd end = MarkFileEnd(s.CurrentFileName);
   out.assign(s.CurrentFileName);
-  if (end.existed) {
+  out.appendOrCreate();
+  if (out.unendedLastLine()) {
+    // A last line left without its line end (a killed run, a hand edit) is
+    // ended or cut off first, so the new day stands on a line of its own.
+    out.close();
+    RepairStockFileEnd(s, s.CurrentFileName);
     out.append();
-  } else {
-    out.rewrite();
   }
   try {
     out.writeLine(line);
     out.close();
   } catch (...) {
-    out.closeQuietly();
-    RestoreFileEnd(end);
+    out.discardAppended();
     throw;
   }
 }

@@ -82,19 +82,49 @@ struct ScanBlock {
   }
 };
 
-// The offset of the first character 26 in the first `size` bytes of the
-// file, or -1 when there is none (or the file cannot be read: a write-only
-// file is appended to as it is).
-off_t findEndMarker(int fd, off_t size) {
+// Where the text of a file ends and where its last line begins, from one
+// pass over the file a block at a time.
+struct TextExtent {
+  std::uint64_t textEnd = 0;    // the first character 26, or the end of the file
+  std::uint64_t lineStart = 0;  // where the last line of that text begins
+  bool marked = false;          // the text ends at a character 26
+  // The text does not end with a line end (nor is it empty).
+  bool unended() const { return lineStart < textEnd; }
+};
+
+// The extent of the first `size` bytes of the file (a byte order mark at its
+// start belongs to no line); nothing, with errno telling why, when the file
+// cannot be read.
+std::optional<TextExtent> scanText(int fd, std::uint64_t size) {
   ScanBlock block;
-  for (off_t offset = 0; offset < size;) {
-    const ssize_t got = block.read(fd, offset);
-    if (got <= 0) return -1;
-    const void* marker = std::memchr(block.bytes.get(), kEndOfFile, static_cast<std::size_t>(got));
-    if (marker != nullptr) return offset + (static_cast<const char*>(marker) - block.bytes.get());
-    offset += got;
+  TextExtent extent;
+  while (extent.textEnd < size) {
+    const ssize_t got = block.read(fd, static_cast<off_t>(extent.textEnd));
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const char* const bytes = block.bytes.get();
+    std::size_t from = 0;
+    if (extent.textEnd == 0 && got >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+      from = 3;
+      extent.lineStart = 3;
+    }
+    const char* const marker =
+        static_cast<const char*>(std::memchr(bytes, kEndOfFile, static_cast<std::size_t>(got)));
+    const std::size_t text = marker != nullptr ? static_cast<std::size_t>(marker - bytes)
+                                               : static_cast<std::size_t>(got);
+    for (std::size_t i = text; i > from; --i) {
+      if (isLineEnd(bytes[i - 1])) {
+        extent.lineStart = extent.textEnd + i;
+        break;
+      }
+    }
+    extent.textEnd += text;
+    if (marker != nullptr) {
+      extent.marked = true;
+      break;
+    }
   }
-  return -1;
+  return extent;
 }
 
 // Opens the file `name` by the name that resolveName gives it, passing the
@@ -148,11 +178,13 @@ TextFile::~TextFile() { closeQuietly(); }
 
 void TextFile::assign(std::string_view name) {
   closeQuietly();
+  forgetAppend();
   name_.assign(name);
 }
 
 void TextFile::open(Mode mode, int flags, int missingCode) {
   closeQuietly();
+  forgetAppend();
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
@@ -180,13 +212,21 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
     if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied, name_);
     if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
-      // Nothing after the first character 26 can ever be read; lines written
-      // behind it would be lost to every reader, so the file is cut there.
-      const off_t marker = findEndMarker(fd, info.st_size);
-      if (marker >= 0 && ::ftruncate(fd, marker) != 0) {
-        throw inOutErrorFromErrno(errno, name_);
+      appendFrom_ = static_cast<std::uint64_t>(info.st_size);
+      // A write-only file is appended to as it is.
+      if (const std::optional<TextExtent> extent =
+              scanText(fd, static_cast<std::uint64_t>(info.st_size))) {
+        // Nothing after the first character 26 can ever be read; lines
+        // written behind it would be lost to every reader, so the file is
+        // cut there.
+        if (extent->marked) {
+          if (::ftruncate(fd, static_cast<off_t>(extent->textEnd)) != 0) {
+            throw inOutErrorFromErrno(errno, name_);
+          }
+          appendFrom_ = extent->textEnd;
+        }
+        if (extent->unended()) unendedFrom_ = extent->lineStart;
       }
-      if (::lseek(fd, 0, SEEK_END) < 0) throw inOutErrorFromErrno(errno, name_);
     }
   } catch (...) {
     ::close(fd);
@@ -218,7 +258,45 @@ void TextFile::reset() { open(Mode::Reading, O_RDONLY, kFileNotFound); }
 
 void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound); }
 
-void TextFile::append() { open(Mode::Writing, O_RDWR, kFileNotFound); }
+void TextFile::append() {
+  // Every write goes to the end, wherever the scan for character 26 left off.
+  open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound);
+}
+
+void TextFile::forgetAppend() {
+  appendFrom_.reset();
+  unendedFrom_.reset();
+  created_ = false;
+}
+
+bool TextFile::appendOrCreate() {
+  try {
+    append();
+    return false;
+  } catch (const InOutError& error) {
+    if (error.code() != kFileNotFound) throw;
+  }
+  rewrite();
+  appendFrom_ = 0;
+  created_ = true;
+  return true;
+}
+
+void TextFile::discardAppended() noexcept {
+  closeQuietly();
+  if (!appendFrom_) return;
+  // Straight to the file system: this takes back a failure, it is none.
+  if (created_) {
+    ::unlink(openPath_.c_str());
+  } else {
+    struct stat info;
+    if (::stat(openPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > *appendFrom_) {
+      (void)::truncate(openPath_.c_str(), static_cast<off_t>(*appendFrom_));
+    }
+  }
+  forgetAppend();
+}
 
 void TextFile::close() {
   if (mode_ == Mode::Closed) return;
@@ -482,38 +560,16 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
     ::close(fd);
     throw inOutErrorFromErrno(err, fileName);
   };
-  // One pass over the file, a block at a time: where its text ends (at the
-  // first character 26) and where the last line of that text begins.
-  ScanBlock block;
-  std::uint64_t lineStart = 0;
-  std::uint64_t textEnd = 0;
-  for (;;) {
-    const ssize_t got = block.read(fd, static_cast<off_t>(textEnd));
-    if (got < 0) fail();
-    if (got == 0) break;
-    const char* const bytes = block.bytes.get();
-    std::size_t from = 0;
-    if (textEnd == 0 && got >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
-      from = 3;
-      lineStart = 3;
-    }
-    const char* const marker =
-        static_cast<const char*>(std::memchr(bytes, kEndOfFile, static_cast<std::size_t>(got)));
-    const std::size_t text = marker != nullptr ? static_cast<std::size_t>(marker - bytes)
-                                               : static_cast<std::size_t>(got);
-    for (std::size_t i = text; i > from; --i) {
-      if (isLineEnd(bytes[i - 1])) {
-        lineStart = textEnd + i;
-        break;
-      }
-    }
-    textEnd += text;
-    if (marker != nullptr) break;
-  }
-  if (lineStart >= textEnd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) fail();
+  const std::optional<TextExtent> extent = scanText(fd, static_cast<std::uint64_t>(info.st_size));
+  if (!extent) fail();
+  if (!extent->unended()) {
     ::close(fd);
     return std::nullopt;
   }
+  const std::uint64_t lineStart = extent->lineStart;
+  const std::uint64_t textEnd = extent->textEnd;
   UnendedLine line;
   line.start = lineStart;
   line.text.resize(static_cast<std::size_t>(

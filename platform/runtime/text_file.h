@@ -55,6 +55,20 @@ class TextFile {
   // A character 26 anywhere in the file marks its end for every reader: the
   // file is cut at the first one, so appended lines stay readable.
   void append();
+  // Opens the assigned file like append when it exists (in any letter case),
+  // else creates it like rewrite. True when it was created.
+  bool appendOrCreate();
+  // After append: where the file's last line begins when its text does not
+  // end with a line end (a run killed in the middle of a write, a hand
+  // edit); nothing when it does, or when the file is empty or write-only.
+  std::optional<std::uint64_t> unendedLastLine() const { return unendedFrom_; }
+  // Takes back what was written since append or appendOrCreate opened the
+  // file, for clean-up after a failed write: closes the file without
+  // raising, then cuts it back to where it ended when it was opened (after
+  // the cut at a character 26), or removes it when appendOrCreate made it.
+  // Does nothing after any other open. Never raises; what it cannot take
+  // back stays.
+  void discardAppended() noexcept;
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
   void close();
@@ -112,6 +126,7 @@ class TextFile {
   enum class Mode { Closed, Reading, Writing };
 
   void open(Mode mode, int flags, int missingCode);
+  void forgetAppend();
   // The fault seam, with this file named in the error it raises.
   void checkFault(FileOp op, const std::string& path);
   int peek();   // next character or -1 at the end (character 26 included)
@@ -132,6 +147,9 @@ class TextFile {
   std::size_t pos_ = 0;  // reading: next character in buffer_
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
+  std::optional<std::uint64_t> appendFrom_;   // opened for appending: the end then
+  std::optional<std::uint64_t> unendedFrom_;  // see unendedLastLine
+  bool created_ = false;                      // made by appendOrCreate
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
 

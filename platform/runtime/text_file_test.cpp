@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +298,54 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
   }
 }
 
+TEST_F(TextFileTest, AppendOrCreateAndTakingItBack) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // nothing: no such file
+    bool created;
+    std::string afterWrite;
+  };
+  const Case cases[] = {
+      {"new file", std::nullopt, true, "b\r\n"},
+      {"empty file", "", false, "b\r\n"},
+      {"lines", "a\r\n", false, "a\r\nb\r\n"},
+      {"marker cut", "a\r\n\x1a" "junk", false, "a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("out.txt");
+    if (c.before) writeFile("out.txt", *c.before);
+    TextFile file;
+    file.assign("OUT.txt");  // an existing file is found in any letter case
+    EXPECT_EQ(file.appendOrCreate(), c.created);
+    file.writeLine("b");
+    file.close();
+    EXPECT_EQ(readFile(c.created ? "OUT.txt" : "out.txt"), c.afterWrite);
+
+    // Taken back: as it was before, less what lay behind the marker; a
+    // file that the open made is gone again.
+    std::filesystem::remove("OUT.txt");
+    std::filesystem::remove("out.txt");
+    if (c.before) writeFile("out.txt", *c.before);
+    file.assign("OUT.txt");
+    file.appendOrCreate();
+    file.writeLine(std::string(100000, 'x'));  // past the buffer: on the disk already
+    file.discardAppended();
+    if (c.before) {
+      EXPECT_EQ(readFile("out.txt"), c.before->substr(0, c.before->find('\x1a')));
+    } else {
+      EXPECT_FALSE(fileExists("OUT.txt"));
+    }
+  }
+  // After a plain read or rewrite there is nothing to take back.
+  writeFile("out.txt", "a\r\n");
+  TextFile file;
+  file.assign("out.txt");
+  file.reset();
+  file.discardAppended();
+  EXPECT_EQ(readFile("out.txt"), "a\r\n");
+}
+
 TEST_F(TextFileTest, FindsAnUnendedLastLine) {
   struct Case {
     std::string bytes;
@@ -332,6 +382,13 @@ TEST_F(TextFileTest, FindsAnUnendedLastLine) {
       EXPECT_EQ(line->start, c.start);
       EXPECT_EQ(line->text, c.text);
     }
+    // Opening the file for appending tells the same from its own scan.
+    TextFile file;
+    file.assign("IN.txt");
+    file.append();
+    EXPECT_EQ(file.unendedLastLine(), c.unended ? std::optional<std::uint64_t>(c.start)
+                                                : std::nullopt);
+    file.close();
   }
   EXPECT_EQ(errorCode([] { findUnendedLastLine("missing.txt"); }), kFileNotFound);
 
