@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/main_window_fixture.h"
+#include "main/results_files_fixture.h"
 #include "main/text_views.h"
 #include "main/workflow.h"
 #include "platform/runtime/file_system.h"
@@ -45,7 +46,7 @@ std::map<std::string, int> CountLines(const std::string& text) {
   return counts;
 }
 
-class TextViewsFaultsTest : public MainWindowTest {
+class TextViewsFaultsTest : public WithResultsFiles<MainWindowTest> {
  protected:
   // Files of the folder besides the ones the window itself writes at start.
   std::vector<std::string> Files() { return plat::listFiles("", "*"); }
@@ -111,18 +112,12 @@ TEST_F(TextViewsFaultsTest, AFailedResultsCleanUpLosesNoTradeAndTheNextOneComple
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::deleteFile("Kelvanto.res");
-    plat::deleteFile("Kelvanto.tem");
-    if (!c.results.empty()) writeFile("Kelvanto.res", c.results);
-    if (!c.copy.empty()) writeFile("Kelvanto.tem", c.copy);
+    setResultsFiles(c.results, c.copy);
     CleanResultsFile(s);
     const std::string expected = readFile("Kelvanto.res");
     plat::testing::ForEachFailingOperation(
         [&] {
-          plat::deleteFile("Kelvanto.res");
-          plat::deleteFile("Kelvanto.tem");
-          if (!c.results.empty()) writeFile("Kelvanto.res", c.results);
-          if (!c.copy.empty()) writeFile("Kelvanto.tem", c.copy);
+          setResultsFiles(c.results, c.copy);
         },
         [&] { CleanResultsFile(s); },
         [&](const FaultRun& run) {

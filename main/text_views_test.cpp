@@ -5,6 +5,7 @@
 
 #include "main/main_window.h"
 #include "main/main_window_fixture.h"
+#include "main/results_files_fixture.h"
 #include "main/workflow.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
@@ -169,7 +170,7 @@ TEST_F(TextViewsTest, AFaultyTradeLineLeavesTheTradingResultsViewClosed) {
   EXPECT_EQ(readFile("Kelvanto.res"), "BHP   10000.00   11000.00   abc\r\n");
 }
 
-class ResultsCleanUpTest : public plat::testing::WorkingFolderTest {
+class ResultsCleanUpTest : public WithResultsFiles<plat::testing::WorkingFolderTest> {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
@@ -225,10 +226,7 @@ TEST_F(ResultsCleanUpTest, InterruptedCleanUpLosesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::deleteFile("Kelvanto.res");
-    plat::deleteFile("Kelvanto.tem");
-    if (!c.results.empty()) writeFile("Kelvanto.res", c.results);
-    if (!c.copy.empty()) writeFile("Kelvanto.tem", c.copy);
+    setResultsFiles(c.results, c.copy);
     CleanResultsFile(s);
     EXPECT_EQ(readFile("Kelvanto.res"), c.expected);
     EXPECT_FALSE(plat::fileExists("Kelvanto.tem"));
