@@ -1,0 +1,65 @@
+#include "data/stock_date.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr const char* kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr const char* kWrittenMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
+
+int MonthOf(std::string_view letters) {
+  if (letters.size() != 3) return 0;
+  char lower[3];
+  for (int i = 0; i < 3; ++i) lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(letters[i])));
+  const std::string_view m(lower, 3);
+  if (m == "okt") return 10;
+  for (int i = 0; i < 12; ++i)
+    if (m == kMonths[i]) return i + 1;
+  return 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<DayNumber> ParseStockDate(std::string_view date) {
+  std::size_t dayDigits = 0;
+  while (dayDigits < date.size() && dayDigits < 3 && IsDigit(date[dayDigits])) ++dayDigits;
+  if (dayDigits < 1 || dayDigits > 2 || date.size() != dayDigits + 7) return std::nullopt;
+  const int day = dayDigits == 1 ? date[0] - '0' : (date[0] - '0') * 10 + (date[1] - '0');
+  const int month = MonthOf(date.substr(dayDigits, 3));
+  if (month == 0) return std::nullopt;
+  int year = 0;
+  for (char c : date.substr(dayDigits + 3)) {
+    if (!IsDigit(c)) return std::nullopt;
+    year = year * 10 + (c - '0');
+  }
+  if (year < 1000 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  return year * 10000 + month * 100 + day;
+}
+
+std::optional<DayNumber> StockLineDay(std::string_view line) {
+  if (line.size() < 15) return std::nullopt;
+  std::string_view rest = line.substr(7);
+  std::size_t end = 0;
+  while (end < rest.size() && static_cast<unsigned char>(rest[end]) > 32) ++end;
+  return ParseStockDate(rest.substr(0, end));
+}
+
+std::string FormatDayNumber(DayNumber day) {
+  const int d = day % 100, m = day / 100 % 100, y = day / 10000;
+  std::string out;
+  out += static_cast<char>('0' + d / 10);
+  out += static_cast<char>('0' + d % 10);
+  out += kWrittenMonths[m - 1];
+  out += std::to_string(y);
+  return out;
+}
