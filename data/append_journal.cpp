@@ -62,19 +62,22 @@ void CutBack(std::string_view folder, const Entry& entry) {
 
 // One line per file: where it ends now, or that it does not exist.
 void WriteEntries(plat::TextFile& note, std::string_view folder,
-                  const std::vector<std::string>& files) {
+                  const std::vector<std::string>& files,
+                  const std::vector<std::string>& temporaries = {}) {
   for (const std::string& file : files) {
     const std::string name = BaseName(file);
     const auto size = plat::fileSize(plat::joinPath(folder, name));
     note.writeLine(size ? std::to_string(*size) + " " + name : std::string(kNewFile) + name);
   }
+  for (const std::string& file : temporaries) note.writeLine(std::string(kNewFile) + BaseName(file));
   note.writeLine(kEnd);
 }
 
 }  // namespace
 
 void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
-                        const std::vector<std::string>& files) {
+                        const std::vector<std::string>& files,
+                        const std::vector<std::string>& temporaries) {
   const std::string path = JournalPath(folder);
   plat::TextFile note;
   note.assign(path);
@@ -82,7 +85,7 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
     note.rewrite();
     note.writeLine(kHeader);
     note.writeLine(std::string(kDoneWhenGone) + BaseName(doneWhenGone));
-    WriteEntries(note, folder, files);
+    WriteEntries(note, folder, files, temporaries);
     note.close();
     FlushOrRaise(path);
     FlushOrRaise(std::string(folder));

@@ -40,8 +40,11 @@ inline constexpr const char* kAppendJournalName = "zj3.$$$";
 // `doneWhenGone` (a name in that folder) is gone; the note is on the disk
 // when this returns. Raises plat::InOutError when it can't be written whole;
 // nothing must be appended then. A note already there is replaced.
+// `temporaries` are noted as new whether or not they exist now: the roll-back
+// removes them.
 void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
-                        const std::vector<std::string>& files);
+                        const std::vector<std::string>& files,
+                        const std::vector<std::string>& temporaries = {});
 
 // Adds `files` (names or paths of files in `folder`) to the note of the run
 // begun in `folder`, with where each ends now, before the run appends to

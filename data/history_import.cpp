@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -90,11 +92,12 @@ bool IsReverseOption(std::string_view option) {
   return plat::equalsIgnoringCase(option, "reverse");
 }
 
-// Reads the work file (open in InFile) to its end as stock lines and writes
-// to OutFile each line numbered above `matchPosition` that holds a trading
-// day. Every read takes a number, faulty or not; a faulty one is reported
-// and left out.
-void CopyWorkLines(State& s, std::int32_t matchPosition) {
+// Reads the work file (open in InFile) to its end as stock lines and calls
+// `take(number)` for each line, numbered from 1, that holds a trading day.
+// Every read takes a number, faulty or not; a faulty one is reported and
+// left out.
+template <class Take>
+void ReadWorkLines(State& s, Take take) {
   std::int32_t number = 0;
   std::int32_t readWell = 0;
   plat::FaultMessages faults;
@@ -108,31 +111,54 @@ void CopyWorkLines(State& s, std::int32_t matchPosition) {
       continue;
     }
     ++readWell;
-    if (number > matchPosition && IsTradingDay(s)) {
-      WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume);
-    }
+    if (IsTradingDay(s)) take(number);
   }
   faults.finish();
 }
 
-// The head of the stock file's last whole line, or nothing when it has none.
-// A faulty or empty line at the end is no stored day to match.
-bool ReadNewestHead(State& s, std::string& newest) {
+// Writes to OutFile the work file's trading days whose numbers `wanted` marks.
+void CopyWorkLines(State& s, const std::vector<bool>& wanted) {
+  ReadWorkLines(s, [&](std::int32_t number) {
+    if (static_cast<std::size_t>(number) < wanted.size() && wanted[number]) {
+      WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
+                     s.Volume);
+    }
+  });
+}
+
+// What the stock file holds: the head of its last whole line (a faulty or
+// empty line at the end is no stored day to match) and the day of every line.
+struct StoredDays {
   bool any = false;
+  std::string newestHead;
+  std::vector<DayNumber> days;  // sorted
+  bool datesKnown = true;       // every line's date reads
+};
+
+StoredDays ReadStoredDays(State& s) {
+  StoredDays stored;
   s.InFile.assign(s.StockFileName);
   s.InFile.reset();
   while (!s.InFile.eof()) {
+    bool whole = true;
     try {
       ReadStockLineWholeHead(s);
     } catch (const plat::InOutError& error) {
       if (error.code() != plat::kInvalidNumericInput) throw;
-      continue;
+      whole = false;
     }
-    newest = s.LineHead.str();
-    any = true;
+    if (const std::optional<DayNumber> day = StockLineDay(s.LineHead.str())) {
+      stored.days.push_back(*day);
+    } else {
+      stored.datesKnown = false;
+    }
+    if (!whole) continue;
+    stored.newestHead = s.LineHead.str();
+    stored.any = true;
   }
   s.InFile.close();
-  return any;
+  std::sort(stored.days.begin(), stored.days.end());
+  return stored;
 }
 
 // Whether the work file holds at least one line that would make a stock line.
@@ -152,20 +178,130 @@ bool WorkFileHasPriceLine(State& s) {
   return found;
 }
 
-// The number of the last work-file line whose head is `newest`, 0 for none.
-std::int32_t FindMatchPosition(State& s, const std::string& newest) {
+// The work file's lines to add, by number, and whether they can simply be
+// appended: the lines after the last one whose head is the newest stored
+// head (all of them when none is), as ever, where that adds exactly the days
+// the stock file lacks. Where the dates tell otherwise (the newest stored day
+// is not in the history, days older than it are missing, the history
+// repeats a day or is out of order), every trading day whose date is not
+// stored is taken once, its first line winning, and `inOrder` says whether
+// they still come after the newest stored day in rising order. Where a date
+// does not read, the lines after the match are taken, as ever.
+struct WorkSelection {
+  std::vector<bool> wanted;  // by line number
+  bool inOrder = true;
+  std::int32_t count = 0;
+};
+
+WorkSelection SelectWorkLines(State& s, const StoredDays& stored) {
   std::int32_t number = 0;
   std::int32_t match = 0;
+  bool datesKnown = stored.datesKnown;
+  std::vector<std::pair<std::int32_t, DayNumber>> days;  // trading days, by line
   s.InFile.assign(s.WorkFileName);
   s.InFile.reset();
   while (!s.InFile.eof()) {
     ++number;
-    s.LineHead = s.InFile.readString(kHeadLength);
-    s.InFile.readln();
-    if (s.LineHead == newest) match = number;
+    try {
+      ReadStockLineWholeHead(s);
+    } catch (const plat::InOutError& error) {
+      if (error.code() != plat::kInvalidNumericInput) throw;
+      if (stored.any && s.LineHead == stored.newestHead) match = number;
+      continue;
+    }
+    if (stored.any && s.LineHead == stored.newestHead) match = number;
+    if (!IsTradingDay(s)) continue;
+    const std::optional<DayNumber> day = StockLineDay(s.LineHead.str());
+    if (!day) datesKnown = false;
+    days.emplace_back(number, day.value_or(0));
   }
   s.InFile.close();
-  return match;
+
+  WorkSelection selection;
+  selection.wanted.assign(static_cast<std::size_t>(number) + 1, false);
+  if (!datesKnown) {
+    for (const auto& [line, day] : days) {
+      if (line > match) {
+        selection.wanted[line] = true;
+        ++selection.count;
+      }
+    }
+    return selection;
+  }
+  std::vector<DayNumber> taken;
+  DayNumber last = stored.days.empty() ? 0 : stored.days.back();
+  for (const auto& [line, day] : days) {
+    if (std::binary_search(stored.days.begin(), stored.days.end(), day) ||
+        std::find(taken.begin(), taken.end(), day) != taken.end()) {
+      continue;
+    }
+    selection.wanted[line] = true;
+    ++selection.count;
+    if (day <= last) selection.inOrder = false;
+    last = std::max(last, day);
+    taken.push_back(day);
+  }
+  return selection;
+}
+
+// Writes the merged stock file `fresh`: every stored line as it stands, in
+// its place, and the selected work-file days each before the first stored
+// day later than it, so that the days come oldest first.
+void WriteMergedStockFile(State& s, const WorkSelection& selection, const std::string& fresh) {
+  std::vector<std::pair<DayNumber, std::string>> added;
+  added.reserve(static_cast<std::size_t>(selection.count));
+  s.InFile.assign(s.WorkFileName);
+  s.InFile.reset();
+  ReadWorkLines(s, [&](std::int32_t number) {
+    if (!selection.wanted[number]) return;
+    added.emplace_back(StockLineDay(s.LineHead.str()).value_or(0),
+                       FormatStockLine(s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
+                                       s.Volume));
+  });
+  s.InFile.close();
+  std::stable_sort(added.begin(), added.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  auto next = added.begin();
+  s.InFile.assign(s.StockFileName);
+  s.InFile.reset();
+  s.OutFile.assign(fresh);
+  s.OutFile.rewrite();
+  std::string line;
+  while (!s.InFile.eof()) {
+    s.InFile.readLine(line);
+    const DayNumber day = StockLineDay(line).value_or(0);
+    for (; next != added.end() && next->first < day; ++next) s.OutFile.writeLine(next->second);
+    s.OutFile.writeLine(line);
+  }
+  for (; next != added.end(); ++next) s.OutFile.writeLine(next->second);
+  s.OutFile.close();
+  s.InFile.close();
+}
+
+// Replaces the stock file with one that holds its stored lines and the
+// selected days in date order. The merged file is written beside it and
+// flushed first, so the stock file is always either the old one or the
+// merged one; from then on the run's note no longer cuts the stock file back
+// (it would cut into the merged days) but only removes the temporary files.
+void MergeNewDays(State& s, const WorkSelection& selection) {
+  const std::string fresh = ImportTempFileName(s, 1);
+  const std::string_view history = s.CurrentFileName;
+  const std::string folder(history.substr(0, NameStart(history)));
+  try {
+    WriteMergedStockFile(s, selection, fresh);
+    if (!plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
+    BeginAppendJournal(folder, s.CurrentFileName, {},
+                       {s.WorkFileName, s.WorkFileName + ".~new", fresh});
+    if (!plat::replaceFile(fresh, s.StockFileName)) {
+      throw plat::InOutError(plat::kAccessDenied, s.StockFileName);
+    }
+  } catch (...) {
+    CloseSharedFiles(s);
+    DeleteQuietly(fresh);
+    throw;
+  }
+  DeleteQuietly(s.WorkFileName);
 }
 
 }  // namespace
@@ -261,7 +397,10 @@ void WriteNewStockFile(State& s) {
     s.OutFile.assign(fresh);
     s.OutFile.rewrite();
     freshMade = true;
-    CopyWorkLines(s, 0);
+    ReadWorkLines(s, [&](std::int32_t) {
+      WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
+                     s.Volume);
+    });
     s.OutFile.close();
     s.InFile.close();
     RenameOrRaise(fresh, s.StockFileName);
@@ -273,18 +412,20 @@ void WriteNewStockFile(State& s) {
   DeleteQuietly(s.WorkFileName);
 }
 
-void AppendNewDays(State& s) {
-  std::string newest;
-  std::int32_t matchPosition = 0;
+AddedDays AppendNewDays(State& s) {
+  WorkSelection selection;
   try {
     RepairStockFileEnd(s, s.StockFileName);
-    if (ReadNewestHead(s, newest)) {
-      s.LineBuffer = newest;
-      matchPosition = FindMatchPosition(s, newest);
-    }
+    const StoredDays stored = ReadStoredDays(s);
+    if (stored.any) s.LineBuffer = stored.newestHead;
+    selection = SelectWorkLines(s, stored);
   } catch (...) {
     CloseSharedFiles(s);
     throw;
+  }
+  if (!selection.inOrder) {
+    MergeNewDays(s, selection);
+    return {selection.count, true};
   }
 
   s.OutFile.assign(s.StockFileName);
@@ -298,7 +439,7 @@ void AppendNewDays(State& s) {
     if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value(), s.StockFileName);
     s.InFile.assign(s.WorkFileName);
     s.InFile.reset();
-    CopyWorkLines(s, matchPosition);
+    CopyWorkLines(s, selection.wanted);
     s.OutFile.close();
     s.InFile.close();
   } catch (...) {
@@ -307,6 +448,13 @@ void AppendNewDays(State& s) {
     throw;
   }
   DeleteQuietly(s.WorkFileName);
+  return {selection.count, false};
+}
+
+std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile) {
+  return "D o n e !  " + plat::intToStr(count) + (count == 1 ? " day" : " days") +
+         " added to " + std::string(BareName(stockFile)) +
+         " in date order.  Click on another file or press the Graph button.";
 }
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus) {
@@ -345,7 +493,8 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
     if (showStatus) showStatus(kImportDoneStatus);
     if (stockExisted) {
-      AppendNewDays(s);
+      const AddedDays added = AppendNewDays(s);
+      if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     } else {
       WriteNewStockFile(s);
     }

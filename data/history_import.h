@@ -28,6 +28,7 @@
 // in the history file's folder whatever its lines hold.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -80,13 +81,28 @@ void ReverseWorkFile(State& s);
 // count. The work file is deleted at the end.
 void WriteNewStockFile(State& s);
 
-// Appends to the existing stock file StockFileName the work-file lines after
-// the last one whose head equals the head of the stock file's newest whole
-// line, or all of them when none does or the stock file has no whole line;
-// lines are read, checked and reported as for WriteNewStockFile. The stock
-// file's end is repaired first (RepairStockFileEnd). The work file is
-// deleted at the end.
-void AppendNewDays(State& s);
+// Adds to the existing stock file StockFileName the work-file days that it
+// lacks, and returns how many. Ordinarily these are the lines after the last
+// one whose head equals the head of the stock file's newest whole line (all
+// of them when none does or the stock file has no whole line), and they are
+// appended. Where the dates show that this would store a day twice or out of
+// order (the newest stored day is not in the history, the history holds
+// days older than it that the stock file lacks, or repeats a day), every
+// trading day whose date is not stored is taken once and merged with the
+// stored lines in date order, into a new file that replaces the stock file
+// once it is complete and on the disk; stored lines keep their bytes. Where
+// a date does not read, the lines after the match are appended. Lines are
+// read, checked and reported as for WriteNewStockFile. The stock file's end
+// is repaired first (RepairStockFileEnd). The work file is deleted at the
+// end.
+struct AddedDays {
+  std::int32_t count = 0;
+  bool merged = false;  // the stock file was rewritten in date order
+};
+AddedDays AppendNewDays(State& s);
+
+// Status text once days were merged into a stock file in date order.
+std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 
 // Imports the history file CurrentFileName: sets StockFileName, and when the
 // history file exists makes the work file. When no work-file line makes a
@@ -95,7 +111,8 @@ void AppendNewDays(State& s);
 // work file when ReverseOption is "reverse" in any letter case, calls
 // `showStatus` with kImportDoneStatus, appends to the stock file when it
 // existed before the import began, or makes it, and at last deletes the
-// history file. When the history file is missing, shows "The file " +
+// history file. When days had to be merged in date order, the status then
+// says how many (MergedDaysStatus). When the history file is missing, shows "The file " +
 // CurrentFileName + " does not exist any more!" and touches nothing. An import
 // or top-up cut short earlier is rolled back first; this one is journalled
 // and rolled back when it fails.

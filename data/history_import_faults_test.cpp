@@ -78,6 +78,9 @@ struct Scenario {
   // Days of the history already stored: a stock file made of them by an
   // earlier import; -1 for no stock file.
   int storedDays = -1;
+  // The first day of the history that is stored; with storedDays short of
+  // the history's end, the import merges the days before it.
+  int storedFirst = 0;
 };
 
 class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
@@ -110,7 +113,7 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
       // Made by an import once, then written straight away.
       std::string& stored = storedFiles[c.what];
       if (stored.empty() && c.storedDays > 0) {
-        writeFile("BHP.csv", Lines(History(0, c.storedDays)));
+        writeFile("BHP.csv", Lines(History(c.storedFirst, c.storedDays)));
         Click();
         stored = readFile("BHP.stk");
       }
@@ -144,7 +147,17 @@ class HistoryImportFaultsTest : public plat::testing::WorkingFolderTest {
         {"a top-up of stored days", Lines(History(0, days)), false, days / 3},
         {"a newest-first history", Lines(Reversed(History(0, days))), true, days / 2},
         {"an empty stock file", Lines(History(0, days)), false, 0},
+        {"a merge into a stock file begun by a top-up", Lines(History(0, days)), false, 1,
+         days / 2},
     };
+  }
+
+  // What a run cut short may leave: the stored bytes with days appended
+  // after them, or, where the days are merged, the stock file as it was or
+  // whole.
+  static bool Kept(const std::string& stock, const std::string& before,
+                   const std::string& expected) {
+    return StartsWith(stock, before) || stock == expected;
   }
 
   State s;
@@ -161,7 +174,7 @@ TEST_F(HistoryImportFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheHisto
         [&](const FaultRun& run) {
           const std::string when = run.describe();
           const std::string stock = readFile("BHP.stk");
-          EXPECT_TRUE(StartsWith(stock, before)) << when << ": stored bytes changed";
+          EXPECT_TRUE(Kept(stock, before, expected)) << when << ": stored bytes changed";
           EXPECT_TRUE(stock.empty() || stock.ends_with("\r\n")) << when << ": torn last line";
           if (run.raised) {
             EXPECT_TRUE(readFile("BHP.csv") == c.history || stock == expected)
@@ -189,7 +202,7 @@ TEST_F(HistoryImportFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothin
       const std::string before = Prepare(c);
       EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(); }));
       const std::string when = "killed before operation " + std::to_string(killAt);
-      EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+      EXPECT_TRUE(Kept(readFile("BHP.stk"), before, expected)) << when;
       RestartAndClickAgain();
       ExpectOnlyTheStockFile(expected, when);
     }
@@ -243,7 +256,7 @@ TEST_F(HistoryImportFaultsTest, AKillAtARandomMomentLosesAndDoublesNothing) {
       plat::testing::RunKilledAfter(delay, [&] { Click(); });
       const std::string when = "seed " + std::to_string(seed) + ", killed after " +
                                std::to_string(delay) + " microseconds";
-      EXPECT_TRUE(StartsWith(readFile("BHP.stk"), before)) << when;
+      EXPECT_TRUE(Kept(readFile("BHP.stk"), before, expected)) << when;
       RestartAndClickAgain();
       ExpectOnlyTheStockFile(expected, when);
     }

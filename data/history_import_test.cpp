@@ -248,19 +248,19 @@ TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
   }
 }
 
-TEST_F(HistoryImportTest, TopsUpAnExistingStockFileAfterTheLastOccurrenceOfItsNewestDay) {
+TEST_F(HistoryImportTest, TopsUpAnExistingStockFileWithTheDaysItLacks) {
   struct Case {
     const char* what;
     std::vector<Day> history;
     std::vector<Day> appended;
   } const cases[] = {
       {"newest day in the middle", {kJan02, kJan05, kJan06, kJan07}, {kJan06, kJan07}},
-      {"newest day twice", {kJan05, kJan06, kJan05, kJan07}, {kJan07}},
+      // The day between the two is stored once, as every other.
+      {"newest day twice", {kJan05, kJan06, kJan05, kJan07}, {kJan06, kJan07}},
       {"newest day last", {kJan02, kJan05}, {}},
-      // Without the day the whole history goes on, whatever its dates.
-      {"newest day missing", {kJan02, kJan06, kJan07}, {kJan02, kJan06, kJan07}},
-      // A newest-first history read without the reverse option.
-      {"newest first", {kJan07, kJan06, kJan05, kJan02}, {kJan02}},
+      // Without the newest day the stored days are not added again.
+      {"newest day missing", {kJan02, kJan06, kJan07}, {kJan06, kJan07}},
+      {"a day twice", {kJan05, kJan06, kJan06, kJan07}, {kJan06, kJan07}},
   };
   const std::string stored = StockText({kJan02, kJan05});
   for (const Case& c : cases) {
@@ -276,6 +276,64 @@ TEST_F(HistoryImportTest, TopsUpAnExistingStockFileAfterTheLastOccurrenceOfItsNe
     EXPECT_EQ(s.LineCount, static_cast<int>(c.history.size()));
   }
   EXPECT_EQ(messages(), std::vector<std::string>{});
+  EXPECT_EQ(statuses, std::vector<std::string>(std::size(cases), kImportDoneStatus));
+}
+
+// Where the lacking days do not all come after the newest stored one, the
+// stock file is rewritten with every day once, oldest first; the stored
+// lines keep their bytes (a top-up's prices and "Okt" included).
+TEST_F(HistoryImportTest, MergesLackingDaysIntoTheStoredOnesInDateOrder) {
+  const char* const topUp06 = "BHP    06Jan2004  99.000  98.000  98.500  42";
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::vector<Day> history;
+    std::string merged;
+    int added;
+  } const cases[] = {
+      {"a stock file begun by a top-up", Text({topUp06}), {kJan02, kJan05, kJan06, kJan07},
+       StockText({kJan02, kJan05}) + Text({topUp06}) + StockText({kJan07}), 3},
+      {"the newest stored day is not in the history", StockText({kJan05}) + Text({topUp06}),
+       {kJan02, kJan05, kJan07}, StockText({kJan02, kJan05}) + Text({topUp06}) + StockText({kJan07}),
+       2},
+      {"a gap that the history fills", StockText({kJan02, kJan07}), {kJan05, kJan06},
+       StockText({kJan02, kJan05, kJan06, kJan07}), 2},
+      // A newest-first history read without the reverse option.
+      {"newest first", StockText({kJan02, kJan05}), {kJan07, kJan06, kJan05, kJan02},
+       StockText({kJan02, kJan05, kJan06, kJan07}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    statuses.clear();
+    writeFile("BHP.stk", c.stored);
+    writeFile("BHP.csv", Text(HistoryLines(c.history)));
+
+    import("BHP.csv");
+
+    EXPECT_EQ(readFile("BHP.stk"), c.merged);
+    expectOnlyFiles({"BHP.stk"});
+    EXPECT_EQ(statuses, (std::vector<std::string>{kImportDoneStatus,
+                                                  MergedDaysStatus(c.added, "BHP.stk")}));
+    // A second import of the same history adds nothing.
+    writeFile("BHP.csv", Text(HistoryLines(c.history)));
+    import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), c.merged);
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+  EXPECT_EQ(MergedDaysStatus(3, "/x/BHP.stk"),
+            "D o n e !  3 days added to BHP.stk in date order.  Click on another file or press "
+            "the Graph button.");
+}
+
+// A date that does not read leaves the decision to the newest stored head.
+TEST_F(HistoryImportTest, UnreadableDatesKeepTheAppendAfterTheNewestHead) {
+  const std::string stored = StockText({kJan02}) + Text({"BHP    5 Januar 12.5 12.2 12.4 9"});
+  writeFile("BHP.stk", stored);
+  writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan06})));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(readFile("BHP.stk"), stored + StockText({kJan02, kJan06}));
 }
 
 TEST_F(HistoryImportTest, AnEmptyStockFileTakesTheWholeHistory) {
