@@ -10,11 +10,13 @@
 //   peak does not grow with the market.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <utime.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -94,6 +96,21 @@ std::string NameBlockFileText(int count) {
   return text;
 }
 
+// Dates the daily file `name` a day after the one dated before it: a top-up
+// adds only days later than a stock's newest, so every measured run brings
+// a new day. One system call, next to thousands of the top-up's own.
+void DateNextDay(const std::string& name) {
+  static std::time_t day = std::time(nullptr);
+  day += 24 * 60 * 60;
+  const utimbuf times{day, day};
+  if (::utime(name.c_str(), &times) != 0) throw std::runtime_error("can't date " + name);
+}
+
+void WriteNextDailyFile(const std::string& name, std::string_view text) {
+  bench::WriteBytes(name, text);
+  DateNextDay(name);
+}
+
 // The program's settings for a top-up in the working folder.
 void SetUpTopUp(State& s) {
   s.StockExt = ".stk";
@@ -127,7 +144,7 @@ void BM_TopUpCW(benchmark::State& state) {
 
   bench::Pairing pairing;
   pairing.goal = 1.5;
-  pairing.prepare = [&] { bench::WriteBytes("cw1.txt", watch); };
+  pairing.prepare = [&] { WriteNextDailyFile("cw1.txt", watch); };
   pairing.subject = [&] { TopUp(s, "cw1.txt"); };
   pairing.floor = [&] {
     for (const std::string& name : stockFiles) bench::AppendBytes(name, line);
@@ -152,8 +169,15 @@ void MeasureNamedTopUp(benchmark::State& state, const std::string& name, const s
     bench::WriteBytes(name, text);
     bench::WriteBytes("cw1.txt", watch);
   };
-  pairing.subject = [&] { TopUp(s, name); };
-  pairing.floor = [&] { TopUp(s, "cw1.txt"); };
+  // Whichever runs second must bring the later day.
+  pairing.subject = [&] {
+    DateNextDay(name);
+    TopUp(s, name);
+  };
+  pairing.floor = [&] {
+    DateNextDay("cw1.txt");
+    TopUp(s, "cw1.txt");
+  };
   bench::MeasureAgainstFloor(state, pairing);
   state.SetLabel(std::to_string(stocks) + " names, " + std::to_string(stocks) + " listed");
 }

@@ -109,9 +109,9 @@ TEST_F(WatchFileTest, ReplacesAnOlderBackUpAndTellsWhenTheFileCannotBeRenamed) {
   // Its day is taken out again, so the click that follows adds it once.
   EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
   EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  // The second click finds the day stored and retires the file.
   topUp("cw1.txt");
-  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  100\r\n"
-                                 "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
   EXPECT_FALSE(plat::fileExists("cw1.txt"));
 }
 
@@ -234,15 +234,89 @@ TEST_F(DailyTopUpTest, CodesWithFolderPartsWriteNothingOutsideTheFolder) {
   }
 }
 
-TEST_F(DailyTopUpTest, TwoCopiesOfOneDailyFileAddTheDayTwice) {
-  const std::string day = "BHP" + Figures("12.30", "12.50", "12.20", "1500000") + "\r\n";
-  writeDailyFile("cw1.txt", day);
-  writeDailyFile("cw2.txt", day);
+// A stock file holds each day once, oldest first: a daily file's day that a
+// stock already holds, or that is older than its newest day, is not added;
+// the daily file is still retired, with one message for all such stocks.
+TEST_F(DailyTopUpTest, ADayAStockAlreadyHoldsIsNotAddedAgain) {
+  const std::string bhp = "BHP" + Figures("12.30", "12.50", "12.20", "1500000") + "\r\n";
+  const std::string aaa = "AAA" + Figures("1.50", "1.60", "1.40", "10") + "\r\n";
+  const std::string bhp05 = "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n";
+  const std::string bhp06 = "BHP    06Okt2001  12.500  12.200  12.300  1500000\r\n";
+  struct Click {
+    const char* name;
+    std::string bytes;
+    int day;  // of October 2001
+  };
+  struct Case {
+    const char* what;
+    std::vector<Click> clicks;
+    std::string stored;  // BHP.stk afterwards
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"the same file downloaded twice",
+       {{"cw1.txt", bhp, 5}, {"cw2.txt", bhp, 5}},
+       bhp05,
+       {"Every stock in cw2.txt already held 05Okt2001 or a later day; nothing was added "
+        "(BHP). The file was kept as cw2.bak."}},
+      {"two kinds of daily file of one day",
+       {{"cs.txt", bhp + aaa, 5}, {"cw1.txt", bhp, 5}},
+       bhp05,
+       {"Every stock in cw1.txt already held 05Okt2001 or a later day; nothing was added "
+        "(BHP). The file was kept as cw1.bak."}},
+      {"a file that lists a stock twice",
+       {{"cw1.txt", bhp + aaa + bhp, 5}},
+       bhp05,
+       {"1 stock already held 05Okt2001 or a later day, so cw1.txt added nothing to it: BHP."}},
+      {"files clicked newest first",
+       {{"cw2.txt", bhp, 6}, {"cw1.txt", bhp + aaa, 5}},
+       bhp06,
+       {"1 stock already held 05Okt2001 or a later day, so cw1.txt added nothing to it: BHP."}},
+      {"days in order",
+       {{"cw1.txt", bhp, 5}, {"cw2.txt", bhp, 6}},
+       bhp05 + bhp06,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    sink.records.clear();
+    for (const Click& click : c.clicks) {
+      writeDailyFile(click.name, click.bytes, localNoon(2001, 10, click.day));
+      topUp(click.name);
+      EXPECT_FALSE(plat::fileExists(click.name));
+    }
+    EXPECT_EQ(readFile("BHP.stk"), c.stored);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  }
+}
+
+TEST_F(DailyTopUpTest, SkippedStocksAreNamedUpToFive) {
+  std::string day;
+  for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG"}) {
+    writeFile(std::string(code) + ".stk",
+              std::string(code) + "    07Okt2001   1.000   1.000   1.000  1\r\n");
+    day += code + Figures("1.50", "1.60", "1.40", "10") + "\r\n";
+  }
+  writeDailyFile("cw1.txt", day + "HHH" + Figures("1.50", "1.60", "1.40", "10") + "\r\n");
   topUp("cw1.txt");
-  topUp("cw2.txt");
-  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n"
-                                 "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n");
-  EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "7 stocks already held 05Okt2001 or a later day, so cw1.txt added "
+                            "nothing to them: AAA, BBB, CCC, DDD, EEE and 2 more."});
+  EXPECT_EQ(readFile("HHH.stk"), "HHH    05Okt2001   1.600   1.400   1.500  10\r\n");
+}
+
+// The unknown names of a name-keyed file are all kept under one code.
+TEST_F(DailyTopUpTest, TheCollectionOfUnknownNamesKeepsEveryLine) {
+  writeFile("NotF.stk", "NotF   05Okt2001   1.600   1.400   1.500  7\r\n");
+  writeFile(kPendingLinesFileName, "NotF   0.0  0.0    2.5  0.0  0.0  2.6  2.4  8\r\n"
+                                   "NotF   0.0  0.0    3.5  0.0  0.0  3.6  3.4  9\r\n");
+  s.DailyDate = "05Okt2001";
+  MergePendingLines(s);
+  EXPECT_EQ(readFile("NotF.stk"), "NotF   05Okt2001   1.600   1.400   1.500  7\r\n"
+                                  "NotF   05Okt2001   2.600   2.400   2.500  8\r\n"
+                                  "NotF   05Okt2001   3.600   3.400   3.500  9\r\n");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 TEST_F(DailyTopUpTest, AWholeMarketOfTwoThousandStocksTopsUpEveryStockFile) {

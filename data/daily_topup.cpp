@@ -11,6 +11,7 @@
 #include "data/code_keyed_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
+#include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::size_t kCodeWidth = 5;
 constexpr std::size_t kPendingNumbers = 8;  // seven prices and the volume
+// The code under which a name-keyed daily file's unknown names are kept.
+constexpr std::string_view kNotFoundCode = "NotF";
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -55,17 +58,61 @@ bool AddsNothing(const PendingDay& day) {
   return day.close == 0 || day.high == 0 || day.low == 0 || day.volume == 0;
 }
 
+// What the merge of one daily file did: how many stocks got the day, and
+// which already held it or a later one.
+struct MergedDays {
+  static constexpr std::size_t kNamed = 5;
+  int added = 0;
+  int skipped = 0;
+  std::vector<std::string> named;  // the first kNamed skipped codes
+  void skip(std::string_view code) {
+    if (named.size() < kNamed) named.emplace_back(code);
+    ++skipped;
+  }
+};
+
+// One message for all the stocks of `input` that kept their stored day,
+// naming up to five of them; when none got the day, it says so, and that the
+// daily file was still retired (`backedUp`) so it is not offered again.
+void ShowSkippedDays(const MergedDays& merged, std::string_view input, std::string_view date,
+                     bool backedUp) {
+  if (merged.skipped == 0) return;
+  const std::string_view name = input.substr(input.rfind(plat::kPathSeparator) + 1);
+  std::string names;
+  for (const std::string& code : merged.named) names += (names.empty() ? "" : ", ") + code;
+  if (merged.skipped > static_cast<int>(merged.named.size())) {
+    names += " and " + plat::intToStr(merged.skipped - static_cast<int>(merged.named.size())) +
+             " more";
+  }
+  std::string text;
+  if (merged.added == 0) {
+    text = "Every stock in " + std::string(name) + " already held " + std::string(date) +
+           " or a later day; nothing was added (" + names + ").";
+    if (backedUp) {
+      text += " The file was kept as " +
+              std::string(plat::changeFileExtension(name, ".bak")) + ".";
+    }
+  } else {
+    text = plat::intToStr(merged.skipped) + (merged.skipped == 1 ? " stock" : " stocks") +
+           " already held " + std::string(date) + " or a later day, so " + std::string(name) +
+           " added nothing to " + (merged.skipped == 1 ? "it: " : "them: ") + names + ".";
+  }
+  plat::showMessage(text);
+}
+
 std::string StockFileNameOf(const State& s, std::string_view code) {
   return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
 // Appends one stock line to the stock file CurrentFileName, creating it when
-// it does not exist. A failed write is cut off again, so a stock file never
-// ends in part of a line, and a file this call made is removed. A whole
-// market is topped up a file at a time, so each file is opened once, and the
-// scan that opening makes for character 26 also tells whether it ends
-// properly.
-void AppendStockLine(State& s, const std::string& line) {
+// it does not exist, unless `day` is given and the stock file's newest day is
+// that day or a later one: the stock keeps its stored line, and the result
+// is false. A failed write is cut off again, so a stock file never ends in
+// part of a line, and a file this call made is removed. A whole market is
+// topped up a file at a time, so each file is opened once, and the scan that
+// opening makes for character 26 also tells whether it ends properly and
+// what its last line is.
+bool AppendStockLine(State& s, const std::string& line, std::optional<DayNumber> day) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.CurrentFileName);
   out.appendOrCreate();
@@ -76,6 +123,13 @@ void AppendStockLine(State& s, const std::string& line) {
     RepairStockFileEnd(s, s.CurrentFileName);
     out.append();
   }
+  if (day) {
+    const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
+    if (newest && *newest >= *day) {
+      out.close();
+      return false;
+    }
+  }
   try {
     out.writeLine(line);
     out.close();
@@ -83,6 +137,7 @@ void AppendStockLine(State& s, const std::string& line) {
     out.discardAppended();
     throw;
   }
+  return true;
 }
 
 void ShowPendingLinesNotFound() {
@@ -119,36 +174,48 @@ bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
 }
 
 // Appends one stock line per pending line of "zp1.$$$", dated DailyDate,
-// leaving "zp1.$$$" as it is. False, with "The file zp1.$$$ not found!"
-// shown, when "zp1.$$$" cannot be read or a stock file cannot be written:
-// the caller then rolls the journalled run back, so that no day is half
-// merged.
-bool AppendPendingLines(State& s) {
+// leaving "zp1.$$$" as it is; a stock that already holds that day or a later
+// one is counted in `merged` instead. False, with "The file zp1.$$$ not
+// found!" shown, when "zp1.$$$" cannot be read or a stock file cannot be
+// written: the caller then rolls the journalled run back, so that no day is
+// half merged.
+bool AppendPendingLines(State& s, MergedDays& merged) {
   // "zp1.$$$" is read in a file of its own: the repair of a stock file's end
   // reads that stock file through InFile.
   plat::TextFile in;
   plat::FaultMessages faults;
+  // A date that does not read (none the top-up makes) guards nothing.
+  const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
   try {
     in.assign(kPendingLinesFileName);
     in.reset();
     while (!in.eof()) {
       s.LineBuffer = in.readLine();
       std::string_view code;
-      PendingDay day;
-      const bool read = ParsePendingLine(s.LineBuffer, code, day);
+      PendingDay pending;
+      const bool read = ParsePendingLine(s.LineBuffer, code, pending);
       s.StockCode = code;
-      if (read && AddsNothing(day)) continue;
+      if (read && AddsNothing(pending)) continue;
       if (!read || !IsSafeStockCode(code)) {
         faults.show("A fault found in line: " + s.StockCode);
         continue;
       }
-      s.ClosePrice = day.close;
-      s.HighPrice = day.high;
-      s.LowPrice = day.low;
-      s.Volume = day.volume;
+      s.ClosePrice = pending.close;
+      s.HighPrice = pending.high;
+      s.LowPrice = pending.low;
+      s.Volume = pending.volume;
       s.CurrentFileName = StockFileNameOf(s, code);
-      AppendStockLine(s, FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
-                                         s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume));
+      // The unknown names of a name-keyed file all go under one code: each
+      // of them is kept.
+      const bool collected = TrimBlanks(code) == kNotFoundCode;
+      if (AppendStockLine(s,
+                          FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
+                                          s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume),
+                          collected ? std::nullopt : day)) {
+        ++merged.added;
+      } else {
+        merged.skip(TrimBlanks(code));
+      }
     }
     in.close();
   } catch (const plat::PlatformError&) {
@@ -201,13 +268,13 @@ void EndQuietly() noexcept {
 // appended and written to the disk, "zp1.$$$" erased, and only then does the
 // daily file take its back-up name, which completes the run. False when a
 // step failed (its message shown); the caller rolls the run back.
-bool MergeDailyLines(State& s) {
+bool MergeDailyLines(State& s, MergedDays& merged) {
   const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
   if (plat::fileExists(kPendingLinesFileName)) {
     std::vector<std::string> files;
     if (!ListPendingStockFiles(s, files)) return false;
     ExtendAppendJournal("", files);
-    if (!AppendPendingLines(s)) return false;
+    if (!AppendPendingLines(s, merged)) return false;
     FlushAppendedFiles("", files);
     ErasePendingLines();
   }
@@ -348,8 +415,9 @@ void MergePendingLines(State& s) {
   // The lines stay in "zp1.$$$" until every stock file holds its day on the
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, files);
+  MergedDays merged;
   try {
-    if (!AppendPendingLines(s)) {
+    if (!AppendPendingLines(s, merged)) {
       RollBackQuietly();
       return;
     }
@@ -361,6 +429,7 @@ void MergePendingLines(State& s) {
     throw;
   }
   EndQuietly();
+  ShowSkippedDays(merged, kPendingLinesFileName, s.DailyDate, false);
 }
 
 void TopUpDailyFile(State& s) {
@@ -387,9 +456,11 @@ void TopUpDailyFile(State& s) {
   // file, still listed, can be clicked again.
   BeginAppendJournal("", s.CurrentFileName,
                      {kPendingLinesFileName, kIntermediateFileName, kFilteredCopyName});
+  const std::string dailyFile = s.CurrentFileName;
+  MergedDays merged;
   bool done = false;
   try {
-    done = ReadDailyFile(s, kind) && MergeDailyLines(s);
+    done = ReadDailyFile(s, kind) && MergeDailyLines(s, merged);
   } catch (...) {
     CloseSharedFiles(s);
     RollBackQuietly();
@@ -397,6 +468,7 @@ void TopUpDailyFile(State& s) {
   }
   if (done) {
     EndQuietly();
+    ShowSkippedDays(merged, dailyFile, s.DailyDate, true);
   } else {
     RollBackQuietly();
   }

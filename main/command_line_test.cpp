@@ -203,9 +203,9 @@ TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
               "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n"
               "NEW\r\n      1.40 1.45 1.30 0.05 1.35 1.50 1.20 2,000\r\n");
     writeFile("CS2.TXT", "BHP\r\n      12.50 12.55 12.40 0.05 12.45 12.60 12.30 900\r\n");
-    // Both dated 5 October 2001.
+    // Of 5 and 6 October 2001.
     setFileDay("cw1.txt", 2001, 10, 5);
-    setFileDay("CS2.TXT", 2001, 10, 5);
+    setFileDay("CS2.TXT", 2001, 10, 6);
   }
 
   enter(root + "/window");
@@ -225,7 +225,7 @@ TEST_F(CommandTest, ATopUpWritesWhatTheDailyListsClickWrites) {
   }
   EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"
                                  "BHP    05Okt2001  12.500  12.200  12.300  1500000\r\n"
-                                 "BHP    05Okt2001  12.600  12.300  12.400  900\r\n");
+                                 "BHP    06Okt2001  12.600  12.300  12.400  900\r\n");
   EXPECT_FALSE(plat::fileExists("cw1.txt"));
 
   // Files the daily list would not take are refused, naming the kinds.

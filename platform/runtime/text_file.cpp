@@ -127,6 +127,30 @@ std::optional<TextExtent> scanText(int fd, std::uint64_t size) {
   return extent;
 }
 
+// The last line of the text that `extent` describes, without its line end,
+// read from the few bytes before the text's end (the scan has just read them,
+// so they come from the cache); empty when it is longer than
+// TextFile::kLastLineChars or cannot be read.
+std::string readLastLine(int fd, const TextExtent& extent) {
+  constexpr std::size_t kTail = TextFile::kLastLineChars + 3;  // the line, CR LF and one more
+  const std::uint64_t from = extent.textEnd > kTail ? extent.textEnd - kTail : 0;
+  char tail[kTail];
+  const std::size_t want = static_cast<std::size_t>(extent.textEnd - from);
+  ssize_t got;
+  do {
+    got = ::pread(fd, tail, want, static_cast<off_t>(from));
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(want)) return {};
+  std::size_t end = want;
+  while (end > 0 && isLineEnd(tail[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isLineEnd(tail[start - 1])) --start;
+  if (start == 0 && from > 0) return {};
+  // A byte order mark at the start of the file belongs to no line.
+  if (from == 0 && start == 0 && end >= 3 && std::memcmp(tail, "\xEF\xBB\xBF", 3) == 0) start = 3;
+  return std::string(tail + start, end - start);
+}
+
 // Opens the file `name` by the name that resolveName gives it, passing the
 // fault seam `check` before the descriptor is handed out; `path` is left
 // with the path opened or tried. A file that exists under its exact name is
@@ -226,6 +250,7 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
           appendFrom_ = extent->textEnd;
         }
         if (extent->unended()) unendedFrom_ = extent->lineStart;
+        lastLine_ = readLastLine(fd, *extent);
       }
     }
   } catch (...) {
@@ -266,6 +291,7 @@ void TextFile::append() {
 void TextFile::forgetAppend() {
   appendFrom_.reset();
   unendedFrom_.reset();
+  lastLine_.clear();
   created_ = false;
 }
 

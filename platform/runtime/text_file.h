@@ -62,6 +62,12 @@ class TextFile {
   // end with a line end (a run killed in the middle of a write, a hand
   // edit); nothing when it does, or when the file is empty or write-only.
   std::optional<std::uint64_t> unendedLastLine() const { return unendedFrom_; }
+  // After append: the text's last line (ended or not) without its line end,
+  // at most kLastLineChars characters of it; empty when the file holds no
+  // text, its last line is longer, or it is write-only. Writers that keep
+  // lines in order compare a new line with it.
+  const std::string& lastLine() const { return lastLine_; }
+  static constexpr std::size_t kLastLineChars = 256;
   // Takes back what was written since append or appendOrCreate opened the
   // file, for clean-up after a failed write: closes the file without
   // raising, then cuts it back to where it ended when it was opened (after
@@ -150,6 +156,7 @@ class TextFile {
   std::optional<std::uint64_t> appendFrom_;   // opened for appending: the end then
   std::optional<std::uint64_t> unendedFrom_;  // see unendedLastLine
   bool created_ = false;                      // made by appendOrCreate
+  std::string lastLine_;                      // see lastLine
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
 

@@ -346,6 +346,34 @@ TEST_F(TextFileTest, AppendOrCreateAndTakingItBack) {
   EXPECT_EQ(readFile("out.txt"), "a\r\n");
 }
 
+TEST_F(TextFileTest, AppendTellsTheLastLine) {
+  struct Case {
+    std::string bytes;
+    std::string last;
+  } const cases[] = {
+      {"", ""},
+      {"a\r\n", "a"},
+      {"a\r\nb\r\n", "b"},
+      {"a\r\nb", "b"},
+      {"a\nb\n\r\n", "b"},
+      {"\xEF\xBB\xBF" "abc\r\n", "abc"},
+      {"a\r\nb\x1a" "c\r\n", "b"},  // nothing after the marker counts
+      {std::string(70000, 'x') + "\r\nlast\r\n", "last"},
+      {"a\r\n" + std::string(TextFile::kLastLineChars, 'q') + "\r\n",
+       std::string(TextFile::kLastLineChars, 'q')},
+      {"a\r\n" + std::string(TextFile::kLastLineChars + 1, 'q') + "\r\n", ""},  // too long
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+    writeFile("in.txt", c.bytes);
+    TextFile file;
+    file.assign("in.txt");
+    file.append();
+    EXPECT_EQ(file.lastLine(), c.last);
+    file.close();
+  }
+}
+
 TEST_F(TextFileTest, FindsAnUnendedLastLine) {
   struct Case {
     std::string bytes;
