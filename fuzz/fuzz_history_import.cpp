@@ -3,7 +3,8 @@
 // then the history's name, "\n===\n", the history, "\n===\n", the stock file.
 //
 // Checked: nothing is written outside the working folder; the stock file
-// keeps every byte readers saw in it, and what the import adds ends with a
+// keeps every byte readers saw in it (where days are merged in date order,
+// every stored line, in its order), and what the import adds ends with a
 // line end and is seen by readers; history and work file are gone after a
 // successful import, and the history's data survives a failed one; importing
 // the same history once more adds no day a second time.
@@ -110,7 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (stock != oldStock) {
     // A last line left without its line end is ended or cut off first.
     const std::string_view whole = kept.substr(0, kept.find_last_of("\r\n") + 1);
-    fuzz::Check(stock.compare(0, whole.size(), whole) == 0, "the import changed stored days");
+    if (stock.compare(0, whole.size(), whole) != 0) {
+      // Merged: each stored line stands in the new file, in the same order.
+      const std::vector<std::string> stored = fuzz::TextLines(whole);
+      const std::vector<std::string> merged = fuzz::TextLines(stock);
+      std::size_t next = 0;
+      for (const std::string& line : merged) {
+        if (next < stored.size() && line == stored[next]) ++next;
+      }
+      fuzz::Check(next == stored.size(), "the import changed stored days");
+    }
     fuzz::Check(fuzz::VisiblePart(stock).size() == stock.size(),
                 "days were added where no reader sees them");
   }

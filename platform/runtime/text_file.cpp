@@ -88,6 +88,10 @@ struct TextExtent {
   std::uint64_t textEnd = 0;    // the first character 26, or the end of the file
   std::uint64_t lineStart = 0;  // where the last line of that text begins
   bool marked = false;          // the text ends at a character 26
+  // The text's last line without its line end, when the scan saw it whole
+  // in one block; lastLineSeen is false when it ran across two.
+  std::string lastLine;
+  bool lastLineSeen = true;
   // The text does not end with a line end (nor is it empty).
   bool unended() const { return lineStart < textEnd; }
 };
@@ -117,6 +121,16 @@ std::optional<TextExtent> scanText(int fd, std::uint64_t size) {
         extent.lineStart = extent.textEnd + i;
         break;
       }
+    }
+    // The last line of this block, for writers that compare a new line with
+    // the last one; a block of line ends alone leaves the one before.
+    std::size_t lineEnd = text;
+    while (lineEnd > from && isLineEnd(bytes[lineEnd - 1])) --lineEnd;
+    if (lineEnd > from) {
+      std::size_t lineBegin = lineEnd;
+      while (lineBegin > from && !isLineEnd(bytes[lineBegin - 1])) --lineBegin;
+      extent.lastLineSeen = lineBegin > from || extent.textEnd == 0;
+      if (extent.lastLineSeen) extent.lastLine.assign(bytes + lineBegin, lineEnd - lineBegin);
     }
     extent.textEnd += text;
     if (marker != nullptr) {
@@ -238,7 +252,7 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
     if (op == FileOp::Append) {
       appendFrom_ = static_cast<std::uint64_t>(info.st_size);
       // A write-only file is appended to as it is.
-      if (const std::optional<TextExtent> extent =
+      if (std::optional<TextExtent> extent =
               scanText(fd, static_cast<std::uint64_t>(info.st_size))) {
         // Nothing after the first character 26 can ever be read; lines
         // written behind it would be lost to every reader, so the file is
@@ -250,7 +264,8 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
           appendFrom_ = extent->textEnd;
         }
         if (extent->unended()) unendedFrom_ = extent->lineStart;
-        lastLine_ = readLastLine(fd, *extent);
+        lastLine_ = extent->lastLineSeen ? std::move(extent->lastLine) : readLastLine(fd, *extent);
+        if (lastLine_.size() > kLastLineChars) lastLine_.clear();
       }
     }
   } catch (...) {

@@ -359,6 +359,9 @@ TEST_F(TextFileTest, AppendTellsTheLastLine) {
       {"\xEF\xBB\xBF" "abc\r\n", "abc"},
       {"a\r\nb\x1a" "c\r\n", "b"},  // nothing after the marker counts
       {std::string(70000, 'x') + "\r\nlast\r\n", "last"},
+      // Across the scan's 64 KiB blocks: a line, and a line end.
+      {std::string(65530, 'x') + "\r\n0123456789\r\n", "0123456789"},
+      {std::string(65530, 'x') + "\r\nabc\r" + "\n", "abc"},
       {"a\r\n" + std::string(TextFile::kLastLineChars, 'q') + "\r\n",
        std::string(TextFile::kLastLineChars, 'q')},
       {"a\r\n" + std::string(TextFile::kLastLineChars + 1, 'q') + "\r\n", ""},  // too long
