@@ -7,6 +7,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -167,47 +168,54 @@ TEST_F(StockFileCheckTest, TheSideFileIsAddedToAndAnOlderOriginalReplaced) {
   EXPECT_EQ(readFile("BHP.stk"), Lines({Day("03Jun2024"), Day("04Jun2024")}));
 }
 
-// A repair that fails at any one file operation leaves the stock file as it
-// was, and repeated it gives what one undisturbed repair gives.
-TEST_F(StockFileCheckTest, AFailureAtAnyStepLeavesTheStockFileAndARepeatFinishes) {
+// A repair that fails or is killed at any one file operation leaves the
+// stock file as it was (or whole and repaired), and repeated it gives what
+// one undisturbed repair gives, the unreadable lines once in the side file.
+class InterruptedRepairTest : public StockFileCheckTest {
+ protected:
   const std::string stored =
       Lines({Day("05Jun2024"), "garbage", Day("03Jun2024"), Day("05Jun2024", " 1.000")});
   const std::string repaired = Lines({Day("03Jun2024"), Day("05Jun2024")});
-  writeFile("BHP.stk.bad", "older\r\n");
-  writeFile("BHP.stk", stored);
 
-  int operations = 0;
-  plat::setFileFaultHook([&operations](FileOp, const std::string&) { ++operations; });
-  RepairStockFile("BHP.stk");
-  plat::setFileFaultHook({});
-  ASSERT_GT(operations, 3);
-
-  for (int failing = 1; failing <= operations; ++failing) {
-    SCOPED_TRACE(failing);
-    for (const char* name : {"BHP.stk~", "BHP.stk.~new", "BHP.stk~.~new"}) plat::deleteFile(name);
+  void prepare() {
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
     writeFile("BHP.stk.bad", "older\r\n");
     writeFile("BHP.stk", stored);
-    int count = 0;
-    plat::setFileFaultHook([&](FileOp, const std::string& path) {
-      if (++count == failing) throw InOutError(plat::kDiskFull, path);
-    });
-    bool failed = false;
-    try {
-      RepairStockFile("BHP.stk");
-    } catch (const InOutError&) {
-      failed = true;
-    }
-    plat::setFileFaultHook({});
-    // Every operation of the repair counts: none fails unnoticed.
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(readFile("BHP.stk"), stored);
-
-    RepairStockFile("BHP.stk");
-    EXPECT_EQ(readFile("BHP.stk"), repaired);
-    EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\ngarbage\r\n");
-    EXPECT_EQ(readFile("BHP.stk~"), stored);
+  }
+  void expectRepaired(const std::string& when) {
+    EXPECT_EQ(readFile("BHP.stk"), repaired) << when;
+    EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\ngarbage\r\n") << when;
+    EXPECT_EQ(readFile("BHP.stk~"), stored) << when;
     EXPECT_EQ(plat::listFiles("", "*"),
-              (std::vector<std::string>{"BHP.stk", "BHP.stk.bad", "BHP.stk~"}));
+              (std::vector<std::string>{"BHP.stk", "BHP.stk.bad", "BHP.stk~"}))
+        << when;
+  }
+};
+
+TEST_F(InterruptedRepairTest, AFailureAtAnyStepIsReportedAndARepeatFinishes) {
+  const int runs = plat::testing::ForEachFailingOperation(
+      [this] { prepare(); }, [] { RepairStockFile("BHP.stk"); },
+      [this](const plat::testing::FaultRun& run) {
+        if (!run.met) return;
+        // Every operation of the repair counts: none fails unnoticed.
+        EXPECT_TRUE(run.raised) << run.describe();
+        EXPECT_EQ(readFile("BHP.stk"), stored) << run.describe();
+        RepairStockFile("BHP.stk");
+        expectRepaired(run.describe());
+      });
+  EXPECT_GT(runs, 10);
+}
+
+TEST_F(InterruptedRepairTest, AKillAtAnyStepLeavesAWholeFileAndARepeatFinishes) {
+  prepare();
+  const int operations = plat::testing::CountFileOperations([] { RepairStockFile("BHP.stk"); });
+  for (int killAt = 1; killAt <= operations; ++killAt) {
+    const std::string when = "killed before operation " + std::to_string(killAt);
+    prepare();
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [] { RepairStockFile("BHP.stk"); })) << when;
+    EXPECT_EQ(readFile("BHP.stk"), stored) << when;  // the last step is the one rename
+    RepairStockFile("BHP.stk");
+    expectRepaired(when);
   }
 }
 
