@@ -31,9 +31,9 @@ struct StoredLine {
   std::optional<DayNumber> day;  // empty when the line is no stock line
 };
 
-// A stock file taken apart into its lines.
+// A stock file taken apart into its lines, which view the file's bytes held
+// by the caller.
 struct StockFileText {
-  std::string bytes;
   std::vector<StoredLine> lines;
   bool unended = false;  // the last line has no line end
   // A character 26 with text after it: the line it is on and how many bytes
@@ -75,11 +75,9 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   return day;
 }
 
-StockFileText ReadStockFileText(const std::string& name) {
+StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
-  file.bytes = ReadWholeFile(name);
-  std::string_view text = file.bytes;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   // Characters 26 at the very end hide nothing: an old editor's end mark.
   while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);
   file.unended = !text.empty() && text.back() != '\r' && text.back() != '\n';
@@ -227,11 +225,13 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
 }  // namespace
 
 std::vector<std::string> CheckStockFile(const std::string& name) {
-  return FindProblems(name, ReadStockFileText(name));
+  const std::string bytes = ReadWholeFile(name);
+  return FindProblems(name, SplitStockFile(bytes));
 }
 
 std::string RepairStockFile(const std::string& name) {
-  const StockFileText file = ReadStockFileText(name);
+  const std::string bytes = ReadWholeFile(name);
+  const StockFileText file = SplitStockFile(bytes);
   if (FindProblems(name, file).empty()) return name + ": sound; left as it is.";
 
   std::vector<const StoredLine*> stock;
@@ -258,7 +258,7 @@ std::string RepairStockFile(const std::string& name) {
 
   const std::string original = name + "~";
   const std::string sideFile = name + ".bad";
-  plat::writeTextReplacing(original, file.bytes);
+  plat::writeTextReplacing(original, bytes);
   if (!unreadable.empty()) AppendToSideFile(sideFile, unreadable);
   plat::writeLinesReplacing(name, kept);
 

@@ -335,8 +335,8 @@ bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, Printin
   // the next start, import or top-up takes them back.
   if (plat::fileExists(kAppendJournalName)) {
     out << kAppendJournalName
-        << ": an import or top-up was cut short; the next start, import or top-up takes back "
-           "what it added.\n";
+        << ": an import or top-up did not finish; the next start, import or top-up finishes "
+           "it or takes back what it added.\n";
     sound = false;
   }
   for (const std::string& stock : stocks) {

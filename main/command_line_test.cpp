@@ -527,7 +527,7 @@ TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
   writeFile("RIO.stk", std::string(kDoubledStock) +
                            "RIO    05Jun2024   1.000   1.000   1.000  1\r\n");
   EXPECT_EQ(run({"--check", "RIO"}), kExitMessages);
-  EXPECT_EQ(out.str().rfind("zj3.$$$: an import or top-up was cut short", 0), 0u) << out.str();
+  EXPECT_EQ(out.str().rfind("zj3.$$$: an import or top-up did not finish", 0), 0u) << out.str();
 
   EXPECT_EQ(run({"--repair", "RIO"}), kExitDone) << err.str();
   EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
