@@ -45,7 +45,9 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest) {
     throw;
   }
   in.close();
-  if (!plat::replaceFile(fresh, target)) {
+  // The copy keeps its source's modification time: the top-up dates a
+  // sample daily price file by it, so the sample days stay what they are.
+  if (!plat::copyModificationTime(source, fresh) || !plat::replaceFile(fresh, target)) {
     plat::deleteFile(fresh);
     throw plat::InOutError(plat::kAccessDenied);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,37 @@ TEST_F(FileCopyTest, CopiesByteForByteAndReplacesAnOlderCopy) {
     plat::deleteFile("out.bin");
   }
   EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FileCopyTest, TheCopyKeepsItsSourcesModificationTime) {
+  namespace fs = std::filesystem;
+  // A sample daily price file of 3 June 2024 must not become one of the day
+  // it was installed; nor may the time lose its fraction of a second.
+  struct Case {
+    const char* name;
+    std::time_t when;
+    std::chrono::nanoseconds fraction;
+    bool olderCopy;  // a copy of the destination's name is there already
+  };
+  const Case cases[] = {
+      {"a sample day", localNoon(2024, 6, 3), std::chrono::nanoseconds(0), false},
+      {"a fraction of a second", localNoon(2001, 10, 5), std::chrono::nanoseconds(123456789),
+       true},
+      {"a day before 1970", localNoon(1969, 7, 20), std::chrono::nanoseconds(0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("ct.tx_", bytes(3000, 5));
+    if (c.olderCopy) writeFile("ct.txt", "today's copy");
+    const fs::file_time_type when =
+        fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(c.when)) +
+        c.fraction;
+    fs::last_write_time("ct.tx_", when);
+    ASSERT_TRUE(CopyFileBlocks("ct.tx_", "ct.txt"));
+    EXPECT_EQ(fs::last_write_time("ct.txt"), when);
+    EXPECT_EQ(readFile("ct.txt"), bytes(3000, 5));
+    plat::deleteFile("ct.txt");
+  }
 }
 
 TEST_F(FileCopyTest, ReplacesTheCopyUnderTheSpellingItHas) {

@@ -1,13 +1,17 @@
 #include "main/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 
 #include "chart/chart_window.h"
+#include "data/append_journal.h"
 #include "data/daily_topup.h"
 #include "data/history_import.h"
+#include "data/stock_date.h"
+#include "data/stock_file_check.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "state/state.h"
@@ -34,7 +38,17 @@ const std::vector<plat::CommandLineOption>& Options() {
       {{"import"}, "Import each FILE, a price history, as a click on it in the history list.", ""},
       {{"topup"},
        "Top the stock files up from each FILE, a daily price file, as a click on it in the "
-       "daily list.", ""},
+       "daily list, oldest day (modification date) first; without FILE, from every daily "
+       "price file of the working folder.", ""},
+      {{"check"},
+       "Check each stock file STOCK (without STOCK: every one of the working folder) and print "
+       "a line for each day doubled or out of date order, unreadable line, unended last line "
+       "or text hidden after a character 26; exit status 1 when there is one. Writes nothing.",
+       ""},
+      {{"repair"},
+       "Rewrite each stock file STOCK in date order, one line per day (the first of a doubled "
+       "day stays); unreadable lines are added to STOCK.bad, the file as it was is kept as "
+       "STOCK~.", ""},
       {{"chart"}, "Draw the chart of the stock file STOCK into the picture given by --png.",
        "STOCK"},
       {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
@@ -234,10 +248,38 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   }
 }
 
-void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
+// The day the top-up stamps on the daily file `name`, as a number that
+// orders days; 0 when its date can't be read (the top-up then says why).
+DayNumber DailyFileDay(const std::string& name) {
+  const std::optional<std::time_t> time = plat::fileModificationTime(name);
+  if (!time) return 0;
+  return ParseStockDate(FormatDailyDate(*time)).value_or(0);
+}
+
+void RunTopUp(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
   const std::string mask = "*" + s.DailyExt;
   std::string prefix = s.DailyPrefix.str();
   for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string kinds = prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " +
+                            prefix + "d files (" + mask + ")";
+  struct DailyFile {
+    std::string given;  // as the command line names it
+    std::string name;   // as the daily list shows it
+    DayNumber day;
+  };
+  std::vector<DailyFile> batch;
+  if (line.files.empty()) {
+    for (const std::string& name : plat::listFiles("", mask)) {
+      if (DailyFileKindOf(name, s.DailyPrefix.str()) != DailyFileKind::None) {
+        batch.push_back({name, name, DailyFileDay(name)});
+      }
+    }
+    if (batch.empty()) {
+      out << "No daily price files to top up from: the daily list takes the " << kinds
+          << " of " << plat::currentFolder() << ".\n";
+      return;
+    }
+  }
   for (const std::string& file : line.files) {
     sink.subject = file;
     const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
@@ -245,13 +287,80 @@ void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
     // anything; a click on another one would merely merge leftovers.
     if (name.empty() || DailyFileKindOf(name, s.DailyPrefix.str()) == DailyFileKind::None) {
       sink.say("not a daily price file of the working folder; the daily list takes the " +
-               prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " + prefix +
-               "d files (" + mask + ") of " + plat::currentFolder() + ".");
+               kinds + " of " + plat::currentFolder() + ".");
       continue;
     }
+    batch.push_back({file, name, DailyFileDay(name)});
+  }
+  // Each stock file takes its days oldest first, whatever order the files
+  // came in: a day is only appended after the days already stored.
+  std::stable_sort(batch.begin(), batch.end(),
+                   [](const DailyFile& a, const DailyFile& b) { return a.day < b.day; });
+  for (const DailyFile& daily : batch) {
+    sink.subject = daily.given;
     // As the daily list's click: the full path in the folder the list shows.
-    s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
+    s.CurrentFileName = plat::joinPath(plat::currentFolder(), daily.name);
     plat::dispatch([&s] { TopUpDailyFile(s); });
+  }
+}
+
+// The stock files that the STOCK arguments name, as the stock list shows
+// them: a name with or without the extension, or a path to a file of the
+// working folder; every stock file of the folder when none is named. False,
+// after saying which, when one names no stock file.
+bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
+                    std::vector<std::string>& stocks) {
+  const std::string mask = "*" + s.StockExt;
+  if (line.files.empty()) {
+    stocks = plat::listFiles("", mask);
+    return true;
+  }
+  for (const std::string& file : line.files) {
+    std::string name = ListedName(LocateFile(file, line.startFolder), mask);
+    if (name.empty()) name = ListedName(LocateFile(file + s.StockExt, line.startFolder), mask);
+    if (name.empty()) {
+      sink.subject = file;
+      sink.say("no such stock file (" + mask + ") in " + plat::currentFolder() + ".");
+      return false;
+    }
+    stocks.push_back(name);
+  }
+  return true;
+}
+
+// Prints the problems of each stock file; true when there are none.
+bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink) {
+  bool sound = true;
+  // The note of a run cut short: its days are still in the stock files until
+  // the next start, import or top-up takes them back.
+  if (plat::fileExists(kAppendJournalName)) {
+    out << kAppendJournalName
+        << ": an import or top-up did not finish; the next start, import or top-up finishes "
+           "it or takes back what it added.\n";
+    sound = false;
+  }
+  for (const std::string& stock : stocks) {
+    sink.subject = stock;
+    plat::dispatch([&] {
+      for (const std::string& problem : CheckStockFile(stock)) {
+        out << plat::toLocalText(problem) << '\n';
+        sound = false;
+      }
+    });
+  }
+  return sound;
+}
+
+void RunRepair(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink) {
+  // A run cut short is taken back first: its note names where each stock
+  // file ended, which a rewritten file no longer matches.
+  sink.subject = kAppendJournalName;
+  const int before = sink.count;
+  plat::dispatch([] { RollBackAppendJournal(""); });
+  if (sink.count > before) return;
+  for (const std::string& stock : stocks) {
+    sink.subject = stock;
+    plat::dispatch([&] { out << plat::toLocalText(RepairStockFile(stock)) << '\n'; });
   }
 }
 
@@ -349,6 +458,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.action = CommandAction::TopUp;
     ++commands;
   }
+  if (parsed.isSet("check")) {
+    line.action = CommandAction::Check;
+    ++commands;
+  }
+  if (parsed.isSet("repair")) {
+    line.action = CommandAction::Repair;
+    ++commands;
+  }
   if (parsed.isSet("chart")) {
     line.action = CommandAction::Chart;
     line.stock = parsed.value("chart");
@@ -356,16 +473,19 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     ++commands;
   }
   if (commands > 1) {
-    line.usageError = "choose one of --import, --topup and --chart.";
+    line.usageError = "choose one of --import, --topup, --check, --repair and --chart.";
     return line;
   }
 
   line.files = parsed.arguments;
-  const bool takesFiles =
-      line.action == CommandAction::Import || line.action == CommandAction::TopUp;
-  if (takesFiles && line.files.empty()) {
-    line.usageError = std::string(line.action == CommandAction::Import ? "--import" : "--topup") +
-                      " needs at least one FILE.";
+  const bool takesFiles = line.action == CommandAction::Import ||
+                          line.action == CommandAction::TopUp ||
+                          line.action == CommandAction::Check ||
+                          line.action == CommandAction::Repair;
+  if (line.action == CommandAction::Import && line.files.empty()) {
+    line.usageError = "--import needs at least one FILE.";
+  } else if (line.action == CommandAction::Repair && line.files.empty()) {
+    line.usageError = "--repair needs at least one STOCK.";
   } else if (!takesFiles && !line.files.empty()) {
     line.usageError = "unexpected argument \"" + line.files.front() + "\".";
   } else if (line.action == CommandAction::Chart && line.stock.empty()) {
@@ -381,9 +501,12 @@ std::string CommandLineHelp() {
       kProgram,
       "Kelvanto, share charts for the private investor.\n"
       "Without a command it opens its window in the working folder.\n"
-      "Exit status of a command: 0 done, 1 messages were printed, 2 wrong command\n"
-      "line or missing file, 3 the working folder was in use for 10 seconds.",
-      Options(), "[--import FILE... | --topup FILE... | --chart STOCK --png OUT.png]");
+      "Exit status of a command: 0 done, 1 messages were printed (--check: problems\n"
+      "found), 2 wrong command line or missing file, 3 the working folder was in use\n"
+      "for 10 seconds.",
+      Options(),
+      "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
+      "  --chart STOCK --png OUT.png]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
@@ -415,8 +538,19 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
       RunImport(s, line, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, sink);
+      RunTopUp(s, line, out, sink);
       break;
+    case CommandAction::Check:
+    case CommandAction::Repair: {
+      std::vector<std::string> stocks;
+      if (!FindStockFiles(s, line, sink, stocks)) return kExitUsage;
+      if (line.action == CommandAction::Repair) {
+        RunRepair(stocks, out, sink);
+      } else if (!RunCheck(stocks, out, sink)) {
+        return kExitMessages;
+      }
+      break;
+    }
     case CommandAction::Chart: {
       const int status = RunChart(s, line, out, sink);
       if (status != kExitDone) return status;

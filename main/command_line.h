@@ -2,7 +2,22 @@
 // the working folder; the commands work on that folder without a window or a
 // display:
 //   --import FILE...   each price history as a click on it in the history list
-//   --topup FILE...    each daily price file as a click on it in the daily list
+//   --topup [FILE...]  each daily price file as a click on it in the daily
+//                      list, in the order of the files' days (their
+//                      modification dates), oldest first; files of one day
+//                      in the order given. Without FILE, every daily price
+//                      file the daily list shows (cw, cs, ct, cp and cd files
+//                      of the daily extension, in any letter case).
+//   --check [STOCK...] reads each stock file (without STOCK: every one of the
+//                      working folder) and prints one line on standard output
+//                      for each problem: days doubled or out of date order,
+//                      an unreadable line, an unended last line, text hidden
+//                      after a character 26. Writes nothing; exit status 1
+//                      when it found a problem.
+//   --repair STOCK...  rewrites each stock file in date order, one line per
+//                      day; unreadable lines go to STOCK.bad, the file as it
+//                      was to STOCK~; one line on standard output says what
+//                      was done.
 //   --chart STOCK --png OUT.png   the chart of a stock file, as the chart
 //                      window paints it, into a PNG picture; the chart's title
 //                      goes to standard output
@@ -10,7 +25,8 @@
 // A command handles each file by the same routines as the window. Every
 // message the window would show in a box goes to standard error instead, one
 // line each, after the name of the file it concerns. A command holds the
-// working folder's lock for its whole run.
+// working folder's lock for its whole run. A STOCK is a stock file of the
+// working folder, named with or without its extension.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +36,13 @@
 
 // Exit statuses.
 inline constexpr int kExitDone = 0;      // no message was shown
-inline constexpr int kExitMessages = 1;  // at least one message was shown
+inline constexpr int kExitMessages = 1;  // at least one message was shown (--check: a problem)
 inline constexpr int kExitUsage = 2;     // a wrong command line, or a file that is missing
 inline constexpr int kExitLocked = 3;    // the working folder stayed locked
 
 inline constexpr const char* kVersionText = "Kelvanto 7.0";
 
-enum class CommandAction { Window, Help, Version, Import, TopUp, Chart };
+enum class CommandAction { Window, Help, Version, Import, TopUp, Check, Repair, Chart };
 
 // The range of days a chart shows: as the range boxes give it (none ticked:
 // the last year; "All"; "200"; "100"), or the From and To lines of Detail.
@@ -42,7 +58,7 @@ struct CommandLine {
   // The folder the program was started in: relative FILE and OUT names are
   // taken from there.
   std::string startFolder;
-  std::vector<std::string> files;  // as given
+  std::vector<std::string> files;  // as given (--check and --repair: the STOCKs)
   std::string stock;               // as given: a file name, with or without its extension
   std::string picture;             // the PNG's path, made absolute
   ChartRange range = ChartRange::LastYear;
@@ -60,7 +76,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 // What --help prints.
 std::string CommandLineHelp();
 
-// Runs an import, top-up or chart command in the current folder (the working
-// folder, already entered) and returns its exit status. `out` gets the chart's
-// title, `err` the messages and what stopped the command.
+// Runs a command in the current folder (the working folder, already entered)
+// and returns its exit status. `out` gets the chart's title, the check's
+// problems and the repair's reports, `err` the messages and what stopped the
+// command.
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "chart/chart_window.h"
+#include "data/append_journal.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
@@ -54,6 +56,10 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--import", "a.csv", "b.csv"}, A::Import, false},
       {{"a.csv", "--import"}, A::Import, false},
       {{"--topup", "cw.txt"}, A::TopUp, false},
+      {{"--topup"}, A::TopUp, false},
+      {{"--check"}, A::Check, false},
+      {{"--check", "BHP", "RIO.stk"}, A::Check, false},
+      {{"--repair", "BHP"}, A::Repair, false},
       {{"--chart", "BHP", "--png", "o.png"}, A::Chart, false},
       {{"--chart=BHP", "--png=o.png", "--days", "200", "--width", "1024", "--height", "768"},
        A::Chart, false},
@@ -65,6 +71,9 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"a.csv"}, A::Window, true},
       {{"--import"}, A::Import, true},
       {{"--import", "a.csv", "--topup"}, A::TopUp, true},
+      {{"--repair"}, A::Repair, true},
+      {{"--check", "--repair", "BHP"}, A::Repair, true},
+      {{"--check", "BHP", "--days", "100"}, A::Check, true},
       {{"--chart", "BHP"}, A::Chart, true},
       {{"--png", "o.png"}, A::Window, true},
       {{"--import", "a.csv", "--days", "100"}, A::Import, true},
@@ -337,6 +346,10 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
       {"--import GONE.csv", kExitUsage, "Kelvanto: GONE.csv: no such file."},
       {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
       {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
+      {"--repair", kExitUsage, "Kelvanto: --repair needs at least one STOCK."},
+      {"--topup", kExitDone, ""},   // no daily price file: nothing to do
+      {"--check", kExitDone, ""},   // the one stock file is sound
+      {"--check GONE", kExitUsage, "GONE: no such stock file"},
       {"--import BHP.csv", kExitDone, ""},
   };
   for (const Case& c : cases) {
@@ -350,6 +363,176 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
     EXPECT_EQ(errors.rfind(c.errorStart, 0), 0u) << c.arguments << ": " << errors;
   }
   EXPECT_NE(readFile("BHP.stk"), "");
+}
+
+// --- batches of daily files, checks and repairs
+
+// The dates of the lines of a stock file, in file order, with the close of
+// each ("04Jun2024 12.300").
+std::vector<std::string> StoredDays(const std::string& bytes) {
+  std::vector<std::string> days;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string code, date, high, low, close;
+    fields >> code >> date >> high >> low >> close;
+    days.push_back(date + " " + close);
+  }
+  return days;
+}
+
+TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
+  struct File {
+    const char* name;
+    int day;  // of June 2024
+    const char* close;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;            // made in the folder
+    std::vector<std::string> arguments;  // after --topup
+    std::vector<std::string> stored;     // BHP.stk's days, as StoredDays gives them
+    std::vector<std::string> untouched;  // files that must stay as they are
+  };
+  const std::vector<Case> cases = {
+      {"given newest first",
+       {{"cw3.txt", 5, "5.000"}, {"cw2.txt", 4, "4.000"}, {"cw1.txt", 3, "3.000"}},
+       {"cw3.txt", "cw2.txt", "cw1.txt"},
+       {"31May2024 1.000", "03Jun2024 3.000", "04Jun2024 4.000", "05Jun2024 5.000"},
+       {}},
+      {"one day's files in the order given",
+       {{"cw1.txt", 4, "4.100"}, {"CS2.TXT", 4, "4.200"}, {"cs3.txt", 3, "3.000"}},
+       {"CS2.TXT", "cw1.txt", "cs3.txt"},
+       {"31May2024 1.000", "03Jun2024 3.000", "04Jun2024 4.200", "04Jun2024 4.100"},
+       {}},
+      {"without FILE: every daily file, any letter case",
+       {{"CW2.TXT", 5, "5.000"}, {"cw1.txt", 4, "4.000"}, {"readme.txt", 3, "9.000"},
+        {"cw3.csv", 3, "9.000"}, {"cw4.lst", 3, "9.000"}},
+       {},
+       {"31May2024 1.000", "04Jun2024 4.000", "05Jun2024 5.000"},
+       {"readme.txt", "cw3.csv", "cw4.lst"}},
+  };
+  const std::string root = plat::currentFolder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enter(root + "/" + std::to_string(&c - cases.data()));
+    writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+    // Watch-list daily files of one record for BHP.
+    for (const File& f : c.files) {
+      writeFile(f.name, std::string("BHP\r\n      12.40 12.45 ") + f.close +
+                            " 0.05 12.35 12.50 12.20 1500\r\n");
+      setFileDay(f.name, 2024, 6, f.day);
+    }
+    std::vector<std::string> args = {"--topup"};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(run(args), kExitDone) << err.str();
+    // With each day once, only the first file of a day counts.
+    std::vector<std::string> stored = StoredDays(readFile("BHP.stk"));
+    std::vector<std::string> expected = c.stored;
+    if (stored.size() < expected.size()) expected.resize(stored.size());
+    EXPECT_EQ(stored, expected);
+    for (const File& f : c.files) {
+      const bool untouched =
+          std::find(c.untouched.begin(), c.untouched.end(), f.name) != c.untouched.end();
+      EXPECT_EQ(plat::fileExists(f.name), untouched) << f.name;
+    }
+  }
+}
+
+TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysSoAndChangesNothing) {
+  writeFile("readme.txt", "not a daily price file\r\n");
+  writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+  EXPECT_EQ(run({"--topup"}), kExitDone);
+  EXPECT_EQ(out.str().rfind("No daily price files to top up from: the daily list takes the cw, "
+                            "cs, ct, cp and cd files (*.txt) of ",
+                            0),
+            0u)
+      << out.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(readFile("readme.txt"), "not a daily price file\r\n");
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+}
+
+const char* const kSoundStock = "BHP    03Jun2024  12.500  12.200  12.300  1500\r\n"
+                                "BHP    04Jun2024  12.500  12.200  12.400  1500\r\n";
+const char* const kDoubledStock = "RIO    03Jun2024  12.500  12.200  12.300  1500\r\n"
+                                  "RIO    04Jun2024  12.500  12.200  12.400  1500\r\n"
+                                  "RIO    03Jun2024  12.500  12.200  12.500  1500\r\n";
+const char* const kRepairedStock = "RIO    03Jun2024  12.500  12.200  12.300  1500\r\n"
+                                   "RIO    04Jun2024  12.500  12.200  12.400  1500\r\n";
+
+TEST_F(CommandTest, ACheckPrintsEachProblemAndWritesNothing) {
+  writeFile("BHP.stk", kSoundStock);
+  writeFile("RIO.stk", kDoubledStock);
+  writeFile("ANZ.stk", std::string(kSoundStock) + "torn");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> printed;
+  };
+  const std::string doubled =
+      "RIO.stk: line 3 holds 03Jun2024 a second time (line 1 holds it first); 1 line is doubled "
+      "or out of date order in all";
+  const std::vector<Case> cases = {
+      {{"--check"},
+       kExitMessages,
+       {"ANZ.stk: line 3 can't be read as a stock line: \"torn\"",
+        "ANZ.stk: line 3, the last, has no line end", doubled}},
+      {{"--check", "BHP"}, kExitDone, {}},
+      {{"--check", "bhp.stk", "rio"}, kExitMessages, {doubled}},
+  };
+  const auto before = plat::listFiles("", "*");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    EXPECT_EQ(run(c.args), c.status) << err.str();
+    std::vector<std::string> printed;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) printed.push_back(l);
+    EXPECT_EQ(printed, c.printed);
+    EXPECT_EQ(err.str(), "");
+  }
+  // Nothing written but the folder's lock.
+  std::vector<std::string> after = plat::listFiles("", "*");
+  std::erase(after, std::string(plat::kFolderLockFileName));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(readFile("RIO.stk"), kDoubledStock);
+
+  // A name that is no stock file of the folder changes nothing.
+  EXPECT_EQ(run({"--check", "BHP", "GONE"}), kExitUsage);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("GONE: no such stock file (*.stk)"), std::string::npos) << err.str();
+}
+
+TEST_F(CommandTest, ARepairLeavesFilesTheCheckPasses) {
+  writeFile("BHP.stk", kSoundStock);
+  writeFile("RIO.stk", kDoubledStock);
+  EXPECT_EQ(run({"--repair", "RIO", "BHP.stk"}), kExitDone) << err.str();
+  EXPECT_EQ(out.str(),
+            "RIO.stk: 2 days in date order, 1 doubled line left out; the file as it was is "
+            "RIO.stk~.\n"
+            "BHP.stk: sound; left as it is.\n");
+  EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
+  EXPECT_EQ(readFile("RIO.stk~"), kDoubledStock);
+  EXPECT_EQ(readFile("BHP.stk"), kSoundStock);
+  EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
+}
+
+TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
+  // An import was killed after appending to RIO.stk: its note says where
+  // the file ended. The repair must not rewrite the file before that is
+  // taken back, or the next start would cut the rewritten file short.
+  writeFile("RIO.stk", kDoubledStock);
+  writeFile("RIO.csv", "RIO,05 Jun 2024,1,1,1,1\r\n");
+  BeginAppendJournal("", "RIO.csv", {"RIO.stk"});
+  writeFile("RIO.stk", std::string(kDoubledStock) +
+                           "RIO    05Jun2024   1.000   1.000   1.000  1\r\n");
+  EXPECT_EQ(run({"--check", "RIO"}), kExitMessages);
+  EXPECT_EQ(out.str().rfind("zj3.$$$: an import or top-up did not finish", 0), 0u) << out.str();
+
+  EXPECT_EQ(run({"--repair", "RIO"}), kExitDone) << err.str();
+  EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
+  EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+  EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
 }
 
 // --- chart pictures

@@ -16,12 +16,9 @@ cmake --build "$root/build" --target Kelvanto -j"$(nproc)"
 if [ ! -d "$root/demo" ]; then
   mkdir -p "$root/demo"
   cp -r "$root/sample/." "$root/demo/"
-  # The top-up dates a daily file by its last change: give the three sample
-  # files the three trading days after the histories' last day (31 May 2024,
-  # tools/make-sample-histories.py).
-  touch -d 2024-06-03T12:00 "$root/demo/ct.txt"
-  touch -d 2024-06-04T12:00 "$root/demo/cw1.txt"
-  touch -d 2024-06-05T12:00 "$root/demo/cd.txt"
+  # The top-up dates a daily file by its last change: the sample daily files
+  # take their days (the three after the histories' last one).
+  cmake -DFOLDER="$root/demo" -P "$root/tools/sample-days.cmake"
 fi
 cd "$root/demo"
 exec "$root/build/main/Kelvanto"

@@ -23,6 +23,7 @@ mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/sample/." "$work/"
+cmake -DFOLDER="$work" -P "$root/tools/sample-days.cmake"
 
 # The histories become stock files, as clicks in the history list would make them.
 shopt -s nullglob nocaseglob

@@ -223,6 +223,20 @@ std::optional<std::time_t> fileModificationTime(std::string_view name) {
   return info.st_mtime;
 }
 
+bool copyModificationTime(std::string_view from, std::string_view to) {
+  struct stat source;
+  if (!statResolved(from, source)) return false;
+  const std::string target = resolveName(to);
+  try {
+    checkFileFault(FileOp::Write, target);
+  } catch (const InOutError&) {
+    return false;
+  }
+  // The access time is left as it is.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+  return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0;
+}
+
 bool matchesMask(std::string_view name, std::string_view mask) {
   if (wildcardMatch(name, mask)) return true;
   // As in the original, a mask ending in ".*" also takes names without an

@@ -66,6 +66,11 @@ bool flushFileSystemToDisk(std::string_view folder);
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);
 
+// Gives `to` the last-modification time of `from`, to the nanosecond, so a
+// copy keeps the day it was made for (a daily price file is dated by it).
+// Reports failure by its result; the seam sees it as a write to `to`.
+bool copyModificationTime(std::string_view from, std::string_view to);
+
 // True when `name` matches the list mask ("*.csv", "C*.txt", "*.*") regardless
 // of letter case. '*' stands for any run of characters, '?' for one. A mask
 // ending in ".*" also takes names without an extension, so "*.*" takes every

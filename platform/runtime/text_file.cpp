@@ -635,14 +635,19 @@ std::vector<std::string> readAllLines(std::string_view name) {
   return lines;
 }
 
-void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines) {
+namespace {
+
+// Runs `write` on a new file beside `name`, flushes it to the disk and then
+// lets it replace `name`.
+template <class Write>
+void writeReplacing(std::string_view name, const Write& write) {
   const std::string target = resolveName(name);
   const std::string fresh = target + ".~new";
   TextFile out;
   out.assign(fresh);
   try {
     out.rewrite();
-    for (const auto& line : lines) out.writeLine(line);
+    write(out);
     out.close();
     // On the disk before it takes the old file's place, so that a power cut
     // leaves one whole file or the other.
@@ -657,6 +662,18 @@ void writeLinesReplacing(std::string_view name, const std::vector<std::string>& 
     deleteFile(fresh);
     throw InOutError(kAccessDenied, name);
   }
+}
+
+}  // namespace
+
+void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines) {
+  writeReplacing(name, [&lines](TextFile& out) {
+    for (const auto& line : lines) out.writeLine(line);
+  });
+}
+
+void writeTextReplacing(std::string_view name, std::string_view text) {
+  writeReplacing(name, [text](TextFile& out) { out.write(text); });
 }
 
 }  // namespace plat

@@ -204,4 +204,8 @@ std::vector<std::string> readAllLines(std::string_view name);
 // removed again.
 void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines);
 
+// The same for `text` written as it stands, byte for byte (a copy of a file
+// kept before it is rewritten).
+void writeTextReplacing(std::string_view name, std::string_view text);
+
 }  // namespace plat

@@ -1,0 +1,43 @@
+// Checking and repairing stock files. The chart, its title's last day and the
+// practice mode all take a stock file's n-th line as its n-th trading day, so
+// a file is sound only when it holds each day once, oldest first, every line
+// a whole stock line, the last line ended, and no character 26 (which ends
+// the file for every reader) before the end with text after it.
+//
+// A file is taken apart as the readers take it: a UTF-8 byte order mark at
+// the start is skipped; CR LF, CR and LF each end a line. The text after a
+// character 26 is hidden from the readers but still the user's: the check
+// reads it on, the mark counting as a break between lines, so that the
+// repair can bring the days it holds back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The problems of the stock file `name`, one line of text each, each
+// beginning with `name` and ": ", in the order of the lines they concern:
+// - every line that does not read as a stock line (a head whose date, in
+//   columns 8 on, names no real day; or high, low, close and volume missing
+//   or no numbers), an empty line included;
+// - the first line whose day is not later than every day above it, naming
+//   that earlier line, and how many lines are out of date order or doubled;
+// - a last line without its line end;
+// - a character 26 with text after it.
+// Empty when the file is sound. Reads the file, writes nothing. Raises
+// plat::InOutError when it can't be read.
+std::vector<std::string> CheckStockFile(const std::string& name);
+
+// Rewrites the stock file `name` so that CheckStockFile finds nothing: its
+// stock lines in date order, one per day (of the lines holding the same day
+// the first in the file stays), each keeping its bytes and ending with
+// CR LF. Lines that don't read as stock lines go to the end of the side file
+// `name` + ".bad" (made when missing, never overwritten); empty lines and
+// the characters 26 go. The file as it was is kept as `name` + "~" (an older
+// copy of that name is replaced). Each of these files is written in full
+// and flushed before it takes its place, the stock file last, so a failure
+// or a kill leaves the stock file as it was, and a repeated repair gives the
+// same result without adding its unreadable lines to the side file twice.
+// A sound file is left as it is. Returns one line of text beginning with
+// `name` and ": " that says what was done. Raises plat::InOutError when a
+// file can't be read or written.
+std::string RepairStockFile(const std::string& name);

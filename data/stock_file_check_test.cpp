@@ -1,0 +1,227 @@
+#include "data/stock_file_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+using plat::FileOp;
+using plat::InOutError;
+
+// A stock line of BHP for `date` without its line end; `close` tells lines
+// of the same day apart.
+std::string Day(const std::string& date, const std::string& close = " 12.300") {
+  return "BHP    " + date + "  12.500  12.200 " + close + "  1500000";
+}
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct Damage {
+  const char* name;
+  std::string stored;                 // the stock file's bytes
+  std::vector<std::string> problems;  // what the check says, after "BHP.stk: "
+  std::string repaired;               // the stock file after the repair
+  std::string sideFile;               // BHP.stk.bad after the repair ("" none)
+};
+
+std::vector<Damage> Damages() {
+  const std::string d1 = Day("03Jun2024"), d2 = Day("04Jun2024"), d3 = Day("05Jun2024");
+  std::vector<Damage> cases = {
+      {"two daily files of one day",
+       Lines({d1, d2, Day("04Jun2024", " 12.999")}),
+       {"line 3 holds 04Jun2024 a second time (line 2 holds it first); 1 line is doubled or "
+        "out of date order in all"},
+       Lines({d1, d2}),
+       ""},
+      {"daily files topped up in the order of their names",
+       Lines({Day("31May2024"), d3, d1, d2}),
+       {"line 3 holds 03Jun2024 after 05Jun2024 (line 2); 2 lines are doubled or out of date "
+        "order in all"},
+       Lines({Day("31May2024"), d1, d2, d3}),
+       ""},
+      {"a history appended after a later day",
+       Lines({Day("07Dec2024", " 99.000"), Day("16Dec2024"), Day("06Dec2024"), Day("07Dec2024"),
+              Day("17Dec2024")}),
+       {"line 3 holds 06Dec2024 after 16Dec2024 (line 2); 2 lines are doubled or out of date "
+        "order in all"},
+       Lines({Day("06Dec2024"), Day("07Dec2024", " 99.000"), Day("16Dec2024"),
+              Day("17Dec2024")}),
+       ""},
+      {"October spelt both ways is one day",
+       Lines({Day("05Oct2001"), Day("05Okt2001", " 11.000")}),
+       {"line 2 holds 05Okt2001 a second time (line 1 holds it first); 1 line is doubled or "
+        "out of date order in all"},
+       Lines({Day("05Oct2001")}),
+       ""},
+      {"lines that are no stock lines",
+       Lines({d1, "garbage", Day("32Jun2024"), "BHP    04Jun2024   x.xx  12.200  12.300  100",
+              "BHP    04Jun2024  12.500  12.200  12.300", "", d3}),
+       {"line 2 can't be read as a stock line: \"garbage\"",
+        "line 3 can't be read as a stock line: \"" + Day("32Jun2024") + "\"",
+        "line 4 can't be read as a stock line: \"BHP    04Jun2024   x.xx  12.200  12.300  100\"",
+        "line 5 can't be read as a stock line: \"BHP    04Jun2024  12.500  12.200  12.300\"",
+        "line 6 is empty"},
+       Lines({d1, d3}),
+       Lines({"garbage", Day("32Jun2024"), "BHP    04Jun2024   x.xx  12.200  12.300  100",
+              "BHP    04Jun2024  12.500  12.200  12.300"})},
+      {"a whole last line without its end",
+       Lines({d1, d2}) + d3,
+       {"line 3, the last, has no line end"},
+       Lines({d1, d2, d3}),
+       ""},
+      {"a torn last line",
+       Lines({d1, d2}) + "BHP    05Jun2024  12.5",
+       {"line 3 can't be read as a stock line: \"BHP    05Jun2024  12.5\"",
+        "line 3, the last, has no line end"},
+       Lines({d1, d2}),
+       Lines({"BHP    05Jun2024  12.5"})},
+      {"days hidden after a character 26",
+       Lines({d1}) + "\x1a" + Lines({d2, d3}),
+       {"line 2 holds a character 26, which hides the " +
+        std::to_string(Lines({d2, d3}).size()) + " bytes after it from every reader"},
+       Lines({d1, d2, d3}),
+       ""},
+      {"a character 26 inside a line",
+       d1 + "\x1a" + d2 + "\r\n",
+       {"line 1 holds a character 26, which hides the " + std::to_string(d2.size() + 2) +
+        " bytes after it from every reader"},
+       Lines({d1, d2}),
+       ""},
+      {"control characters are shown as ?",
+       Lines({d1, "\tBHP\x01"}),
+       {"line 2 can't be read as a stock line: \"?BHP?\""},
+       Lines({d1}),
+       Lines({"\tBHP\x01"})},
+  };
+  return cases;
+}
+
+class StockFileCheckTest : public plat::testing::WorkingFolderTest {};
+
+TEST_F(StockFileCheckTest, ASoundFileHasNoProblemAndIsLeftAsItIs) {
+  const std::string d1 = Day("03Jun2024"), d2 = Day("04Jun2024");
+  const std::vector<std::pair<const char*, std::string>> sound = {
+      {"empty", ""},
+      {"CR LF", Lines({d1, d2})},
+      {"LF, as saved elsewhere", d1 + "\n" + d2 + "\n"},
+      {"a byte order mark", "\xEF\xBB\xBF" + Lines({d1, d2})},
+      {"an end mark at the very end", Lines({d1, d2}) + "\x1a\x1a"},
+      {"gaps between days", Lines({d1, Day("28Jun2024"), Day("02Jan2025")})},
+      {"a one-digit day and a price over 1000",
+       Lines({"BHP    3Jun2024 1234.500  12.200  12.300  1", d2})},
+  };
+  for (const auto& [name, bytes] : sound) {
+    SCOPED_TRACE(name);
+    writeFile("BHP.stk", bytes);
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
+    EXPECT_EQ(RepairStockFile("BHP.stk"), "BHP.stk: sound; left as it is.");
+    EXPECT_EQ(readFile("BHP.stk"), bytes);
+    EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{"BHP.stk"});
+  }
+}
+
+TEST_F(StockFileCheckTest, EachDamageIsFoundAndRepaired) {
+  for (const Damage& c : Damages()) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"BHP.stk", "BHP.stk~", "BHP.stk.bad"}) plat::deleteFile(name);
+    writeFile("BHP.stk", c.stored);
+
+    std::vector<std::string> expected;
+    for (const std::string& problem : c.problems) expected.push_back("BHP.stk: " + problem);
+    EXPECT_EQ(CheckStockFile("BHP.stk"), expected);
+    EXPECT_EQ(readFile("BHP.stk"), c.stored);  // the check writes nothing
+
+    RepairStockFile("BHP.stk");
+    EXPECT_EQ(readFile("BHP.stk"), c.repaired);
+    EXPECT_EQ(readFile("BHP.stk~"), c.stored);
+    EXPECT_EQ(readFile("BHP.stk.bad"), c.sideFile);
+    EXPECT_EQ(plat::fileExists("BHP.stk.bad"), !c.sideFile.empty());
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(StockFileCheckTest, TheRepairSaysWhatItDid) {
+  writeFile("BHP.stk", Lines({Day("04Jun2024"), Day("03Jun2024"), Day("04Jun2024"), "x", "y"}));
+  EXPECT_EQ(RepairStockFile("BHP.stk"),
+            "BHP.stk: 2 days in date order, 1 doubled line left out, 2 unreadable lines moved "
+            "to BHP.stk.bad; the file as it was is BHP.stk~.");
+}
+
+TEST_F(StockFileCheckTest, TheSideFileIsAddedToAndAnOlderOriginalReplaced) {
+  writeFile("BHP.stk.bad", "older\r\nunended");
+  writeFile("BHP.stk~", "an older original\r\n");
+  const std::string stored = Lines({Day("04Jun2024"), "new garbage", Day("03Jun2024")});
+  writeFile("BHP.stk", stored);
+  RepairStockFile("BHP.stk");
+  EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\nunended\r\nnew garbage\r\n");
+  EXPECT_EQ(readFile("BHP.stk~"), stored);
+  EXPECT_EQ(readFile("BHP.stk"), Lines({Day("03Jun2024"), Day("04Jun2024")}));
+}
+
+// A repair that fails or is killed at any one file operation leaves the
+// stock file as it was (or whole and repaired), and repeated it gives what
+// one undisturbed repair gives, the unreadable lines once in the side file.
+class InterruptedRepairTest : public StockFileCheckTest {
+ protected:
+  const std::string stored =
+      Lines({Day("05Jun2024"), "garbage", Day("03Jun2024"), Day("05Jun2024", " 1.000")});
+  const std::string repaired = Lines({Day("03Jun2024"), Day("05Jun2024")});
+
+  void prepare() {
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    writeFile("BHP.stk.bad", "older\r\n");
+    writeFile("BHP.stk", stored);
+  }
+  void expectRepaired(const std::string& when) {
+    EXPECT_EQ(readFile("BHP.stk"), repaired) << when;
+    EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\ngarbage\r\n") << when;
+    EXPECT_EQ(readFile("BHP.stk~"), stored) << when;
+    EXPECT_EQ(plat::listFiles("", "*"),
+              (std::vector<std::string>{"BHP.stk", "BHP.stk.bad", "BHP.stk~"}))
+        << when;
+  }
+};
+
+TEST_F(InterruptedRepairTest, AFailureAtAnyStepIsReportedAndARepeatFinishes) {
+  const int runs = plat::testing::ForEachFailingOperation(
+      [this] { prepare(); }, [] { RepairStockFile("BHP.stk"); },
+      [this](const plat::testing::FaultRun& run) {
+        if (!run.met) return;
+        // Every operation of the repair counts: none fails unnoticed.
+        EXPECT_TRUE(run.raised) << run.describe();
+        EXPECT_EQ(readFile("BHP.stk"), stored) << run.describe();
+        RepairStockFile("BHP.stk");
+        expectRepaired(run.describe());
+      });
+  EXPECT_GT(runs, 10);
+}
+
+TEST_F(InterruptedRepairTest, AKillAtAnyStepLeavesAWholeFileAndARepeatFinishes) {
+  prepare();
+  const int operations = plat::testing::CountFileOperations([] { RepairStockFile("BHP.stk"); });
+  for (int killAt = 1; killAt <= operations; ++killAt) {
+    const std::string when = "killed before operation " + std::to_string(killAt);
+    prepare();
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [] { RepairStockFile("BHP.stk"); })) << when;
+    EXPECT_EQ(readFile("BHP.stk"), stored) << when;  // the last step is the one rename
+    RepairStockFile("BHP.stk");
+    expectRepaired(when);
+  }
+}
+
+TEST_F(StockFileCheckTest, AMissingFileRaises) {
+  EXPECT_THROW(CheckStockFile("GONE.stk"), InOutError);
+  EXPECT_THROW(RepairStockFile("GONE.stk"), InOutError);
+}
+
+}  // namespace
