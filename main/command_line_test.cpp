@@ -393,6 +393,7 @@ TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
     std::vector<std::string> arguments;  // after --topup
     std::vector<std::string> stored;     // BHP.stk's days, as StoredDays gives them
     std::vector<std::string> untouched;  // files that must stay as they are
+    int status = kExitDone;
   };
   const std::vector<Case> cases = {
       {"given newest first",
@@ -403,8 +404,10 @@ TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
       {"one day's files in the order given",
        {{"cw1.txt", 4, "4.100"}, {"CS2.TXT", 4, "4.200"}, {"cs3.txt", 3, "3.000"}},
        {"CS2.TXT", "cw1.txt", "cs3.txt"},
-       {"31May2024 1.000", "03Jun2024 3.000", "04Jun2024 4.200", "04Jun2024 4.100"},
-       {}},
+       // The second file of the day adds nothing, and says so.
+       {"31May2024 1.000", "03Jun2024 3.000", "04Jun2024 4.200"},
+       {},
+       kExitMessages},
       {"without FILE: every daily file, any letter case",
        {{"CW2.TXT", 5, "5.000"}, {"cw1.txt", 4, "4.000"}, {"readme.txt", 3, "9.000"},
         {"cw3.csv", 3, "9.000"}, {"cw4.lst", 3, "9.000"}},
@@ -425,12 +428,8 @@ TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
     }
     std::vector<std::string> args = {"--topup"};
     args.insert(args.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(run(args), kExitDone) << err.str();
-    // With each day once, only the first file of a day counts.
-    std::vector<std::string> stored = StoredDays(readFile("BHP.stk"));
-    std::vector<std::string> expected = c.stored;
-    if (stored.size() < expected.size()) expected.resize(stored.size());
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(run(args), c.status) << err.str();
+    EXPECT_EQ(StoredDays(readFile("BHP.stk")), c.stored);
     for (const File& f : c.files) {
       const bool untouched =
           std::find(c.untouched.begin(), c.untouched.end(), f.name) != c.untouched.end();
