@@ -424,6 +424,16 @@ AddedDays AppendNewDays(State& s) {
     throw;
   }
   if (!selection.inOrder) {
+    // A stock file that is a link to a file elsewhere is the user's
+    // arrangement: the merged file would replace the link, not its target.
+    std::error_code error;
+    if (std::filesystem::is_symlink(plat::resolveName(s.StockFileName), error)) {
+      DeleteQuietly(s.WorkFileName);
+      plat::showMessage(std::string(BareName(s.StockFileName)) +
+                        " is a link to another file, and days of the history would have to go "
+                        "between its stored days: nothing was stored, and the history stays.");
+      return {0, false, true};
+    }
     MergeNewDays(s, selection);
     return {selection.count, true};
   }
@@ -494,6 +504,10 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     if (showStatus) showStatus(kImportDoneStatus);
     if (stockExisted) {
       const AddedDays added = AppendNewDays(s);
+      if (added.refused) {
+        RollBackQuietly(folder);
+        return;
+      }
       if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     } else {
       WriteNewStockFile(s);

@@ -95,9 +95,12 @@ void WriteNewStockFile(State& s);
 // read, checked and reported as for WriteNewStockFile. The stock file's end
 // is repaired first (RepairStockFileEnd). The work file is deleted at the
 // end.
+// A stock file that is a symbolic link is not merged: a message says so,
+// nothing is stored, and `refused` tells the caller to keep the history.
 struct AddedDays {
   std::int32_t count = 0;
-  bool merged = false;  // the stock file was rewritten in date order
+  bool merged = false;   // the stock file was rewritten in date order
+  bool refused = false;  // nothing was stored
 };
 AddedDays AppendNewDays(State& s);
 

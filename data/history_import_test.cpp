@@ -1,6 +1,7 @@
 #include "data/history_import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -323,6 +324,29 @@ TEST_F(HistoryImportTest, MergesLackingDaysIntoTheStoredOnesInDateOrder) {
   EXPECT_EQ(MergedDaysStatus(3, "/x/BHP.stk"),
             "D o n e !  3 days added to BHP.stk in date order.  Click on another file or press "
             "the Graph button.");
+}
+
+// A linked stock file stays a link to its file: where the days would have to
+// be merged, nothing is stored and the history stays.
+TEST_F(HistoryImportTest, ALinkedStockFileIsNotReplacedByAMerge) {
+  const std::string stored = StockText({kJan05});
+  writeFile("target.dat", stored);
+  ASSERT_EQ(::symlink("target.dat", "BHP.stk"), 0);
+  writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan05})));
+
+  import("BHP.csv");
+
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "BHP.stk is a link to another file, and days of the history would "
+                            "have to go between its stored days: nothing was stored, and the "
+                            "history stays."});
+  EXPECT_EQ(readFile("target.dat"), stored);
+  EXPECT_EQ(readFile("BHP.csv"), Text(HistoryLines({kJan02, kJan05})));
+  expectOnlyFiles({"BHP.csv", "BHP.stk", "target.dat"});
+  // Days after the stored ones are appended through the link as ever.
+  writeFile("BHP.csv", Text(HistoryLines({kJan05, kJan06})));
+  import("BHP.csv");
+  EXPECT_EQ(readFile("target.dat"), StockText({kJan05, kJan06}));
 }
 
 // A date that does not read leaves the decision to the newest stored head.
