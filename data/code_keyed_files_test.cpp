@@ -291,6 +291,20 @@ TEST_F(DailyTopUpTest, ADayAStockAlreadyHoldsIsNotAddedAgain) {
   }
 }
 
+// Where the newest stored date does not read, the day is appended as ever.
+TEST_F(DailyTopUpTest, AStoredDateThatDoesNotReadGuardsNothing) {
+  for (const char* last : {"BHP    31Juni2001  12.000  11.900  11.950  1000",
+                           "BHP    07Okt01  12.000  11.900  11.950  1000", "garbage"}) {
+    SCOPED_TRACE(last);
+    writeFile("BHP.stk", std::string(last) + "\r\n");
+    writeDailyFile("cw1.txt", "BHP" + Figures("12.30", "12.50", "12.20", "100") + "\r\n");
+    topUp("cw1.txt");
+    EXPECT_EQ(readFile("BHP.stk"), std::string(last) + "\r\n" +
+                                       "BHP    05Okt2001  12.500  12.200  12.300  100\r\n");
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
 TEST_F(DailyTopUpTest, SkippedStocksAreNamedUpToFive) {
   std::string day;
   for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG"}) {
