@@ -77,7 +77,9 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
 
 StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   // Characters 26 at the very end hide nothing: an old editor's end mark.
   while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);
   file.unended = !text.empty() && text.back() != '\r' && text.back() != '\n';
