@@ -64,6 +64,10 @@ bool IsNumber(std::string_view token, bool single) {
 // real day, then high, low and close (single precision) and a 32-bit volume,
 // all on this line, as every reader of stock files takes them.
 std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
+  // A byte order mark inside the file (files joined end to end) would be
+  // skipped once its line came first: such a line reads differently by
+  // where it stands, so it is no stock line anywhere.
+  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) return std::nullopt;
   const std::optional<DayNumber> day = StockLineDay(line);
   if (!day || line.size() < kHeadChars) return std::nullopt;
   std::string_view rest = line.substr(kHeadChars);
@@ -77,7 +81,9 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
 
 StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   // Characters 26 at the very end hide nothing: an old editor's end mark.
   while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);
   file.unended = !text.empty() && text.back() != '\r' && text.back() != '\n';

@@ -97,6 +97,14 @@ std::vector<Damage> Damages() {
         " bytes after it from every reader"},
        Lines({d1, d2}),
        ""},
+      // Sorted first, the mark would be skipped and the line read otherwise.
+      {"a byte order mark inside the file",
+       Lines({d1}) + "\xEF\xBB\xBF" + "    " + "01Jun2024  12.500  12.200  12.300  1",
+       {"line 2 can't be read as a stock line: \"\xEF\xBB\xBF    01Jun2024  12.500  12.200  "
+        "12.300  1\"",
+        "line 2, the last, has no line end"},
+       Lines({d1}),
+       Lines({"\xEF\xBB\xBF    01Jun2024  12.500  12.200  12.300  1"})},
       {"control characters are shown as ?",
        Lines({d1, "\tBHP\x01"}),
        {"line 2 can't be read as a stock line: \"?BHP?\""},

@@ -51,6 +51,14 @@ put("fuzz_stock_file", "empty-middle", lines(stock[0], "", stock[1]))
 put("fuzz_stock_file", "no-last-end", lines(*stock)[:-2] + b"\x1a")
 put("fuzz_stock_file", "lf-only", lines(*stock, end=b"\n"))
 put("fuzz_stock_file", "huge", lines("BHP    02Jan2004  1e39  -1e39  nan  99999999999"))
+# Stock files with each kind of damage the check finds and the repair mends.
+put("fuzz_stock_file_check", "sound", lines(*stock))
+put("fuzz_stock_file_check", "doubled", lines(stock[0], stock[1], stock[1], stock[2]))
+put("fuzz_stock_file_check", "out-of-order", lines(stock[2], stock[0], stock[1]))
+put("fuzz_stock_file_check", "unreadable", lines(stock[0], "garbage", "", "BHP    32Jan2004  1 1 1 1", stock[1]))
+put("fuzz_stock_file_check", "torn-last", lines(stock[0]) + stock[1].encode()[:20])
+put("fuzz_stock_file_check", "hidden", lines(stock[0]) + b"\x1a" + lines(stock[2], stock[1]) + b"\x1a\x1a")
+put("fuzz_stock_file_check", "mark-and-lf", b"\xef\xbb\xbf" + lines(stock[1], stock[0], end=b"\n"))
 
 history = [
     "BHP,02 Jan 2004,12.34,12.10,12.20,1234567",

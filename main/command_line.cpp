@@ -256,7 +256,9 @@ DayNumber DailyFileDay(const std::string& name) {
   return ParseStockDate(FormatDailyDate(*time)).value_or(0);
 }
 
-void RunTopUp(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
+// `err` gets the word that there was nothing to top up from: not counted as
+// a message, so that a scheduled run on a day without files is no failure.
+void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink& sink) {
   const std::string mask = "*" + s.DailyExt;
   std::string prefix = s.DailyPrefix.str();
   for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -275,8 +277,8 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& out, PrintingSink
       }
     }
     if (batch.empty()) {
-      out << "No daily price files to top up from: the daily list takes the " << kinds
-          << " of " << plat::currentFolder() << ".\n";
+      err << kProgram << ": no daily price files to top up from; the daily list takes the "
+          << kinds << " of " << plat::currentFolder() << ".\n";
       return;
     }
   }
@@ -538,7 +540,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
       RunImport(s, line, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, out, sink);
+      RunTopUp(s, line, err, sink);
       break;
     case CommandAction::Check:
     case CommandAction::Repair: {

@@ -347,7 +347,7 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
       {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
       {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
       {"--repair", kExitUsage, "Kelvanto: --repair needs at least one STOCK."},
-      {"--topup", kExitDone, ""},   // no daily price file: nothing to do
+      {"--topup", kExitDone, "Kelvanto: no daily price files to top up from"},
       {"--check", kExitDone, ""},   // the one stock file is sound
       {"--check GONE", kExitUsage, "GONE: no such stock file"},
       {"--import BHP.csv", kExitDone, ""},
@@ -442,12 +442,12 @@ TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysSoAndChangesNothing) {
   writeFile("readme.txt", "not a daily price file\r\n");
   writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
   EXPECT_EQ(run({"--topup"}), kExitDone);
-  EXPECT_EQ(out.str().rfind("No daily price files to top up from: the daily list takes the cw, "
-                            "cs, ct, cp and cd files (*.txt) of ",
+  EXPECT_EQ(err.str().rfind("Kelvanto: no daily price files to top up from; the daily list takes "
+                            "the cw, cs, ct, cp and cd files (*.txt) of ",
                             0),
             0u)
-      << out.str();
-  EXPECT_EQ(err.str(), "");
+      << err.str();
+  EXPECT_EQ(out.str(), "");
   EXPECT_EQ(readFile("readme.txt"), "not a daily price file\r\n");
   EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
 }

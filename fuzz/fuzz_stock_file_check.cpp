@@ -1,0 +1,69 @@
+// Fuzz target: a stock file damaged in any way, checked and then repaired.
+// The check must write nothing. The repair must leave a stock file that the
+// check finds sound, made only of lines the file held, keep the file as it
+// was beside it, write nothing else but the side file of unreadable lines,
+// and a second repair must find nothing left to do.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/stock_file_check.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr const char* kStockFile = "BHP.stk";
+
+// The lines of a file the repair wrote, each ended with CR LF.
+std::vector<std::string> WrittenLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    fuzz::Check(end != std::string::npos, "a line the repair wrote has no CR LF");
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::FolderVisit visit = fuzz::EnterFreshFolder();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  fuzz::WriteFile(kStockFile, text);
+  const fuzz::Files before = fuzz::ReadFolder();
+
+  const std::vector<std::string> problems = CheckStockFile(kStockFile);
+  fuzz::Check(fuzz::ReadFolder() == before, "the check changed a file");
+
+  RepairStockFile(kStockFile);
+  const fuzz::Files after = fuzz::ReadFolder();
+  if (problems.empty()) {
+    fuzz::Check(after == before, "the repair changed a sound file");
+  } else {
+    fuzz::Check(after.count("BHP.stk~") == 1 && after.at("BHP.stk~") == text,
+                "the file as it was is not kept whole");
+    std::size_t kept = 0;
+    for (const auto& [name, bytes] : after) {
+      fuzz::Check(name == "BHP.stk" || name == "BHP.stk~" || name == "BHP.stk.bad",
+                  "the repair wrote " + name);
+      if (name == "BHP.stk~") continue;
+      for (const std::string& line : WrittenLines(bytes)) {
+        fuzz::Check(!line.empty() && text.find(line) != std::string::npos,
+                    "the repair wrote a line the file did not hold: " + line);
+        kept += line.size();
+      }
+    }
+    fuzz::Check(kept <= text.size(), "the repair wrote more than the file held");
+  }
+  fuzz::Check(CheckStockFile(kStockFile).empty(), "the repaired file is not sound");
+  const fuzz::Files repaired = fuzz::ReadFolder();
+  RepairStockFile(kStockFile);
+  fuzz::Check(fuzz::ReadFolder() == repaired, "a second repair changed a file");
+  fuzz::CheckNothingWrittenOutside();
+  return 0;
+}
