@@ -9,6 +9,7 @@
 
 #include "data/append_journal.h"
 #include "data/code_keyed_files.h"
+#include "data/damaged_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
 #include "data/stock_file.h"
@@ -69,11 +70,15 @@ void AppendStockLine(State& s, const std::string& line) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.CurrentFileName);
   out.appendOrCreate();
-  if (out.unendedLastLine()) {
+  if (out.unendedLastLine() || out.cutAtEndMark()) {
     // A last line left without its line end (a killed run, a hand edit) is
-    // ended or cut off first, so the new day stands on a line of its own.
+    // ended or moved aside first, so the new day stands on a line of its
+    // own. A file made shorter (this, or the bytes after an end-of-file
+    // mark moved aside) is noted again, so that a roll-back cuts it back to
+    // its new end rather than keep a day appended after it.
     out.close();
     RepairStockFileEnd(s, s.CurrentFileName);
+    ExtendAppendJournal("", {s.CurrentFileName});
     out.append();
   }
   try {
@@ -381,6 +386,7 @@ void TopUpDailyFile(State& s) {
       std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1),
       s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
+  if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
   // Until the daily file takes its back-up name, a failure here or a kill is
   // undone (at once, or at the next start or click): the pending lines and
   // the temporary files go, the stock files are cut back, and the daily

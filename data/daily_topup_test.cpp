@@ -131,22 +131,41 @@ TEST_F(MergeTest, ACodeThatWouldLeaveTheFolderWritesNothing) {
   EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{});
 }
 
+// No byte of a stock file leaves it unseen: a torn last line, or what stands
+// after an end-of-file mark, goes to BHP.stk.bad with a message, and the new
+// day stands on a line of its own after the stored ones.
 TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
   const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000";
-  // Nothing after a character 26 can be read; the day goes before it.
-  for (const std::string& tail : {std::string(), std::string("\x1a\r\n"),
-                                  std::string("\r\n\x1a junk")}) {
-    SCOPED_TRACE(tail);
-    writeFile("BHP.stk", stored + tail);
+  struct Case {
+    const char* what;
+    std::string tail;   // after the stored line
+    std::string aside;  // what BHP.stk.bad holds afterwards
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"a whole line without its end", "", "", {}},
+      {"a mark at the end", "\x1a\r\n", "", {}},
+      {"a mark before the end", "\r\n\x1a junk",  " junk\r\n",
+       {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
+        "the 5 bytes after it were moved to BHP.stk.bad."}},
+      {"a torn line", "\r\nBHP    05Ok", "BHP    05Ok\r\n",
+       {"The last line of BHP.stk was not a whole stock line and has been moved to "
+        "BHP.stk.bad:\rBHP    05Ok"}},
+      {"a torn line before a mark", "\r\nBHP    05Ok\x1a" "junk", "junk\r\nBHP    05Ok\r\n",
+       {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
+        "the 4 bytes after it were moved to BHP.stk.bad.",
+        "The last line of BHP.stk was not a whole stock line and has been moved to "
+        "BHP.stk.bad:\rBHP    05Ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    std::filesystem::remove("BHP.stk.bad");
+    writeFile("BHP.stk", stored + c.tail);
     merge(std::string(kBhpPending) + "\r\n");
     EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+    EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
+    EXPECT_EQ(messages(), c.messages);
   }
-  // A torn last line is cut off, and the user told.
-  EXPECT_EQ(messages(), std::vector<std::string>{});
-  writeFile("BHP.stk", stored + "\r\nBHP    05Ok");
-  merge(std::string(kBhpPending) + "\r\n");
-  EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
-  EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerged) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/damaged_files.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -320,6 +321,10 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
+  if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
+  // The stock file is made fit to be appended to before the journal notes
+  // where it ends, so that a roll-back cuts it back to that end.
+  if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
   // Until the history is deleted, a kill or a power cut at any point is
   // undone at the next start or click: the stock file is cut back to where it
   // ends now and the temporary files go.
@@ -339,7 +344,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
       // A file of garbage, or a header alone: the user's file stays as it was.
       DeleteQuietly(s.WorkFileName);
       EndAppendJournal(folder);
-      plat::showMessage("No price line found in " + std::string(BareName(s.CurrentFileName)));
+      ShowNoPriceLineFound(s.CurrentFileName);
       return;
     }
     if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);

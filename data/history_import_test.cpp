@@ -406,40 +406,58 @@ TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {
 // topped up with every day present once.
 TEST_F(HistoryImportTest, TopsUpADamagedStockFileWithEveryDayOnce) {
   const std::string stored = StockText({kJan02, kJan05});
-  const std::string torn = "The last line of BHP.stk was not a whole stock line and has been cut off:\r";
+  // No byte leaves the stock file unseen: what is cut goes to BHP.stk.bad.
+  const std::string torn =
+      "The last line of BHP.stk was not a whole stock line and has been moved to BHP.stk.bad:\r";
+  const auto marked = [](int line, int bytes) {
+    return "BHP.stk held an end-of-file mark in line " + std::to_string(line) +
+           ", before its end; the mark was removed and the " + std::to_string(bytes) +
+           " bytes after it were moved to BHP.stk.bad.";
+  };
   struct Case {
     const char* what;
     std::string before;
     std::string after;
+    std::string aside;  // what BHP.stk.bad holds afterwards
     std::vector<std::string> messages;
   } const cases[] = {
       {"torn in the numbers", stored + "BHP    06Jan2004  12.600  12.",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan2004  12.600  12."}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "BHP    06Jan2004  12.600  12.\r\n",
+       {torn + "BHP    06Jan2004  12.600  12."}},
       {"torn in the head", stored + "BHP    06Ja", StockText({kJan02, kJan05, kJan06, kJan07}),
-       {torn + "BHP    06Ja"}},
+       "BHP    06Ja\r\n", {torn + "BHP    06Ja"}},
       {"a whole line without its end", StockText({kJan02}) + kJan05.stock,
-       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "", {}},
       {"a whole line with LF", StockText({kJan02}) + kJan05.stock + "\n",
-       StockText({kJan02}) + kJan05.stock + "\n" + StockText({kJan06, kJan07}), {}},
+       StockText({kJan02}) + kJan05.stock + "\n" + StockText({kJan06, kJan07}), "", {}},
       {"character 26 at the end", stored + "\x1a", StockText({kJan02, kJan05, kJan06, kJan07}),
-       {}},
+       "", {}},
       {"character 26 far up", StockText({kJan02}) + "\x1a" + kJan05.stock + "\r\n",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), std::string(kJan05.stock) + "\r\n",
+       {marked(2, static_cast<int>(std::string(kJan05.stock).size()) + 2)}},
       {"torn before character 26", stored + "BHP    06Jan\x1a" "junk\r\n",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan"}},
-      {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "junk\r\nBHP    06Jan\r\n",
+       {marked(3, 6), torn + "BHP    06Jan"}},
+      {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sink.clear();
+    std::filesystem::remove("BHP.stk.bad");
     writeFile("BHP.stk", c.before);
     writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan05, kJan06, kJan07})));
 
     import("BHP.csv");
 
     EXPECT_EQ(readFile("BHP.stk"), c.after);
+    EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
     EXPECT_EQ(messages(), c.messages);
-    expectOnlyFiles({"BHP.stk"});
+    if (c.aside.empty()) {
+      expectOnlyFiles({"BHP.stk"});
+    } else {
+      expectOnlyFiles({"BHP.stk", "BHP.stk.bad"});
+    }
   }
 }
 
