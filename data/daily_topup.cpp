@@ -219,6 +219,38 @@ bool MergeDailyLines(State& s) {
   return BackUpDailyFile(dailyFile);
 }
 
+// Whether the reader of `kind` found at least one record in the daily file:
+// a line of "zp1.$$$" that reads as a pending line, or, for a Top 50 file,
+// whose unknown names give no pending line, a record whose figures read.
+// When it found none, the file is no daily price file of its kind (a file
+// of garbage, a page saved in place of the prices): "No price line found in
+// " + its name is shown and the top-up of it ends, so it keeps its name.
+bool FoundPriceLines(State& s, DailyFileKind kind) {
+  if (kind == DailyFileKind::CT && s.LineCount > 0) return true;
+  plat::TextFile in;
+  try {
+    in.assign(kPendingLinesFileName);
+    in.reset();
+    std::string line;
+    while (!in.eof()) {
+      in.readLine(line);
+      std::string_view code;
+      PendingDay day;
+      if (ParsePendingLine(line, code, day)) {
+        in.close();
+        return true;
+      }
+    }
+    in.close();
+  } catch (const plat::InOutError& error) {
+    in.closeQuietly();
+    // No pending-lines file: the reader queued nothing.
+    if (error.code() != plat::kFileNotFound) throw;
+  }
+  ShowNoPriceLineFound(s.CurrentFileName);
+  return false;
+}
+
 // Reads the daily file with the reader of its kind. False when the reader
 // could not read it: the top-up of this file ends there.
 bool ReadDailyFile(State& s, DailyFileKind kind) {
@@ -395,7 +427,7 @@ void TopUpDailyFile(State& s) {
                      {kPendingLinesFileName, kIntermediateFileName, kFilteredCopyName});
   bool done = false;
   try {
-    done = ReadDailyFile(s, kind) && MergeDailyLines(s);
+    done = ReadDailyFile(s, kind) && FoundPriceLines(s, kind) && MergeDailyLines(s);
   } catch (...) {
     CloseSharedFiles(s);
     RollBackQuietly();

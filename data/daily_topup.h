@@ -113,4 +113,7 @@ void MergePendingLines(State& s);
 // the file its back-up name. When the reader cannot read the file, or a
 // later step fails, the top-up of this file is undone and the file keeps its
 // name.
+// A daily file with an end-of-file mark before its end, and one from which
+// its reader took no record of its kind ("No price line found in " + its
+// name), store nothing and keep their names.
 void TopUpDailyFile(State& s);

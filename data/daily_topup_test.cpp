@@ -257,4 +257,46 @@ TEST_F(DailyTopUpTest, AFileOfNoKindOnlyMergesLinesLeftBefore) {
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
+// A file that gives no record of its kind (garbage, a web page saved in
+// place of the prices) keeps its name and says so; nothing is stored.
+TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
+  std::string binary;
+  std::uint32_t seed = 12345;
+  while (binary.size() < 1024 * 1024) {
+    seed = seed * 1103515245u + 12345u;
+    const char byte = static_cast<char>(seed >> 24);
+    if (byte != 26) binary += byte;  // a mark before the end is refused for its own reason
+  }
+  const std::string page =
+      "<html><head><title>Prices</title></head>\r\n<body>Sorry, the page is not there."
+      "</body></html>\r\n";
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  for (const char* name : {"cw.txt", "cs.txt", "ct.txt", "cp.txt", "cd.txt"}) {
+    for (const std::string* bytes : {static_cast<const std::string*>(&binary), &page}) {
+      SCOPED_TRACE(std::string(name) + (bytes == &page ? " (page)" : " (binary)"));
+      sink.clear();
+      writeDailyFile(name, *bytes);
+      topUp(name);
+      ASSERT_FALSE(messages().empty());
+      EXPECT_EQ(messages().back(), std::string("No price line found in ") + name);
+      EXPECT_EQ(readFile(name), *bytes);
+      // The CD reader's work file stays, as after every CD top-up.
+      std::vector<std::string> left = {name, "Kelvanto.lst"};
+      if (name == std::string("cd.txt")) left.insert(left.begin() + 1, "cd.x");
+      EXPECT_EQ(plat::listFiles("", "*"), left);
+      plat::deleteFile(name);
+    }
+  }
+
+  // A Top 50 file whose names are all unknown was read: its names are told,
+  // and it is done with.
+  sink.clear();
+  writeDailyFile("ct.txt", "NOBODY LTD   1.0 1.2 1.1 1.15\r\n");
+  topUp("ct.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "The stock NOBODY LTD                     not found,\r"
+                            "or not found in the file Kelvanto.lst"});
+  EXPECT_TRUE(plat::fileExists("ct.bak"));
+}
+
 }  // namespace

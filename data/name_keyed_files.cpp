@@ -106,6 +106,7 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
   plat::FaultMessages faults;
   std::optional<StockListIndex> stockList;
   std::int32_t lastListVolume = 0;
+  s.LineCount = 0;
   try {
     OpenForAppending(s.OutFile, kPendingLinesFileName);
     s.InFile.assign(kIntermediateFileName);
@@ -125,6 +126,7 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
         faults.show("Kelvanto can not read this line:\r" + s.StockName);
         continue;
       }
+      ++s.LineCount;
       s.HighPrice = values[1];
       s.LowPrice = values[2];
       s.ClosePrice = values[3];
