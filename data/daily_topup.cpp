@@ -90,8 +90,19 @@ void AppendStockLine(State& s, const std::string& line) {
   }
 }
 
-void ShowPendingLinesNotFound() {
-  plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
+// Tells why the merge stopped, naming the file that failed and the cause:
+// "Disk full: AAA.stk", "File access denied: AAA.stk", "AAA.stk is a
+// folder". Only a pending-lines file that really is missing gets the old
+// words "The file zp1.$$$ not found!".
+void ShowMergeFailure(const plat::PlatformError& error) {
+  const auto* const io = dynamic_cast<const plat::InOutError*>(&error);
+  if (io != nullptr && io->code() == plat::kFileNotFound &&
+      io->fileName() == kPendingLinesFileName) {
+    plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
+    return;
+  }
+  plat::showMessage(std::string(error.what()) +
+                    "\rNo day was stored; click the file again once this is mended.");
 }
 
 // The stock files that the lines of "zp1.$$$" will add to, each named once,
@@ -115,16 +126,16 @@ bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
       if (seen.insert(name).second) files.push_back(std::move(name));
     }
     in.close();
-  } catch (const plat::PlatformError&) {
+  } catch (const plat::PlatformError& error) {
     in.closeQuietly();
-    ShowPendingLinesNotFound();
+    ShowMergeFailure(error);
     return false;
   }
   return true;
 }
 
 // Appends one stock line per pending line of "zp1.$$$", dated DailyDate,
-// leaving "zp1.$$$" as it is. False, with "The file zp1.$$$ not found!"
+// leaving "zp1.$$$" as it is. False, with the failed file and the cause
 // shown, when "zp1.$$$" cannot be read or a stock file cannot be written:
 // the caller then rolls the journalled run back, so that no day is half
 // merged.
@@ -156,10 +167,10 @@ bool AppendPendingLines(State& s) {
                                          s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume));
     }
     in.close();
-  } catch (const plat::PlatformError&) {
+  } catch (const plat::PlatformError& error) {
     in.closeQuietly();
     faults.finish();
-    ShowPendingLinesNotFound();
+    ShowMergeFailure(error);
     return false;
   }
   faults.finish();

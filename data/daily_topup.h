@@ -97,8 +97,10 @@ bool IsSafeStockCode(std::string_view code);
 // not read, or whose code cannot name a stock file, shows "A fault found in
 // line: " + its code and is skipped; a line with a close, high, low or volume
 // of 0 is skipped silently. When "zp1.$$$" cannot be read or a stock file
-// cannot be written, shows "The file zp1.$$$ not found!" and cuts every stock
-// file back to where it ended, leaving "zp1.$$$" whole for the next click.
+// cannot be written, shows the failed file and the cause ("Disk full:
+// AAA.stk", "AAA.stk is a folder"; "The file zp1.$$$ not found!" when that
+// file is missing) and cuts every stock file back to where it ended,
+// leaving "zp1.$$$" whole for the next click.
 // The run is journalled: a kill before "zp1.$$$" is gone is undone the same
 // way at the next start or click. Raises plat::InOutError when the journal
 // can't be written (nothing is merged then) or a later step fails (the

@@ -169,24 +169,36 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
 }
 
 TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerged) {
-  // A folder of the stock file's name (or a read-only stock file) stops the
-  // merge; after the cause is gone the next click adds each day once.
-  for (const bool readOnly : {false, true}) {
-    SCOPED_TRACE(readOnly ? "read-only file" : "folder");
+  // A folder of the stock file's name, a read-only stock file or a full disk
+  // stops the merge, and the message names the stock file and the cause;
+  // after the cause is gone the next click adds each day once.
+  const std::string tail = "\rNo day was stored; click the file again once this is mended.";
+  struct Case {
+    const char* what;
+    bool folder;
+    plat::FileOp op;
+    int code;
+    std::string shown;
+  } const cases[] = {
+      {"folder", true, plat::FileOp::Append, 0, "CCC.stk is a folder" + tail},
+      // Refused as a read-only file is, also when the tests run as root.
+      {"read-only file", false, plat::FileOp::Append, plat::kAccessDenied,
+       "File access denied: CCC.stk" + tail},
+      {"full disk", false, plat::FileOp::Write, plat::kDiskFull, "Disk full: CCC.stk" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove_all("CCC.stk");
     writeFile("AAA.stk", "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
     for (const char* name : {"BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
     sink.clear();
-    if (readOnly) {
-      // Refused as a read-only file is, also when the tests run as root.
-      writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
-      plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
-        if (op == plat::FileOp::Append && path.ends_with("CCC.stk")) {
-          throw plat::InOutError(plat::kAccessDenied);
-        }
-      });
-    } else {
+    if (c.folder) {
       std::filesystem::create_directory("CCC.stk");
+    } else {
+      writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
+      plat::setFileFaultHook([c](plat::FileOp op, const std::string& path) {
+        if (op == c.op && path.ends_with("CCC.stk")) throw plat::InOutError(c.code);
+      });
     }
     const std::string pending =
         "AAA  0 0 1.5 0 0 1.6 1.4 10\r\n"
@@ -195,28 +207,38 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerge
         "DDD  0 0 4.5 0 0 4.6 4.4 40\r\n";
     merge(pending);
 
-    EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+    EXPECT_EQ(messages(), std::vector<std::string>{c.shown});
     EXPECT_EQ(readFile(kPendingLinesFileName), pending);
     EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
     EXPECT_FALSE(plat::fileExists("BBB.stk"));
     EXPECT_FALSE(plat::fileExists("DDD.stk"));
     EXPECT_FALSE(plat::fileExists(kAppendJournalName));
 
-    if (readOnly) {
-      plat::setFileFaultHook({});
-    } else {
+    if (c.folder) {
       std::filesystem::remove("CCC.stk");
+    } else {
+      plat::setFileFaultHook({});
     }
     MergePendingLines(s);
     EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n"
                                    "AAA    05Okt2001   1.600   1.400   1.500  10\r\n");
     EXPECT_EQ(readFile("BBB.stk"), "BBB    05Okt2001   2.600   2.400   2.500  20\r\n");
     EXPECT_EQ(readFile("CCC.stk"),
-              std::string(readOnly ? "CCC    04Okt2001   1.000   1.000   1.000  1\r\n" : "") +
+              std::string(c.folder ? "" : "CCC    04Okt2001   1.000   1.000   1.000  1\r\n") +
                   "CCC    05Okt2001   3.600   3.400   3.500  30\r\n");
     EXPECT_EQ(readFile("DDD.stk"), "DDD    05Okt2001   4.600   4.400   4.500  40\r\n");
     EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
   }
+  // Only a pending-lines file that is really missing is said to be so.
+  sink.clear();
+  plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::OpenRead && path.ends_with(kPendingLinesFileName)) {
+      throw plat::InOutError(plat::kFileNotFound);
+    }
+  });
+  merge("AAA  0 0 1.5 0 0 1.6 1.4 10\r\n");
+  plat::setFileFaultHook({});
+  EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
 }
 
 TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
@@ -228,7 +250,9 @@ TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
   plat::setFileFaultHook({});
   EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
   EXPECT_EQ(readFile(kPendingLinesFileName), std::string(kBhpPending) + "\r\n");
-  EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "Disk full: BHP.stk\rNo day was stored; click the file again once "
+                            "this is mended."});
 }
 
 TEST_F(MergeTest, ShowsTenFaultsAndThenTheirCount) {

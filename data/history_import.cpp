@@ -51,6 +51,26 @@ std::string ImportTempFileName(const State& s, int which) {
   }
 }
 
+// Rethrows the error being handled, naming the stock file where it names
+// one of the import's temporary files: the user knows the history and the
+// stock file, not the files an import makes on its way. A folder in the
+// stock file's place is named as one.
+[[noreturn]] void RethrowNamingStockFile(const State& s) {
+  try {
+    throw;
+  } catch (const plat::InOutError& error) {
+    const std::string_view failed = BareName(error.fileName());
+    for (const int which : {0, 1}) {
+      const std::string temp(BareName(ImportTempFileName(s, which)));
+      if (failed == temp || failed == temp + ".~new") {
+        if (plat::directoryExists(s.StockFileName)) throw plat::InOutError::folder(s.StockFileName);
+        throw plat::InOutError(error.code(), s.StockFileName);
+      }
+    }
+    throw;
+  }
+}
+
 // Undoes the journalled run after a failure. When even that fails, the note
 // stays and the next start or click undoes the run.
 void RollBackQuietly(const std::string& folder) noexcept {
@@ -335,7 +355,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     MakeWorkFile(s);
   } catch (...) {
     RollBackQuietly(folder);
-    throw;
+    RethrowNamingStockFile(s);
   }
   // The history stays until the stock file holds its days, so the work file
   // is never the only copy: on any failure it goes again.
@@ -359,7 +379,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     CloseSharedFiles(s);
     DeleteQuietly(s.WorkFileName);
     RollBackQuietly(folder);
-    throw;
+    RethrowNamingStockFile(s);
   }
   // The stock file holds the days, on the disk: the run is complete. Only now
   // does the history go; if it can't, a repeated click finds the newest day

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,60 @@ void FailOn(plat::FileOp op, std::string suffix) {
 }
 
 const std::string kDiskFull = plat::inOutErrorText(101);
+
+// A failed import names the stock file and the cause, never a temporary
+// file of its own, and leaves the history and the stock file as they were.
+TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
+  const std::string history = Text({kJan06.history, kJan05.history});
+  const std::string stored = StockText({kJan02});
+  struct Case {
+    const char* what;
+    bool stockExists;
+    bool reverse;
+    std::function<void()> fault;
+    std::string shown;
+  } const cases[] = {
+      {"full disk writing the work file", false, false,
+       [] { FailOn(plat::FileOp::Write, "zh1.$$$"); }, "Disk full: BHP.stk"},
+      {"full disk reversing the work file", false, true,
+       [] { FailOn(plat::FileOp::Write, ".~new"); }, "Disk full: BHP.stk"},
+      {"full disk writing a new stock file", false, false,
+       [] { FailOn(plat::FileOp::Write, "zh2.$$$"); }, "Disk full: BHP.stk"},
+      {"full disk appending", true, false, [] { FailOn(plat::FileOp::Write, "BHP.stk"); },
+       "Disk full: BHP.stk"},
+      {"a read-only stock file", true, false,
+       [] {
+         plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+           if (op == plat::FileOp::Append && EndsWith(path, "BHP.stk")) {
+             throw plat::InOutError(plat::kAccessDenied);
+           }
+         });
+       },
+       "File access denied: BHP.stk"},
+      {"a folder in the stock file's place", false, false,
+       [] { std::filesystem::create_directory("BHP.stk"); }, "BHP.stk is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    std::filesystem::remove_all("BHP.stk");
+    writeFile("BHP.csv", history);
+    if (c.stockExists) writeFile("BHP.stk", stored);
+    s.ReverseOption = c.reverse ? "reverse" : "Noreverse";
+    c.fault();
+
+    EXPECT_EQ(importShowingErrors("BHP.csv"), c.shown);
+
+    plat::setFileFaultHook({});
+    EXPECT_EQ(readFile("BHP.csv"), history);
+    if (c.stockExists) {
+      EXPECT_EQ(readFile("BHP.stk"), stored);
+    }
+    expectOnlyFiles(c.stockExists ? std::vector<std::string>{"BHP.csv", "BHP.stk"}
+                                  : std::vector<std::string>{"BHP.csv"});
+  }
+  std::filesystem::remove_all("BHP.stk");
+}
 
 TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
   const std::string history = Text({kJan02.history, kJan05.history});
