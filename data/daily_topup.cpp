@@ -185,7 +185,7 @@ void ErasePendingLines() {
   plat::TextFile pending;
   pending.assign(kPendingLinesFileName);
   try {
-    pending.rewrite();
+    pending.rewriteOwn();
     pending.close();
   } catch (...) {
     pending.closeQuietly();
@@ -343,8 +343,9 @@ FileEnd MarkFileEnd(std::string_view name) {
   FileEnd end;
   end.path = plat::resolveName(name);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(end.path, error);
-  end.existed = !error && std::filesystem::exists(status);
+  // A link is no file of ours: the reader makes the file anew in its place.
+  const std::filesystem::file_status status = std::filesystem::symlink_status(end.path, error);
+  end.existed = !error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
   if (end.existed && std::filesystem::is_regular_file(status)) {
     end.size = std::filesystem::file_size(end.path, error);
     if (error) throw plat::inOutErrorFromErrno(error.value(), name);
@@ -355,7 +356,7 @@ FileEnd MarkFileEnd(std::string_view name) {
 void RestoreFileEnd(const FileEnd& end) noexcept {
   std::error_code ignored;
   if (end.existed) {
-    if (std::filesystem::is_regular_file(end.path, ignored)) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(end.path, ignored))) {
       std::filesystem::resize_file(end.path, end.size, ignored);
     }
   } else {
@@ -365,11 +366,7 @@ void RestoreFileEnd(const FileEnd& end) noexcept {
 
 void OpenForAppending(plat::TextFile& file, std::string_view name) {
   file.assign(name);
-  if (plat::fileExists(name)) {
-    file.append();
-  } else {
-    file.rewrite();
-  }
+  file.appendOrCreateOwn();
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {
@@ -415,6 +412,9 @@ void TopUpDailyFile(State& s) {
   // An import or top-up cut short earlier is undone before days are added
   // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");
+  // A link in place of the pending-lines file holds no lines of ours: it is
+  // removed unread, never followed.
+  if (plat::isSymbolicLink(kPendingLinesFileName)) plat::deleteFile(kPendingLinesFileName);
   StampDailyDate(s);
   // Lines left by an earlier top-up are merged first, as a run of their own,
   // so that the run of this file begins without pending lines.

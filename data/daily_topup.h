@@ -75,8 +75,9 @@ FileEnd MarkFileEnd(std::string_view name);
 // then. Raises nothing: it runs while another error is on its way.
 void RestoreFileEnd(const FileEnd& end) noexcept;
 
-// Opens `file` (assigned to `name`) for writing at its end, creating the file
-// when it does not exist.
+// Opens `file` (assigned to `name`, a file that only the program makes) for
+// writing at its end, creating the file when it does not exist; a symbolic
+// link in its place is removed, never followed.
 void OpenForAppending(plat::TextFile& file, std::string_view name);
 
 // Gives the daily file `dailyFile` its back-up name (name.bak), replacing

@@ -245,7 +245,7 @@ void MakeWorkFile(State& s) {
     s.InFile.reset();
     s.WorkFileName = ImportTempFileName(s, 0);
     s.OutFile.assign(s.WorkFileName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     workFileMade = true;
     s.LineCount = 0;
     while (!s.InFile.eof()) {
@@ -280,7 +280,7 @@ void WriteNewStockFile(State& s) {
     s.InFile.assign(s.WorkFileName);
     s.InFile.reset();
     s.OutFile.assign(fresh);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     freshMade = true;
     CopyWorkLines(s, 0);
     s.OutFile.close();

@@ -79,7 +79,7 @@ bool WriteIntermediateFile(State& s, void (*takeLine)(State&), const std::string
   if (!OpenDailyFile(s, s.CurrentFileName)) return false;
   try {
     s.OutFile.assign(kIntermediateFileName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     while (NextDailyLine(s, s.LineBuffer)) takeLine(s);
     s.OutFile.close();
     s.InFile.close();

@@ -408,6 +408,8 @@ void TextFile::rewriteOwn() {
   open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true);
 }
 
+void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true); }
+
 void TextFile::append() {
   // Every write goes to the end, wherever the scan for character 26 left off.
   open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound);

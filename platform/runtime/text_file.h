@@ -57,6 +57,9 @@ class TextFile {
   // removed first, and the new file is made so that no link can take its
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
+  // append for a file that only the program makes: a symbolic link in its
+  // place is removed, never followed, and the file is then missing.
+  void appendOwn();
   // Opens an existing file for writing at its end (InOutError 2 if missing).
   // A character 26 anywhere in the file marks its end for every reader: the
   // file is cut at the first one, so appended lines stay readable. What
