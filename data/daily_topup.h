@@ -89,7 +89,8 @@ bool BackUpDailyFile(std::string_view dailyFile);
 // True when the code of a pending line may name a stock file: not empty once
 // its blanks are trimmed, and free of folder separators, "..", ":" and
 // control characters, so no daily file can make the merge write outside the
-// working folder.
+// working folder; nor beginning with a dot or holding a blank inside, which
+// would make a hidden or odd file name.
 bool IsSafeStockCode(std::string_view code);
 
 // Appends the pending lines of "zp1.$$$" to the stock files (code without

@@ -37,12 +37,14 @@ TEST(DailyFileKind, ComesFromTheFirstTwoLettersOfTheName) {
   EXPECT_EQ(DailyFileKindOf("xw1.txt", "x"), DailyFileKind::CW);
 }
 
+// Codes that could leave the folder, or make a hidden or odd file name.
 TEST(DailyFileKind, CodesThatCouldLeaveTheFolderAreRefused) {
-  for (const char* good : {"BHP  ", "NotF ", "A", " X Y ", "a.b", "\xe9t\xe9"}) {
+  for (const char* good : {"BHP  ", "NotF ", "A", " XY  ", "a.b", "AB.", "\xe9t\xe9"}) {
     SCOPED_TRACE(good);
     EXPECT_TRUE(IsSafeStockCode(good));
   }
-  for (const char* bad : {"../x", "a/b", "..", "C:x", "a\\b", "     ", "", "A\tB", "/", "x\x7f"}) {
+  for (const char* bad : {"../x", "a/b", "..", "C:x", "a\\b", "     ", "", "A\tB", "/", "x\x7f",
+                          ".", " .   ", ".BHP ", ".x", "A B  ", " X Y ", "AB\r", "\x1b[2J"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(IsSafeStockCode(bad));
   }
@@ -123,12 +125,18 @@ TEST_F(MergeTest, ACodeThatWouldLeaveTheFolderWritesNothing) {
   std::filesystem::create_directory("sub");
   const std::string figures = " 0 0 12.3 0 0 12.5 12.2 100\r\n";
   merge("../x" + figures + "sub/x" + figures + "a:b  " + figures + "     " + figures +
-        "\x01" "AB  " + figures);
-  EXPECT_EQ(messages().size(), 5u);
+        "\x01" "AB  " + figures + ".BHP" + figures + ".    " + figures + "A B  " + figures);
+  EXPECT_EQ(messages().size(), 8u);
   EXPECT_EQ(messages()[0], "A fault found in line: ../x ");
+  EXPECT_EQ(messages()[5], "A fault found in line: .BHP ");
   EXPECT_EQ(std::filesystem::directory_iterator("sub"), std::filesystem::directory_iterator());
   EXPECT_FALSE(std::filesystem::exists("../x.stk"));
-  EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{});
+  // Hidden names too: nothing but the folder made above.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"sub"});
 }
 
 // No byte of a stock file leaves it unseen: a torn last line, or what stands
