@@ -84,7 +84,8 @@ bool ReadWatchFile(State& s) {
       if (s.LineBuffer.size() > kLongestFaultyRecord) {
         s.OutFile.writeLine(s.LineBuffer);
       } else {
-        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer);
+        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer,
+                    plat::firstWord(s.LineBuffer));
       }
     }
     s.OutFile.close();

@@ -155,7 +155,7 @@ bool AppendPendingLines(State& s) {
       s.StockCode = code;
       if (read && AddsNothing(day)) continue;
       if (!read || !IsSafeStockCode(code)) {
-        faults.show("A fault found in line: " + s.StockCode);
+        faults.show("A fault found in line: " + s.StockCode, plat::firstWord(code));
         continue;
       }
       s.ClosePrice = day.close;

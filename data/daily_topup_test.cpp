@@ -263,13 +263,37 @@ TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
                             "this is mended."});
 }
 
+// The count after ten boxes names the codes of the lines not shown: twenty,
+// then how many more.
 TEST_F(MergeTest, ShowsTenFaultsAndThenTheirCount) {
-  std::string pending;
-  for (int i = 0; i < 25; ++i) pending += "junk line\r\n";
-  merge(pending + kBhpPending + "\r\n");
-  ASSERT_EQ(messages().size(), 11u);
-  EXPECT_EQ(messages().back(), "In all 25 faulty lines were left out (15 of them not shown).");
-  EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  struct Case {
+    int faulty;
+    std::string count;
+  } const cases[] = {
+      {10, ""},
+      {11, "In all 11 faulty lines were left out (1 of them not shown: J10)."},
+      {25,
+       "In all 25 faulty lines were left out (15 of them not shown: J10, J11, J12, J13, J14, "
+       "J15, J16, J17, J18, J19, J20, J21, J22, J23, J24)."},
+      {35,
+       "In all 35 faulty lines were left out (25 of them not shown: J10, J11, J12, J13, J14, "
+       "J15, J16, J17, J18, J19, J20, J21, J22, J23, J24, J25, J26, J27, J28, J29 and 5 "
+       "more)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faulty);
+    sink.clear();
+    std::filesystem::remove("BHP.stk");
+    std::string pending;
+    for (int i = 0; i < c.faulty; ++i) pending += "J" + std::to_string(i) + "   junk line\r\n";
+    merge(pending + kBhpPending + "\r\n");
+    ASSERT_EQ(messages().size(), c.count.empty() ? 10u : 11u);
+    EXPECT_EQ(messages()[9], "A fault found in line: J9   ");
+    if (!c.count.empty()) {
+      EXPECT_EQ(messages().back(), c.count);
+    }
+    EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  }
 }
 
 // --- the driver

@@ -125,7 +125,8 @@ void CopyWorkLines(State& s, std::int32_t matchPosition) {
       ReadStockLineWholeHead(s);
     } catch (const plat::InOutError& error) {
       if (error.code() != plat::kInvalidNumericInput) throw;
-      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell));
+      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell),
+                  plat::firstWord(s.LineHead.str()));
       continue;
     }
     ++readWell;

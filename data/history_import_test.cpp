@@ -400,7 +400,9 @@ TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {
   const std::vector<std::string> shown = messages();
   ASSERT_EQ(shown.size(), 11u);
   EXPECT_EQ(shown[9], "A faulty found in line: garbage 1");
-  EXPECT_EQ(shown[10], "In all 1000 faulty lines were left out (990 of them not shown).");
+  std::string count = "In all 1000 faulty lines were left out (990 of them not shown: garbage";
+  for (int i = 1; i < 20; ++i) count += ", garbage";
+  EXPECT_EQ(shown[10], count + " and 970 more).");
 }
 
 // A stock file that a killed run or a hand edit left damaged at its end is

@@ -1,7 +1,9 @@
 #include "main/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <system_error>
 
@@ -150,6 +152,9 @@ class PrintingSink : public plat::MessageSink {
     return false;
   }
 
+  // A log of a command holds every message: none is left for a count.
+  bool showsEveryMessage() const override { return true; }
+
   // Prints a message of the command itself, counted like a box.
   void say(const std::string& text) {
     err_ << subject << ": " << text << '\n';
@@ -218,16 +223,63 @@ std::string ListedName(const std::string& path, const std::string& mask) {
   return FindListed(plat::listFiles("", mask), onDisk.filename().string());
 }
 
+// The file each FILE of `line` names, as one text for every way of typing
+// it, found before any of them is worked on (an import removes its file).
+std::vector<std::string> FileIdentities(const CommandLine& line) {
+  std::vector<std::string> identities;
+  for (const std::string& file : line.files) {
+    std::error_code ec;
+    identities.push_back(
+        fs::weakly_canonical(plat::resolveName(LocateFile(file, line.startFolder)), ec).string());
+  }
+  return identities;
+}
+
+// The name under which the list with `mask` shows the `index`-th FILE of
+// `line`, when `takes` accepts it; empty otherwise, and the sink then says
+// why it is left alone: given before (`identities` from FileIdentities),
+// gone while the command waited for the working folder, outside the working
+// folder, or `refused` (not a file the list takes).
+std::string TakeListedFile(std::size_t index, const CommandLine& line,
+                           const std::vector<std::string>& identities, const std::string& mask,
+                           const std::function<bool(const std::string&)>& takes,
+                           const std::string& refused, PrintingSink& sink) {
+  if (std::find(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(index),
+                identities[index]) != identities.begin() + static_cast<std::ptrdiff_t>(index)) {
+    sink.say("given more than once; it is taken once.");
+    return {};
+  }
+  const std::string path = LocateFile(line.files[index], line.startFolder);
+  if (!plat::fileExists(path)) {
+    sink.say("no such file any more; it went while this command waited for the working folder.");
+    return {};
+  }
+  std::error_code ec;
+  const fs::path onDisk(plat::resolveName(path));
+  const fs::path parent = onDisk.parent_path().empty() ? fs::path(".") : onDisk.parent_path();
+  if (!fs::equivalent(parent, fs::current_path(), ec) || ec) {
+    sink.say("not in the working folder " + plat::currentFolder() +
+             "; only the files of that folder are taken.");
+    return {};
+  }
+  const std::string name = ListedName(path, mask);
+  if (name.empty() || !takes(name)) {
+    sink.say(refused);
+    return {};
+  }
+  return name;
+}
+
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.HistoryExt;
-  for (const std::string& file : line.files) {
-    sink.subject = file;
-    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
-    if (name.empty()) {
-      sink.say("not a price history of the working folder; the history list takes the " +
-               mask + " files of " + plat::currentFolder() + ".");
-      continue;
-    }
+  const std::string refused = "not a price history of the working folder; the history list "
+                              "takes the " + mask + " files of " + plat::currentFolder() + ".";
+  const std::vector<std::string> identities = FileIdentities(line);
+  for (std::size_t i = 0; i < line.files.size(); ++i) {
+    sink.subject = line.files[i];
+    const std::string name = TakeListedFile(
+        i, line, identities, mask, [](const std::string&) { return true; }, refused, sink);
+    if (name.empty()) continue;
     // As the history list's click: the full path in the folder the list shows.
     s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
     plat::dispatch([&s] { ImportHistoryFile(s, [](const std::string&) {}); });
@@ -238,17 +290,20 @@ void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.DailyExt;
   std::string prefix = s.DailyPrefix.str();
   for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const std::string& file : line.files) {
-    sink.subject = file;
-    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
-    // The list shows every file of the extension, but only these kinds add
-    // anything; a click on another one would merely merge leftovers.
-    if (name.empty() || DailyFileKindOf(name, s.DailyPrefix.str()) == DailyFileKind::None) {
-      sink.say("not a daily price file of the working folder; the daily list takes the " +
-               prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " + prefix +
-               "d files (" + mask + ") of " + plat::currentFolder() + ".");
-      continue;
-    }
+  const std::string refused = "not a daily price file of the working folder; the daily list "
+                              "takes the " + prefix + "w, " + prefix + "s, " + prefix + "t, " +
+                              prefix + "p and " + prefix + "d files (" + mask + ") of " +
+                              plat::currentFolder() + ".";
+  // The list shows every file of the extension, but only these kinds add
+  // anything; a click on another one would merely merge leftovers.
+  const auto ofAKind = [&s](const std::string& name) {
+    return DailyFileKindOf(name, s.DailyPrefix.str()) != DailyFileKind::None;
+  };
+  const std::vector<std::string> identities = FileIdentities(line);
+  for (std::size_t i = 0; i < line.files.size(); ++i) {
+    sink.subject = line.files[i];
+    const std::string name = TakeListedFile(i, line, identities, mask, ofAKind, refused, sink);
+    if (name.empty()) continue;
     // As the daily list's click: the full path in the folder the list shows.
     s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
     plat::dispatch([&s] { TopUpDailyFile(s); });
