@@ -230,12 +230,14 @@ bool MergeDailyLines(State& s) {
   return BackUpDailyFile(dailyFile);
 }
 
-// Whether the reader of `kind` found at least one record in the daily file:
-// a line of "zp1.$$$" that reads as a pending line, or, for a Top 50 file,
-// whose unknown names give no pending line, a record whose figures read.
-// When it found none, the file is no daily price file of its kind (a file
-// of garbage, a page saved in place of the prices): "No price line found in
-// " + its name is shown and the top-up of it ends, so it keeps its name.
+// Whether the reader of `kind` found at least one price line in the daily
+// file: a line of "zp1.$$$" that reads as a pending line with a day to add
+// (no close, high, low or volume of 0), or, for a Top 50 file, whose unknown
+// names give no pending line, a record whose figures read (its names are
+// reported). When it found none, the file is no daily price file of its kind
+// (a file of garbage, a page saved in place of the prices, a day without
+// trading): "No price line found in " + its name is shown and the top-up of
+// it ends, so it keeps its name rather than be retired with nothing stored.
 bool FoundPriceLines(State& s, DailyFileKind kind) {
   if (kind == DailyFileKind::CT && s.LineCount > 0) return true;
   plat::TextFile in;
@@ -247,7 +249,7 @@ bool FoundPriceLines(State& s, DailyFileKind kind) {
       in.readLine(line);
       std::string_view code;
       PendingDay day;
-      if (ParsePendingLine(line, code, day)) {
+      if (ParsePendingLine(line, code, day) && !AddsNothing(day)) {
         in.close();
         return true;
       }

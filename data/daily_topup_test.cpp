@@ -344,6 +344,15 @@ TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
     }
   }
 
+  // Records that give no day (a volume of 0 throughout) store nothing
+  // either: the file stays, and says so.
+  sink.clear();
+  writeDailyFile("cw.txt", "BHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 0\r\n");
+  topUp("cw.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in cw.txt"});
+  EXPECT_TRUE(plat::fileExists("cw.txt"));
+  plat::deleteFile("cw.txt");
+
   // A Top 50 file whose names are all unknown was read: its names are told,
   // and it is done with.
   sink.clear();
