@@ -55,7 +55,8 @@ std::optional<Entry> ParseEntry(std::string_view line) {
 void CutBack(std::string_view folder, const Entry& entry) {
   if (!IsPlainName(entry.name)) return;
   const std::string path = plat::joinPath(folder, entry.name);
-  if (!plat::fileExists(path)) return;
+  // Only plain files of the folder: a link is never cut or removed through.
+  if (!plat::isPlainFile(path)) return;
   const bool done = entry.size ? plat::truncateFile(path, *entry.size) : plat::deleteFile(path);
   if (!done) throw plat::InOutError(plat::kAccessDenied);
 }
@@ -82,7 +83,7 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
   plat::TextFile note;
   note.assign(path);
   try {
-    note.rewrite();
+    note.rewriteOwn();
     note.writeLine(kHeader);
     note.writeLine(std::string(kDoneWhenGone) + BaseName(doneWhenGone));
     WriteEntries(note, folder, files, temporaries);
@@ -101,7 +102,7 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>
   plat::TextFile note;
   note.assign(path);
   try {
-    note.append();
+    note.appendOwn();
     WriteEntries(note, folder, files);
     note.close();
   } catch (...) {
@@ -137,7 +138,16 @@ void EndAppendJournal(std::string_view folder) {
 
 void RollBackAppendJournal(std::string_view folder) {
   const std::string path = JournalPath(folder);
-  if (!plat::fileExists(path)) return;
+  if (!plat::fileExists(path)) {
+    // A dangling link in the note's place is no note either.
+    if (plat::isSymbolicLink(path)) plat::deleteFile(path);
+    return;
+  }
+  if (!plat::isPlainFile(path)) {
+    // No run of ours leaves a link as its note: it is removed, unread.
+    if (!plat::deleteFile(path)) throw plat::InOutError(plat::kAccessDenied, kAppendJournalName);
+    return;
+  }
   const std::vector<std::string> lines = plat::readAllLines(path);
   // Lines after the last "end" were being written when the run was cut,
   // before the appends they guard began.

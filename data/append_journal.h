@@ -26,7 +26,8 @@
 // were being written, before the appends they guard began; they are
 // ignored, and a note with no "end" at all is only removed. The roll-back
 // touches only plain names in the note's own folder, whatever the file
-// holds.
+// holds, and only plain files: a note that is a symbolic link is removed
+// unread, and a file of the note that is a link is left as it is.
 #pragma once
 
 #include <string>

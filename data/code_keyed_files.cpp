@@ -84,7 +84,8 @@ bool ReadWatchFile(State& s) {
       if (s.LineBuffer.size() > kLongestFaultyRecord) {
         s.OutFile.writeLine(s.LineBuffer);
       } else {
-        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer);
+        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + s.LineBuffer,
+                    plat::firstWord(s.LineBuffer));
       }
     }
     s.OutFile.close();
@@ -106,7 +107,7 @@ void StripNameColumn(State& s) {
     s.InFile.assign(s.CurrentFileName);
     s.InFile.reset();
     s.OutFile.assign(kFilteredCopyName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     filteredCopyMade = true;
     while (!s.InFile.eof()) {
       s.LineBuffer = s.InFile.readLine();
@@ -128,7 +129,7 @@ bool ReformatCommaLines(State& s, const std::string& filteredName) {
   try {
     s.WorkFileName = plat::changeFileExtension(s.CurrentFileName, ".x");
     s.OutFile.assign(s.WorkFileName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     s.LineCount = 0;
     while (!s.InFile.eof()) {
       s.LineBuffer = s.InFile.readLine();

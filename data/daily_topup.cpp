@@ -9,6 +9,7 @@
 
 #include "data/append_journal.h"
 #include "data/code_keyed_files.h"
+#include "data/damaged_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
 #include "data/stock_date.h"
@@ -116,11 +117,15 @@ bool AppendStockLine(State& s, const std::string& line, std::optional<DayNumber>
   plat::TextFile& out = s.OutFile;
   out.assign(s.CurrentFileName);
   out.appendOrCreate();
-  if (out.unendedLastLine()) {
+  if (out.unendedLastLine() || out.cutAtEndMark()) {
     // A last line left without its line end (a killed run, a hand edit) is
-    // ended or cut off first, so the new day stands on a line of its own.
+    // ended or moved aside first, so the new day stands on a line of its
+    // own. A file made shorter (this, or the bytes after an end-of-file
+    // mark moved aside) is noted again, so that a roll-back cuts it back to
+    // its new end rather than keep a day appended after it.
     out.close();
     RepairStockFileEnd(s, s.CurrentFileName);
+    ExtendAppendJournal("", {s.CurrentFileName});
     out.append();
   }
   if (day) {
@@ -140,8 +145,19 @@ bool AppendStockLine(State& s, const std::string& line, std::optional<DayNumber>
   return true;
 }
 
-void ShowPendingLinesNotFound() {
-  plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
+// Tells why the merge stopped, naming the file that failed and the cause:
+// "Disk full: AAA.stk", "File access denied: AAA.stk", "AAA.stk is a
+// folder". Only a pending-lines file that really is missing gets the old
+// words "The file zp1.$$$ not found!".
+void ShowMergeFailure(const plat::PlatformError& error) {
+  const auto* const io = dynamic_cast<const plat::InOutError*>(&error);
+  if (io != nullptr && io->code() == plat::kFileNotFound &&
+      io->fileName() == kPendingLinesFileName) {
+    plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
+    return;
+  }
+  plat::showMessage(std::string(error.what()) +
+                    "\rNo day was stored; click the file again once this is mended.");
 }
 
 // The stock files that the lines of "zp1.$$$" will add to, each named once,
@@ -165,9 +181,9 @@ bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
       if (seen.insert(name).second) files.push_back(std::move(name));
     }
     in.close();
-  } catch (const plat::PlatformError&) {
+  } catch (const plat::PlatformError& error) {
     in.closeQuietly();
-    ShowPendingLinesNotFound();
+    ShowMergeFailure(error);
     return false;
   }
   return true;
@@ -175,8 +191,8 @@ bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
 
 // Appends one stock line per pending line of "zp1.$$$", dated DailyDate,
 // leaving "zp1.$$$" as it is; a stock that already holds that day or a later
-// one is counted in `merged` instead. False, with "The file zp1.$$$ not
-// found!" shown, when "zp1.$$$" cannot be read or a stock file cannot be
+// one is counted in `merged` instead. False, with the failed file and the
+// cause shown, when "zp1.$$$" cannot be read or a stock file cannot be
 // written: the caller then rolls the journalled run back, so that no day is
 // half merged.
 bool AppendPendingLines(State& s, MergedDays& merged) {
@@ -197,7 +213,7 @@ bool AppendPendingLines(State& s, MergedDays& merged) {
       s.StockCode = code;
       if (read && AddsNothing(pending)) continue;
       if (!read || !IsSafeStockCode(code)) {
-        faults.show("A fault found in line: " + s.StockCode);
+        faults.show("A fault found in line: " + s.StockCode, plat::firstWord(code));
         continue;
       }
       s.ClosePrice = pending.close;
@@ -218,10 +234,10 @@ bool AppendPendingLines(State& s, MergedDays& merged) {
       }
     }
     in.close();
-  } catch (const plat::PlatformError&) {
+  } catch (const plat::PlatformError& error) {
     in.closeQuietly();
     faults.finish();
-    ShowPendingLinesNotFound();
+    ShowMergeFailure(error);
     return false;
   }
   faults.finish();
@@ -236,7 +252,7 @@ void ErasePendingLines() {
   plat::TextFile pending;
   pending.assign(kPendingLinesFileName);
   try {
-    pending.rewrite();
+    pending.rewriteOwn();
     pending.close();
   } catch (...) {
     pending.closeQuietly();
@@ -279,6 +295,40 @@ bool MergeDailyLines(State& s, MergedDays& merged) {
     ErasePendingLines();
   }
   return BackUpDailyFile(dailyFile);
+}
+
+// Whether the reader of `kind` found at least one price line in the daily
+// file: a line of "zp1.$$$" that reads as a pending line with a day to add
+// (no close, high, low or volume of 0), or, for a Top 50 file, whose unknown
+// names give no pending line, a record whose figures read (its names are
+// reported). When it found none, the file is no daily price file of its kind
+// (a file of garbage, a page saved in place of the prices, a day without
+// trading): "No price line found in " + its name is shown and the top-up of
+// it ends, so it keeps its name rather than be retired with nothing stored.
+bool FoundPriceLines(State& s, DailyFileKind kind) {
+  if (kind == DailyFileKind::CT && s.LineCount > 0) return true;
+  plat::TextFile in;
+  try {
+    in.assign(kPendingLinesFileName);
+    in.reset();
+    std::string line;
+    while (!in.eof()) {
+      in.readLine(line);
+      std::string_view code;
+      PendingDay day;
+      if (ParsePendingLine(line, code, day) && !AddsNothing(day)) {
+        in.close();
+        return true;
+      }
+    }
+    in.close();
+  } catch (const plat::InOutError& error) {
+    in.closeQuietly();
+    // No pending-lines file: the reader queued nothing.
+    if (error.code() != plat::kFileNotFound) throw;
+  }
+  ShowNoPriceLineFound(s.CurrentFileName);
+  return false;
 }
 
 // Reads the daily file with the reader of its kind. False when the reader
@@ -362,8 +412,9 @@ FileEnd MarkFileEnd(std::string_view name) {
   FileEnd end;
   end.path = plat::resolveName(name);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(end.path, error);
-  end.existed = !error && std::filesystem::exists(status);
+  // A link is no file of ours: the reader makes the file anew in its place.
+  const std::filesystem::file_status status = std::filesystem::symlink_status(end.path, error);
+  end.existed = !error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
   if (end.existed && std::filesystem::is_regular_file(status)) {
     end.size = std::filesystem::file_size(end.path, error);
     if (error) throw plat::inOutErrorFromErrno(error.value(), name);
@@ -374,7 +425,7 @@ FileEnd MarkFileEnd(std::string_view name) {
 void RestoreFileEnd(const FileEnd& end) noexcept {
   std::error_code ignored;
   if (end.existed) {
-    if (std::filesystem::is_regular_file(end.path, ignored)) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(end.path, ignored))) {
       std::filesystem::resize_file(end.path, end.size, ignored);
     }
   } else {
@@ -384,11 +435,7 @@ void RestoreFileEnd(const FileEnd& end) noexcept {
 
 void OpenForAppending(plat::TextFile& file, std::string_view name) {
   file.assign(name);
-  if (plat::fileExists(name)) {
-    file.append();
-  } else {
-    file.rewrite();
-  }
+  file.appendOrCreateOwn();
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {
@@ -402,6 +449,9 @@ bool BackUpDailyFile(std::string_view dailyFile) {
 bool IsSafeStockCode(std::string_view code) {
   const std::string_view trimmed = TrimBlanks(code);
   if (trimmed.empty() || trimmed.find("..") != std::string_view::npos) return false;
+  // A leading dot hides the stock file from every list ("." names the
+  // folder itself); a blank inside makes a name no code has.
+  if (trimmed.front() == '.' || trimmed.find(' ') != std::string_view::npos) return false;
   for (const char c : code) {
     const unsigned char b = static_cast<unsigned char>(c);
     if (b < ' ' || b == 127 || c == '/' || c == '\\' || c == ':') return false;
@@ -436,6 +486,9 @@ void TopUpDailyFile(State& s) {
   // An import or top-up cut short earlier is undone before days are added
   // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");
+  // A link in place of the pending-lines file holds no lines of ours: it is
+  // removed unread, never followed.
+  if (plat::isSymbolicLink(kPendingLinesFileName)) plat::deleteFile(kPendingLinesFileName);
   StampDailyDate(s);
   // Lines left by an earlier top-up are merged first, as a run of their own,
   // so that the run of this file begins without pending lines.
@@ -450,6 +503,7 @@ void TopUpDailyFile(State& s) {
       std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1),
       s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
+  if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
   // Until the daily file takes its back-up name, a failure here or a kill is
   // undone (at once, or at the next start or click): the pending lines and
   // the temporary files go, the stock files are cut back, and the daily
@@ -460,7 +514,7 @@ void TopUpDailyFile(State& s) {
   MergedDays merged;
   bool done = false;
   try {
-    done = ReadDailyFile(s, kind) && MergeDailyLines(s, merged);
+    done = ReadDailyFile(s, kind) && FoundPriceLines(s, kind) && MergeDailyLines(s, merged);
   } catch (...) {
     CloseSharedFiles(s);
     RollBackQuietly();

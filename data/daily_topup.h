@@ -75,8 +75,9 @@ FileEnd MarkFileEnd(std::string_view name);
 // then. Raises nothing: it runs while another error is on its way.
 void RestoreFileEnd(const FileEnd& end) noexcept;
 
-// Opens `file` (assigned to `name`) for writing at its end, creating the file
-// when it does not exist.
+// Opens `file` (assigned to `name`, a file that only the program makes) for
+// writing at its end, creating the file when it does not exist; a symbolic
+// link in its place is removed, never followed.
 void OpenForAppending(plat::TextFile& file, std::string_view name);
 
 // Gives the daily file `dailyFile` its back-up name (name.bak), replacing
@@ -88,7 +89,8 @@ bool BackUpDailyFile(std::string_view dailyFile);
 // True when the code of a pending line may name a stock file: not empty once
 // its blanks are trimmed, and free of folder separators, "..", ":" and
 // control characters, so no daily file can make the merge write outside the
-// working folder.
+// working folder; nor beginning with a dot or holding a blank inside, which
+// would make a hidden or odd file name.
 bool IsSafeStockCode(std::string_view code);
 
 // Appends the pending lines of "zp1.$$$" to the stock files (code without
@@ -97,8 +99,10 @@ bool IsSafeStockCode(std::string_view code);
 // not read, or whose code cannot name a stock file, shows "A fault found in
 // line: " + its code and is skipped; a line with a close, high, low or volume
 // of 0 is skipped silently. When "zp1.$$$" cannot be read or a stock file
-// cannot be written, shows "The file zp1.$$$ not found!" and cuts every stock
-// file back to where it ended, leaving "zp1.$$$" whole for the next click.
+// cannot be written, shows the failed file and the cause ("Disk full:
+// AAA.stk", "AAA.stk is a folder"; "The file zp1.$$$ not found!" when that
+// file is missing) and cuts every stock file back to where it ended,
+// leaving "zp1.$$$" whole for the next click.
 // The run is journalled: a kill before "zp1.$$$" is gone is undone the same
 // way at the next start or click. Raises plat::InOutError when the journal
 // can't be written (nothing is merged then) or a later step fails (the
@@ -113,4 +117,7 @@ void MergePendingLines(State& s);
 // the file its back-up name. When the reader cannot read the file, or a
 // later step fails, the top-up of this file is undone and the file keeps its
 // name.
+// A daily file with an end-of-file mark before its end, and one from which
+// its reader took no record of its kind ("No price line found in " + its
+// name), store nothing and keep their names.
 void TopUpDailyFile(State& s);

@@ -37,12 +37,14 @@ TEST(DailyFileKind, ComesFromTheFirstTwoLettersOfTheName) {
   EXPECT_EQ(DailyFileKindOf("xw1.txt", "x"), DailyFileKind::CW);
 }
 
+// Codes that could leave the folder, or make a hidden or odd file name.
 TEST(DailyFileKind, CodesThatCouldLeaveTheFolderAreRefused) {
-  for (const char* good : {"BHP  ", "NotF ", "A", " X Y ", "a.b", "\xe9t\xe9"}) {
+  for (const char* good : {"BHP  ", "NotF ", "A", " XY  ", "a.b", "AB.", "\xe9t\xe9"}) {
     SCOPED_TRACE(good);
     EXPECT_TRUE(IsSafeStockCode(good));
   }
-  for (const char* bad : {"../x", "a/b", "..", "C:x", "a\\b", "     ", "", "A\tB", "/", "x\x7f"}) {
+  for (const char* bad : {"../x", "a/b", "..", "C:x", "a\\b", "     ", "", "A\tB", "/", "x\x7f",
+                          ".", " .   ", ".BHP ", ".x", "A B  ", " X Y ", "AB\r", "\x1b[2J"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(IsSafeStockCode(bad));
   }
@@ -123,51 +125,88 @@ TEST_F(MergeTest, ACodeThatWouldLeaveTheFolderWritesNothing) {
   std::filesystem::create_directory("sub");
   const std::string figures = " 0 0 12.3 0 0 12.5 12.2 100\r\n";
   merge("../x" + figures + "sub/x" + figures + "a:b  " + figures + "     " + figures +
-        "\x01" "AB  " + figures);
-  EXPECT_EQ(messages().size(), 5u);
+        "\x01" "AB  " + figures + ".BHP" + figures + ".    " + figures + "A B  " + figures);
+  EXPECT_EQ(messages().size(), 8u);
   EXPECT_EQ(messages()[0], "A fault found in line: ../x ");
+  EXPECT_EQ(messages()[5], "A fault found in line: .BHP ");
   EXPECT_EQ(std::filesystem::directory_iterator("sub"), std::filesystem::directory_iterator());
   EXPECT_FALSE(std::filesystem::exists("../x.stk"));
-  EXPECT_EQ(plat::listFiles("", "*"), std::vector<std::string>{});
+  // Hidden names too: nothing but the folder made above.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"sub"});
 }
 
+// No byte of a stock file leaves it unseen: a torn last line, or what stands
+// after an end-of-file mark, goes to BHP.stk.bad with a message, and the new
+// day stands on a line of its own after the stored ones.
 TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
   const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000";
-  // Nothing after a character 26 can be read; the day goes before it.
-  for (const std::string& tail : {std::string(), std::string("\x1a\r\n"),
-                                  std::string("\r\n\x1a junk")}) {
-    SCOPED_TRACE(tail);
-    writeFile("BHP.stk", stored + tail);
+  struct Case {
+    const char* what;
+    std::string tail;   // after the stored line
+    std::string aside;  // what BHP.stk.bad holds afterwards
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"a whole line without its end", "", "", {}},
+      {"a mark at the end", "\x1a\r\n", "", {}},
+      {"a mark before the end", "\r\n\x1a junk",  " junk\r\n",
+       {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
+        "the 5 bytes after it were moved to BHP.stk.bad."}},
+      {"a torn line", "\r\nBHP    05Ok", "BHP    05Ok\r\n",
+       {"The last line of BHP.stk was not a whole stock line and has been moved to "
+        "BHP.stk.bad:\rBHP    05Ok"}},
+      {"a torn line before a mark", "\r\nBHP    05Ok\x1a" "junk", "junk\r\nBHP    05Ok\r\n",
+       {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
+        "the 4 bytes after it were moved to BHP.stk.bad.",
+        "The last line of BHP.stk was not a whole stock line and has been moved to "
+        "BHP.stk.bad:\rBHP    05Ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    std::filesystem::remove("BHP.stk.bad");
+    writeFile("BHP.stk", stored + c.tail);
     merge(std::string(kBhpPending) + "\r\n");
     EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
+    EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
+    EXPECT_EQ(messages(), c.messages);
   }
-  // A torn last line is cut off, and the user told.
-  EXPECT_EQ(messages(), std::vector<std::string>{});
-  writeFile("BHP.stk", stored + "\r\nBHP    05Ok");
-  merge(std::string(kBhpPending) + "\r\n");
-  EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
-  EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerged) {
-  // A folder of the stock file's name (or a read-only stock file) stops the
-  // merge; after the cause is gone the next click adds each day once.
-  for (const bool readOnly : {false, true}) {
-    SCOPED_TRACE(readOnly ? "read-only file" : "folder");
+  // A folder of the stock file's name, a read-only stock file or a full disk
+  // stops the merge, and the message names the stock file and the cause;
+  // after the cause is gone the next click adds each day once.
+  const std::string tail = "\rNo day was stored; click the file again once this is mended.";
+  struct Case {
+    const char* what;
+    bool folder;
+    plat::FileOp op;
+    int code;
+    std::string shown;
+  } const cases[] = {
+      {"folder", true, plat::FileOp::Append, 0, "CCC.stk is a folder" + tail},
+      // Refused as a read-only file is, also when the tests run as root.
+      {"read-only file", false, plat::FileOp::Append, plat::kAccessDenied,
+       "File access denied: CCC.stk" + tail},
+      {"full disk", false, plat::FileOp::Write, plat::kDiskFull, "Disk full: CCC.stk" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove_all("CCC.stk");
     writeFile("AAA.stk", "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
     for (const char* name : {"BBB.stk", "DDD.stk"}) std::filesystem::remove(name);
     sink.clear();
-    if (readOnly) {
-      // Refused as a read-only file is, also when the tests run as root.
-      writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
-      plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
-        if (op == plat::FileOp::Append && path.ends_with("CCC.stk")) {
-          throw plat::InOutError(plat::kAccessDenied);
-        }
-      });
-    } else {
+    if (c.folder) {
       std::filesystem::create_directory("CCC.stk");
+    } else {
+      writeFile("CCC.stk", "CCC    04Okt2001   1.000   1.000   1.000  1\r\n");
+      plat::setFileFaultHook([c](plat::FileOp op, const std::string& path) {
+        if (op == c.op && path.ends_with("CCC.stk")) throw plat::InOutError(c.code);
+      });
     }
     const std::string pending =
         "AAA  0 0 1.5 0 0 1.6 1.4 10\r\n"
@@ -176,28 +215,38 @@ TEST_F(MergeTest, StopsAtAStockFileItCannotWriteAndTakesBackTheLinesAlreadyMerge
         "DDD  0 0 4.5 0 0 4.6 4.4 40\r\n";
     merge(pending);
 
-    EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+    EXPECT_EQ(messages(), std::vector<std::string>{c.shown});
     EXPECT_EQ(readFile(kPendingLinesFileName), pending);
     EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n");
     EXPECT_FALSE(plat::fileExists("BBB.stk"));
     EXPECT_FALSE(plat::fileExists("DDD.stk"));
     EXPECT_FALSE(plat::fileExists(kAppendJournalName));
 
-    if (readOnly) {
-      plat::setFileFaultHook({});
-    } else {
+    if (c.folder) {
       std::filesystem::remove("CCC.stk");
+    } else {
+      plat::setFileFaultHook({});
     }
     MergePendingLines(s);
     EXPECT_EQ(readFile("AAA.stk"), "AAA    04Okt2001   1.000   1.000   1.000  1\r\n"
                                    "AAA    05Okt2001   1.600   1.400   1.500  10\r\n");
     EXPECT_EQ(readFile("BBB.stk"), "BBB    05Okt2001   2.600   2.400   2.500  20\r\n");
     EXPECT_EQ(readFile("CCC.stk"),
-              std::string(readOnly ? "CCC    04Okt2001   1.000   1.000   1.000  1\r\n" : "") +
+              std::string(c.folder ? "" : "CCC    04Okt2001   1.000   1.000   1.000  1\r\n") +
                   "CCC    05Okt2001   3.600   3.400   3.500  30\r\n");
     EXPECT_EQ(readFile("DDD.stk"), "DDD    05Okt2001   4.600   4.400   4.500  40\r\n");
     EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
   }
+  // Only a pending-lines file that is really missing is said to be so.
+  sink.clear();
+  plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::OpenRead && path.ends_with(kPendingLinesFileName)) {
+      throw plat::InOutError(plat::kFileNotFound);
+    }
+  });
+  merge("AAA  0 0 1.5 0 0 1.6 1.4 10\r\n");
+  plat::setFileFaultHook({});
+  EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
 }
 
 TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
@@ -209,16 +258,42 @@ TEST_F(MergeTest, AFailedWriteLeavesTheStockFileAsItWas) {
   plat::setFileFaultHook({});
   EXPECT_EQ(readFile("BHP.stk"), "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n");
   EXPECT_EQ(readFile(kPendingLinesFileName), std::string(kBhpPending) + "\r\n");
-  EXPECT_EQ(messages(), std::vector<std::string>{"The file zp1.$$$ not found!"});
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "Disk full: BHP.stk\rNo day was stored; click the file again once "
+                            "this is mended."});
 }
 
+// The count after ten boxes names the codes of the lines not shown: twenty,
+// then how many more.
 TEST_F(MergeTest, ShowsTenFaultsAndThenTheirCount) {
-  std::string pending;
-  for (int i = 0; i < 25; ++i) pending += "junk line\r\n";
-  merge(pending + kBhpPending + "\r\n");
-  ASSERT_EQ(messages().size(), 11u);
-  EXPECT_EQ(messages().back(), "In all 25 faulty lines were left out (15 of them not shown).");
-  EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  struct Case {
+    int faulty;
+    std::string count;
+  } const cases[] = {
+      {10, ""},
+      {11, "In all 11 faulty lines were left out (1 of them not shown: J10)."},
+      {25,
+       "In all 25 faulty lines were left out (15 of them not shown: J10, J11, J12, J13, J14, "
+       "J15, J16, J17, J18, J19, J20, J21, J22, J23, J24)."},
+      {35,
+       "In all 35 faulty lines were left out (25 of them not shown: J10, J11, J12, J13, J14, "
+       "J15, J16, J17, J18, J19, J20, J21, J22, J23, J24, J25, J26, J27, J28, J29 and 5 "
+       "more)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faulty);
+    sink.clear();
+    std::filesystem::remove("BHP.stk");
+    std::string pending;
+    for (int i = 0; i < c.faulty; ++i) pending += "J" + std::to_string(i) + "   junk line\r\n";
+    merge(pending + kBhpPending + "\r\n");
+    ASSERT_EQ(messages().size(), c.count.empty() ? 10u : 11u);
+    EXPECT_EQ(messages()[9], "A fault found in line: J9   ");
+    if (!c.count.empty()) {
+      EXPECT_EQ(messages().back(), c.count);
+    }
+    EXPECT_EQ(readFile("BHP.stk"), kBhpStockLine);
+  }
 }
 
 // --- the driver
@@ -236,6 +311,57 @@ TEST_F(DailyTopUpTest, AFileOfNoKindOnlyMergesLinesLeftBefore) {
   EXPECT_FALSE(plat::fileExists("readme.bak"));
   EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
   EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+// A file that gives no record of its kind (garbage, a web page saved in
+// place of the prices) keeps its name and says so; nothing is stored.
+TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
+  std::string binary;
+  std::uint32_t seed = 12345;
+  while (binary.size() < 1024 * 1024) {
+    seed = seed * 1103515245u + 12345u;
+    const char byte = static_cast<char>(seed >> 24);
+    if (byte != 26) binary += byte;  // a mark before the end is refused for its own reason
+  }
+  const std::string page =
+      "<html><head><title>Prices</title></head>\r\n<body>Sorry, the page is not there."
+      "</body></html>\r\n";
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  for (const char* name : {"cw.txt", "cs.txt", "ct.txt", "cp.txt", "cd.txt"}) {
+    for (const std::string* bytes : {static_cast<const std::string*>(&binary), &page}) {
+      SCOPED_TRACE(std::string(name) + (bytes == &page ? " (page)" : " (binary)"));
+      sink.clear();
+      writeDailyFile(name, *bytes);
+      topUp(name);
+      ASSERT_FALSE(messages().empty());
+      EXPECT_EQ(messages().back(), std::string("No price line found in ") + name);
+      EXPECT_EQ(readFile(name), *bytes);
+      // The CD reader's work file stays, as after every CD top-up.
+      std::vector<std::string> left = {name, "Kelvanto.lst"};
+      if (name == std::string("cd.txt")) left.insert(left.begin() + 1, "cd.x");
+      EXPECT_EQ(plat::listFiles("", "*"), left);
+      plat::deleteFile(name);
+    }
+  }
+
+  // Records that give no day (a volume of 0 throughout) store nothing
+  // either: the file stays, and says so.
+  sink.clear();
+  writeDailyFile("cw.txt", "BHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 0\r\n");
+  topUp("cw.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in cw.txt"});
+  EXPECT_TRUE(plat::fileExists("cw.txt"));
+  plat::deleteFile("cw.txt");
+
+  // A Top 50 file whose names are all unknown was read: its names are told,
+  // and it is done with.
+  sink.clear();
+  writeDailyFile("ct.txt", "NOBODY LTD   1.0 1.2 1.1 1.15\r\n");
+  topUp("ct.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "The stock NOBODY LTD                     not found,\r"
+                            "or not found in the file Kelvanto.lst"});
+  EXPECT_TRUE(plat::fileExists("ct.bak"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/damaged_files.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
@@ -49,6 +50,26 @@ std::string ImportTempFileName(const State& s, int which) {
       continue;
     }
     if (which-- == 0) return std::string(folder) + name;
+  }
+}
+
+// Rethrows the error being handled, naming the stock file where it names
+// one of the import's temporary files: the user knows the history and the
+// stock file, not the files an import makes on its way. A folder in the
+// stock file's place is named as one.
+[[noreturn]] void RethrowNamingStockFile(const State& s) {
+  try {
+    throw;
+  } catch (const plat::InOutError& error) {
+    const std::string_view failed = BareName(error.fileName());
+    for (const int which : {0, 1}) {
+      const std::string temp(BareName(ImportTempFileName(s, which)));
+      if (failed == temp || failed == temp + ".~new") {
+        if (plat::directoryExists(s.StockFileName)) throw plat::InOutError::folder(s.StockFileName);
+        throw plat::InOutError(error.code(), s.StockFileName);
+      }
+    }
+    throw;
   }
 }
 
@@ -107,7 +128,8 @@ void ReadWorkLines(State& s, Take take) {
       ReadStockLineWholeHead(s);
     } catch (const plat::InOutError& error) {
       if (error.code() != plat::kInvalidNumericInput) throw;
-      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell));
+      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell),
+                  plat::firstWord(s.LineHead.str()));
       continue;
     }
     ++readWell;
@@ -360,7 +382,7 @@ void MakeWorkFile(State& s) {
     s.InFile.reset();
     s.WorkFileName = ImportTempFileName(s, 0);
     s.OutFile.assign(s.WorkFileName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     workFileMade = true;
     s.LineCount = 0;
     while (!s.InFile.eof()) {
@@ -395,7 +417,7 @@ void WriteNewStockFile(State& s) {
     s.InFile.assign(s.WorkFileName);
     s.InFile.reset();
     s.OutFile.assign(fresh);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     freshMade = true;
     ReadWorkLines(s, [&](std::int32_t) {
       WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
@@ -478,6 +500,10 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
+  if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
+  // The stock file is made fit to be appended to before the journal notes
+  // where it ends, so that a roll-back cuts it back to that end.
+  if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
   // Until the history is deleted, a kill or a power cut at any point is
   // undone at the next start or click: the stock file is cut back to where it
   // ends now and the temporary files go.
@@ -488,7 +514,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     MakeWorkFile(s);
   } catch (...) {
     RollBackQuietly(folder);
-    throw;
+    RethrowNamingStockFile(s);
   }
   // The history stays until the stock file holds its days, so the work file
   // is never the only copy: on any failure it goes again.
@@ -497,7 +523,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
       // A file of garbage, or a header alone: the user's file stays as it was.
       DeleteQuietly(s.WorkFileName);
       EndAppendJournal(folder);
-      plat::showMessage("No price line found in " + std::string(BareName(s.CurrentFileName)));
+      ShowNoPriceLineFound(s.CurrentFileName);
       return;
     }
     if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
@@ -517,7 +543,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     CloseSharedFiles(s);
     DeleteQuietly(s.WorkFileName);
     RollBackQuietly(folder);
-    throw;
+    RethrowNamingStockFile(s);
   }
   // The stock file holds the days, on the disk: the run is complete. Only now
   // does the history go; if it can't, a repeated click finds the newest day

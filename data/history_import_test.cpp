@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -481,47 +482,67 @@ TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {
   const std::vector<std::string> shown = messages();
   ASSERT_EQ(shown.size(), 11u);
   EXPECT_EQ(shown[9], "A faulty found in line: garbage 1");
-  EXPECT_EQ(shown[10], "In all 1000 faulty lines were left out (990 of them not shown).");
+  std::string count = "In all 1000 faulty lines were left out (990 of them not shown: garbage";
+  for (int i = 1; i < 20; ++i) count += ", garbage";
+  EXPECT_EQ(shown[10], count + " and 970 more).");
 }
 
 // A stock file that a killed run or a hand edit left damaged at its end is
 // topped up with every day present once.
 TEST_F(HistoryImportTest, TopsUpADamagedStockFileWithEveryDayOnce) {
   const std::string stored = StockText({kJan02, kJan05});
-  const std::string torn = "The last line of BHP.stk was not a whole stock line and has been cut off:\r";
+  // No byte leaves the stock file unseen: what is cut goes to BHP.stk.bad.
+  const std::string torn =
+      "The last line of BHP.stk was not a whole stock line and has been moved to BHP.stk.bad:\r";
+  const auto marked = [](int line, int bytes) {
+    return "BHP.stk held an end-of-file mark in line " + std::to_string(line) +
+           ", before its end; the mark was removed and the " + std::to_string(bytes) +
+           " bytes after it were moved to BHP.stk.bad.";
+  };
   struct Case {
     const char* what;
     std::string before;
     std::string after;
+    std::string aside;  // what BHP.stk.bad holds afterwards
     std::vector<std::string> messages;
   } const cases[] = {
       {"torn in the numbers", stored + "BHP    06Jan2004  12.600  12.",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan2004  12.600  12."}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "BHP    06Jan2004  12.600  12.\r\n",
+       {torn + "BHP    06Jan2004  12.600  12."}},
       {"torn in the head", stored + "BHP    06Ja", StockText({kJan02, kJan05, kJan06, kJan07}),
-       {torn + "BHP    06Ja"}},
+       "BHP    06Ja\r\n", {torn + "BHP    06Ja"}},
       {"a whole line without its end", StockText({kJan02}) + kJan05.stock,
-       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "", {}},
       {"a whole line with LF", StockText({kJan02}) + kJan05.stock + "\n",
-       StockText({kJan02}) + kJan05.stock + "\n" + StockText({kJan06, kJan07}), {}},
+       StockText({kJan02}) + kJan05.stock + "\n" + StockText({kJan06, kJan07}), "", {}},
       {"character 26 at the end", stored + "\x1a", StockText({kJan02, kJan05, kJan06, kJan07}),
-       {}},
+       "", {}},
       {"character 26 far up", StockText({kJan02}) + "\x1a" + kJan05.stock + "\r\n",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), std::string(kJan05.stock) + "\r\n",
+       {marked(2, static_cast<int>(std::string(kJan05.stock).size()) + 2)}},
       {"torn before character 26", stored + "BHP    06Jan\x1a" "junk\r\n",
-       StockText({kJan02, kJan05, kJan06, kJan07}), {torn + "BHP    06Jan"}},
-      {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), {}},
+       StockText({kJan02, kJan05, kJan06, kJan07}), "junk\r\nBHP    06Jan\r\n",
+       {marked(3, 6), torn + "BHP    06Jan"}},
+      {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sink.clear();
+    std::filesystem::remove("BHP.stk.bad");
     writeFile("BHP.stk", c.before);
     writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan05, kJan06, kJan07})));
 
     import("BHP.csv");
 
     EXPECT_EQ(readFile("BHP.stk"), c.after);
+    EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
     EXPECT_EQ(messages(), c.messages);
-    expectOnlyFiles({"BHP.stk"});
+    if (c.aside.empty()) {
+      expectOnlyFiles({"BHP.stk"});
+    } else {
+      expectOnlyFiles({"BHP.stk", "BHP.stk.bad"});
+    }
   }
 }
 
@@ -591,6 +612,63 @@ void FailOn(plat::FileOp op, std::string suffix) {
 }
 
 const std::string kDiskFull = plat::inOutErrorText(101);
+
+// A failed import names the stock file and the cause, never a temporary
+// file of its own, and leaves the history and the stock file as they were.
+TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
+  const std::string history = Text({kJan05.history, kJan06.history});
+  const std::string stored = StockText({kJan02});
+  struct Case {
+    const char* what;
+    bool stockExists;
+    bool reverse;
+    std::function<void()> fault;
+    std::string shown;
+  } const cases[] = {
+      {"full disk writing the work file", false, false,
+       [] { FailOn(plat::FileOp::Write, "zh1.$$$"); }, "Disk full: BHP.stk"},
+      {"full disk reversing the work file", false, true,
+       [] { FailOn(plat::FileOp::Write, ".~new"); }, "Disk full: BHP.stk"},
+      {"full disk writing a new stock file", false, false,
+       [] { FailOn(plat::FileOp::Write, "zh2.$$$"); }, "Disk full: BHP.stk"},
+      {"full disk appending", true, false, [] { FailOn(plat::FileOp::Write, "BHP.stk"); },
+       "Disk full: BHP.stk"},
+      // Reversed, the days come newest first and are merged in date order.
+      {"full disk merging", true, true, [] { FailOn(plat::FileOp::Write, "zh2.$$$"); },
+       "Disk full: BHP.stk"},
+      {"a read-only stock file", true, false,
+       [] {
+         plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+           if (op == plat::FileOp::Append && EndsWith(path, "BHP.stk")) {
+             throw plat::InOutError(plat::kAccessDenied);
+           }
+         });
+       },
+       "File access denied: BHP.stk"},
+      {"a folder in the stock file's place", false, false,
+       [] { std::filesystem::create_directory("BHP.stk"); }, "BHP.stk is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    std::filesystem::remove_all("BHP.stk");
+    writeFile("BHP.csv", history);
+    if (c.stockExists) writeFile("BHP.stk", stored);
+    s.ReverseOption = c.reverse ? "reverse" : "Noreverse";
+    c.fault();
+
+    EXPECT_EQ(importShowingErrors("BHP.csv"), c.shown);
+
+    plat::setFileFaultHook({});
+    EXPECT_EQ(readFile("BHP.csv"), history);
+    if (c.stockExists) {
+      EXPECT_EQ(readFile("BHP.stk"), stored);
+    }
+    expectOnlyFiles(c.stockExists ? std::vector<std::string>{"BHP.csv", "BHP.stk"}
+                                  : std::vector<std::string>{"BHP.csv"});
+  }
+  std::filesystem::remove_all("BHP.stk");
+}
 
 TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
   const std::string history = Text({kJan02.history, kJan05.history});

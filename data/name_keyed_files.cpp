@@ -79,7 +79,7 @@ bool WriteIntermediateFile(State& s, void (*takeLine)(State&), const std::string
   if (!OpenDailyFile(s, s.CurrentFileName)) return false;
   try {
     s.OutFile.assign(kIntermediateFileName);
-    s.OutFile.rewrite();
+    s.OutFile.rewriteOwn();
     while (NextDailyLine(s, s.LineBuffer)) takeLine(s);
     s.OutFile.close();
     s.InFile.close();
@@ -101,11 +101,18 @@ bool WriteIntermediateFile(State& s, void (*takeLine)(State&), const std::string
 // pending lines of this pass are withdrawn first.
 void QueueIntermediateRecords(State& s, MatchPolicy policy) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
-  // One run of a reader shows at most a few boxes, whether for lines that do
-  // not read or for names not in the list.
+  // One run of a reader shows at most a few boxes for lines that do not read
+  // and a few for names not in the list, each closed by a count that lists
+  // the names not shown, so that the user can add them to the list.
   plat::FaultMessages faults;
+  plat::FaultMessages unknown("names not found in " + s.StockListFileName +
+                              (policy == MatchPolicy::kFirst
+                                   ? std::string(" were left out")
+                                   : " were stored in " + StockMatch().code +
+                                         s.StockExt.str()));
   std::optional<StockListIndex> stockList;
   std::int32_t lastListVolume = 0;
+  s.LineCount = 0;
   try {
     OpenForAppending(s.OutFile, kPendingLinesFileName);
     s.InFile.assign(kIntermediateFileName);
@@ -122,9 +129,11 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
         read = ParsePrice(figures[i], values[i]);
       }
       if (!read) {
-        faults.show("Kelvanto can not read this line:\r" + s.StockName);
+        faults.show("Kelvanto can not read this line:\r" + s.StockName,
+                    TrimBlanks(s.StockName.str()));
         continue;
       }
+      ++s.LineCount;
       s.HighPrice = values[1];
       s.LowPrice = values[2];
       s.ClosePrice = values[3];
@@ -133,13 +142,15 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
       if (match.found) lastListVolume = match.listVolume;
       if (policy == MatchPolicy::kFirst) {
         if (!match.found) {
-          faults.show("The stock " + s.StockName + " not found," + "\r" +
-                                  "or not found in the file " + s.StockListFileName);
+          unknown.show("The stock " + s.StockName + " not found," + "\r" +
+                           "or not found in the file " + s.StockListFileName,
+                       TrimBlanks(s.StockName.str()));
           continue;
         }
       } else if (!match.found) {
-        faults.show("The stock " + s.StockName + " not found in the file " +
-                                s.StockListFileName);
+        unknown.show("The stock " + s.StockName + " not found in the file " +
+                         s.StockListFileName,
+                     TrimBlanks(s.StockName.str()));
       }
       s.OutFile.writeLine(FormatNameKeyedPendingLine(match.code, s.ClosePrice, s.HighPrice,
                                                      s.LowPrice, lastListVolume));
@@ -154,6 +165,7 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
   }
   plat::deleteFile(kIntermediateFileName);
   faults.finish();
+  unknown.finish();
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 // "zy2.$$$" is erased afterwards; the daily file keeps its name until the
 // top-up has merged its days (then it becomes name.bak).
 //
+// The second pass sets LineCount to the number of records whose figures
+// read, found in the stock list or not.
+//
 // A reader returns false when it could not read the daily file (the file
 // keeps its name and the top-up of it ends). When the second pass stops on
 // an error (a stock list that cannot be read or lacks a ListVolume), nothing

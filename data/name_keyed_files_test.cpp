@@ -176,6 +176,41 @@ TEST_F(NameKeyedTest, AMissingNameGoesUnderNotFWithTheLastVolumeFound) {
   EXPECT_EQ(readFile("NotF.stk"), "NotF   05Okt2001   2.100   1.900   2.050  100000\r\n");
 }
 
+// Many unknown names: ten boxes, then a count that names the rest and says
+// what became of their days (dropped in a Top 50 file, kept in NotF.stk in
+// a name-block file), so that the user can add them to the stock list.
+TEST_F(NameKeyedTest, TheCountOfUnknownNamesNamesTheRestAndWhereTheyWent) {
+  std::string top50 = "BHP LIMITED   12.35 12.50 12.20 12.40\r\n";
+  std::string nameBlock = " BHP LIMITED\r\n   12.35 12.50 12.20 12.40\r\n";
+  for (int i = 1; i <= 13; ++i) {
+    const std::string name = std::string("UNKNOWN ") + static_cast<char>('A' + i - 1);
+    top50 += name + "   1.00 1.10 0.90 1.05\r\n";
+    nameBlock += " " + name + "\r\n   1.00 1.10 0.90 1.05\r\n";
+  }
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    bool (*reader)(State&);
+    std::string count;
+  } const cases[] = {
+      {"ct.txt", top50, ReadTop50File,
+       "In all 13 names not found in Kelvanto.lst were left out (3 of them not shown: UNKNOWN "
+       "K, UNKNOWN L, UNKNOWN M)."},
+      {"cp.txt", nameBlock, ReadNameBlockFile,
+       "In all 13 names not found in Kelvanto.lst were stored in NotF.stk (3 of them not "
+       "shown: UNKNOWN K, UNKNOWN L, UNKNOWN M)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.clear();
+    plat::deleteFile(kPendingLinesFileName);
+    writeDailyFile(c.name, c.bytes);
+    read(c.reader, c.name);
+    ASSERT_EQ(messages().size(), 11u);
+    EXPECT_EQ(messages().back(), c.count);
+  }
+}
+
 // --- both kinds
 
 TEST_F(NameKeyedTest, CodesWithFolderPartsInTheStockListWriteNothingOutsideTheFolder) {

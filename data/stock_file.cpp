@@ -169,6 +169,11 @@ std::string ReadStockLineSplitDate(State& state) {
 
 namespace {
 
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind(plat::kPathSeparator);
+  return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 // Whether the last line of the file reads as a whole stock line.
 bool LastLineIsWhole(State& state, const std::string& name) {
   plat::TextFile& in = state.InFile;
@@ -206,10 +211,21 @@ void RepairStockFileEnd(State& state, const std::string& name) {
     out.close();
     return;
   }
+  // The line is kept where the user can find it before it leaves the file.
+  const std::string aside = plat::asideNameOf(name);
+  plat::keepBytesAside(name, last->start, last->end, aside);
   if (!plat::truncateFile(name, last->start)) {
     throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound, name);
   }
-  const std::size_t slash = name.rfind(plat::kPathSeparator);
-  plat::showMessage("The last line of " + name.substr(slash == std::string::npos ? 0 : slash + 1) +
-                    " was not a whole stock line and has been cut off:\r" + last->text);
+  plat::showMessage("The last line of " + BaseName(name) +
+                    " was not a whole stock line and has been moved to " + BaseName(aside) +
+                    ":\r" + last->text);
+}
+
+void TidyStockFileEnd(State& state, const std::string& name) {
+  plat::TextFile out;
+  out.assign(name);
+  out.append();
+  out.close();
+  RepairStockFileEnd(state, name);
 }

@@ -15,7 +15,10 @@
 // the daily file's bytes survive, under its name or as its back-up, and it
 // keeps its name while days are added only from lines left before; the
 // journal and the temporary files are gone; stock files are only made under
-// plain names with the stock file extension.
+// plain names with the stock file extension; bytes cut from a stock file's
+// end are kept in its ".bad" file; a daily file with an end-of-file mark
+// before its end stores nothing and keeps its name; no daily file is retired
+// unless a stock file got a day or the user was told.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,23 +80,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Files after = fuzz::ReadFolder();
   const bool dailyKept = after.count(name) != 0 && after.at(name) == daily;
   fuzz::Check(after.count("zj3.$$$") == 0, "the append journal was left behind");
+  bool stored = false;
   for (const char* stock : kStockFiles) {
     const std::string& old = before.at(stock);
     fuzz::Check(after.count(stock) != 0, std::string(stock) + " was removed");
     const std::string& now = after.at(stock);
     if (now == old) continue;
+    // What was cut from the end (a torn last line, the bytes after an
+    // end-of-file mark) is kept in the stock file's ".bad" file.
+    const auto aside = after.find(std::string(stock) + ".bad");
+    fuzz::CheckStoredBytesKept(stock, old, now, aside == after.end() ? "" : aside->second);
+    // A day was added when a line follows the whole lines stored before,
+    // other than the old last line, ended now.
+    const std::string_view visible = fuzz::VisiblePart(old);
+    const std::string_view whole = visible.substr(0, visible.find_last_of("\r\n") + 1);
+    const std::size_t wholeLines = fuzz::TextLines(whole, false).size();
+    const std::vector<std::string> nowLines = fuzz::TextLines(now, false);
+    bool added = false;
+    for (std::size_t i = wholeLines; i < nowLines.size(); ++i) {
+      added = added || nowLines[i] != visible.substr(whole.size());
+    }
+    if (!added) continue;
+    stored = true;
     // Days are added only by a top-up that got through, and that gives the
     // daily file its back-up name (pending lines left before are merged
     // first, on their own).
     fuzz::Check((flags & 8) != 0 || !dailyKept,
                 std::string(stock) + ": days added while the daily file kept its name");
-    // A last line left without its line end is ended or cut off first.
-    const std::string_view visible = fuzz::VisiblePart(old);
-    const std::string_view kept = visible.substr(0, visible.find_last_of("\r\n") + 1);
-    fuzz::Check(now.compare(0, kept.size(), kept) == 0, std::string(stock) + ": stored days changed");
     fuzz::Check(fuzz::VisiblePart(now).size() == now.size(),
                 std::string(stock) + ": days added where no reader sees them");
   }
+  for (const auto& [file, bytes] : after) {
+    if (before.count(file) == 0 && EndsWith(file, ".stk")) stored = true;
+  }
+  if (fuzz::HasEarlyEndMark(daily)) {
+    fuzz::Check(dailyKept && fuzz::MessagesShown() > 0,
+                "a daily file with an end-of-file mark before its end was not refused");
+    fuzz::Check((flags & 8) != 0 || !stored,
+                "days were stored from a daily file with an end-of-file mark before its end");
+  }
+  fuzz::CheckRetiredInputAccountedFor(!dailyKept, stored, "the daily file");
   // The daily file and its back-up are the user's download, moved, never
   // written; everything else written ends with a line end.
   fuzz::Files written = after;
@@ -106,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a temporary file was left behind");
   for (const auto& [file, bytes] : after) {
     if (before.count(file) != 0 || file == backUp) continue;
-    const bool allowed = EndsWith(file, ".stk") || EndsWith(file, ".x") ||
-                         file == kPendingLinesFileName;
+    const bool allowed = EndsWith(file, ".stk") || EndsWith(file, ".stk.bad") ||
+                         EndsWith(file, ".x") || file == kPendingLinesFileName;
     fuzz::Check(allowed, "an unexpected file was made: " + file);
   }
   return 0;

@@ -3,12 +3,17 @@
 // then the history's name, "\n===\n", the history, "\n===\n", the stock file.
 //
 // Checked: nothing is written outside the working folder; the stock file
-// keeps every byte readers saw in it (where days are merged in date order,
-// every stored line, in its order), and what the import adds ends with a
-// line end and is seen by readers; history and work file are gone after a
-// successful import, and the history's data survives a failed one; importing
-// the same history once more adds no day a second time.
+// keeps every byte readers saw in it (what is cut from its end is kept in
+// its ".bad" file; where days are merged in date order, every stored line
+// stays, in its order), and what the import adds ends with a line end and is
+// seen by readers; history and work file are gone after a successful
+// import, and the history's data survives a failed one; a history with an
+// end-of-file mark before its end stores nothing and stays; no history is
+// retired unless every line of it was stored or reported; importing the
+// same history once more adds no day a second time.
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +23,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -51,6 +58,46 @@ std::vector<std::string> WorkLines(const std::string& history) {
     lines.push_back(ReformatCommaLine(line, CommaThreshold::kHistory));
   }
   return lines;
+}
+
+// Whether a line reads as a stock line (its head, then three prices in
+// single precision and a volume, all from the line itself); with `trading`,
+// whether it holds a trading day, all four above 0, as the import writes it.
+bool ReadsAsDay(std::string_view line, bool trading) {
+  std::string_view rest = line.substr(std::min(line.size(), kHeadLength));
+  for (int i = 0; i < 3; ++i) {
+    double price = 0;
+    if (!plat::parseReal(plat::takeNumberToken(rest, plat::kRealTokenChars), price) ||
+        std::fabs(price) > FLT_MAX || (trading && !(static_cast<float>(price) > 0))) {
+      return false;
+    }
+  }
+  std::int32_t volume = 0;
+  return plat::parseInteger(plat::takeNumberToken(rest, plat::kIntegerTokenChars), volume) &&
+         (!trading || volume > 0);
+}
+
+// The heads of the trading days that the import owes the stock file `old`:
+// those of the work lines after the last one whose head is the head of the
+// newest day stored (all of them when it has none).
+std::vector<std::string> OwedHeads(const std::vector<std::string>& workLines,
+                                   const std::string& old) {
+  std::string newest;
+  bool any = false;
+  for (const std::string& line : fuzz::TextLines(old)) {
+    if (!ReadsAsDay(line, false)) continue;
+    newest = line.substr(0, kHeadLength);
+    any = true;
+  }
+  std::size_t match = 0;
+  for (std::size_t i = 0; any && i < workLines.size(); ++i) {
+    if (workLines[i].substr(0, kHeadLength) == newest) match = i + 1;
+  }
+  std::vector<std::string> heads;
+  for (std::size_t i = match; i < workLines.size(); ++i) {
+    if (ReadsAsDay(workLines[i], true)) heads.push_back(workLines[i].substr(0, kHeadLength));
+  }
+  return heads;
 }
 
 void Import(State& s, const std::string& historyName) {
@@ -90,40 +137,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Files after = fuzz::ReadFolder();
   const bool stockNow = after.count(stockName) != 0;
 
-  // Nothing temporary stays: no work file, no journal.
+  // Nothing temporary stays: no work file, no journal; bytes cut from the
+  // stock file's end are kept beside it.
+  const std::string aside = stockName + ".bad";
   for (const auto& [name, bytes] : after) {
-    fuzz::Check(name == historyName || name == stockName, "the import left " + name);
+    fuzz::Check(name == historyName || name == stockName || name == aside,
+                "the import left " + name);
+  }
+  if (fuzz::HasEarlyEndMark(history)) {
+    // Damaged: refused whole before anything is written.
+    fuzz::Check(!failed && after.count(historyName) != 0 && after[historyName] == history &&
+                    fuzz::MessagesShown() > 0,
+                "a history with an end-of-file mark before its end was not refused");
+    fuzz::Check(stockNow == stockExisted && (!stockNow || after[stockName] == oldStock),
+                "a history with an end-of-file mark before its end changed the stock file");
+    return 0;
   }
   if (failed || after.count(historyName) != 0) {
-    // Failed, or no price line found: the history and the stock file are as
-    // they were.
+    // Failed, or no price line found: the history is as it was, and the
+    // stock file holds what it held (its end perhaps tidied, with what was
+    // cut kept aside).
     fuzz::Check(after.count(historyName) != 0 && after[historyName] == history,
                 "an import that did not complete lost the history");
-    fuzz::Check(stockNow == stockExisted && (!stockNow || after[stockName] == oldStock),
-                "an import that did not complete changed the stock file");
+    fuzz::Check(stockNow == stockExisted, "an import that did not complete made a stock file");
+    if (stockNow) {
+      fuzz::CheckStoredBytesKept(stockName, oldStock, after[stockName], after[aside]);
+      fuzz::Check(after[stockName].size() <= fuzz::VisiblePart(oldStock).size() + 2,
+                  "an import that did not complete added days");
+    }
     return 0;
   }
 
   fuzz::Check(stockNow, "the import made no stock file");
   fuzz::CheckWrittenFilesEndLines(before, after);
   const std::string stock = after[stockName];
-  const std::string_view kept = fuzz::VisiblePart(oldStock);
   if (stock != oldStock) {
-    // A last line left without its line end is ended or cut off first.
-    const std::string_view whole = kept.substr(0, kept.find_last_of("\r\n") + 1);
-    if (stock.compare(0, whole.size(), whole) != 0) {
-      // Merged: each stored line stands in the new file, in the same order.
-      const std::vector<std::string> stored = fuzz::TextLines(whole);
-      const std::vector<std::string> merged = fuzz::TextLines(stock);
-      std::size_t next = 0;
-      for (const std::string& line : merged) {
-        if (next < stored.size() && line == stored[next]) ++next;
-      }
-      fuzz::Check(next == stored.size(), "the import changed stored days");
-    }
+    fuzz::CheckStoredBytesKept(stockName, oldStock, stock, after[aside], true);
     fuzz::Check(fuzz::VisiblePart(stock).size() == stock.size(),
                 "days were added where no reader sees them");
   }
+  // Every trading day that the import owes the stock file is in it now, or
+  // the user was told. (Days older than the newest stored one are not owed
+  // here: whether they are merged in is the import's own rule.)
+  std::vector<std::string> storedHeads;
+  for (const std::string& line : fuzz::TextLines(stock)) {
+    storedHeads.push_back(line.substr(0, kHeadLength));
+  }
+  bool everyDayStored = true;
+  for (const std::string& head : OwedHeads(WorkLines(history), oldStock)) {
+    everyDayStored = everyDayStored && std::find(storedHeads.begin(), storedHeads.end(), head) !=
+                                           storedHeads.end();
+  }
+  fuzz::CheckRetiredInputAccountedFor(true, everyDayStored, "the history");
 
   std::vector<std::string> work = WorkLines(history);
   if (!EveryWorkLineIsWhole(work)) return 0;

@@ -177,4 +177,43 @@ std::vector<std::string> TextLines(std::string_view bytes, bool skipMark) {
 
 std::size_t MessagesShown() { return sink.count; }
 
+bool HasEarlyEndMark(std::string_view bytes) {
+  const std::size_t mark = bytes.find('\x1a');
+  if (mark == std::string_view::npos) return false;
+  return bytes.find_first_not_of(std::string_view("\r\n \t\x1a"), mark) != std::string_view::npos;
+}
+
+void CheckStoredBytesKept(const std::string& name, std::string_view old, std::string_view now,
+                          std::string_view aside, bool mayMerge) {
+  const std::string_view visible = VisiblePart(old);
+  const std::string_view whole = visible.substr(0, visible.find_last_of("\r\n") + 1);
+  if (mayMerge && now.compare(0, whole.size(), whole) != 0) {
+    // Merged: each stored line stands in the new file, in the same order.
+    const std::vector<std::string> stored = TextLines(whole);
+    std::size_t next = 0;
+    for (const std::string& line : TextLines(now)) {
+      if (next < stored.size() && line == stored[next]) ++next;
+    }
+    Check(next == stored.size(), name + ": stored days changed");
+    return;
+  }
+  Check(now.compare(0, whole.size(), whole) == 0, name + ": stored days changed");
+  if (now == old) return;
+  // A torn last line that did not stay (ended by a line end) went aside.
+  const std::string_view torn = visible.substr(whole.size());
+  if (!torn.empty() && now.compare(0, visible.size(), visible) != 0) {
+    Check(aside.find(torn) != std::string_view::npos,
+          name + ": a torn last line was cut and not kept aside");
+  }
+  if (HasEarlyEndMark(old)) {
+    Check(aside.find(old.substr(visible.size() + 1)) != std::string_view::npos,
+          name + ": the bytes after an end-of-file mark were cut and not kept aside");
+  }
+}
+
+void CheckRetiredInputAccountedFor(bool retired, bool stored, const std::string& what) {
+  Check(!retired || stored || MessagesShown() > 0,
+        what + " was retired although none of its lines was stored or reported");
+}
+
 }  // namespace fuzz

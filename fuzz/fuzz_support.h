@@ -78,4 +78,22 @@ std::string_view VisiblePart(std::string_view bytes);
 // Number of message boxes shown for the current input.
 std::size_t MessagesShown();
 
+// True when a character 26 stands before the end of the text: anything but
+// line ends, blanks, tabs and further marks follows the first one. Such a
+// file from elsewhere is damaged, and nothing may be stored from it.
+bool HasEarlyEndMark(std::string_view bytes);
+
+// Aborts unless no byte of the stored file `old` is lost in `now`: `now`
+// begins with the whole lines readers saw in `old`, and what was cut from
+// them (a torn last line, the bytes after an end-of-file mark before the
+// end) stands in `aside`, the file's ".bad" file. With `mayMerge`, new days
+// may also stand between the stored lines, which keep their order.
+void CheckStoredBytesKept(const std::string& name, std::string_view old, std::string_view now,
+                          std::string_view aside), bool mayMerge = false;
+
+// Aborts when an input was retired (deleted, or given its back-up name)
+// although none of its lines was stored and nothing was reported: no input
+// is retired unless every line of it was stored or reported.
+void CheckRetiredInputAccountedFor(bool retired, bool stored, const std::string& what);
+
 }  // namespace fuzz

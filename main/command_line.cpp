@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <system_error>
 
@@ -164,6 +165,9 @@ class PrintingSink : public plat::MessageSink {
     return false;
   }
 
+  // A log of a command holds every message: none is left for a count.
+  bool showsEveryMessage() const override { return true; }
+
   // Prints a message of the command itself, counted like a box.
   void say(const std::string& text) {
     err_ << subject << ": " << text << '\n';
@@ -232,16 +236,63 @@ std::string ListedName(const std::string& path, const std::string& mask) {
   return FindListed(plat::listFiles("", mask), onDisk.filename().string());
 }
 
+// The file each FILE of `line` names, as one text for every way of typing
+// it, found before any of them is worked on (an import removes its file).
+std::vector<std::string> FileIdentities(const CommandLine& line) {
+  std::vector<std::string> identities;
+  for (const std::string& file : line.files) {
+    std::error_code ec;
+    identities.push_back(
+        fs::weakly_canonical(plat::resolveName(LocateFile(file, line.startFolder)), ec).string());
+  }
+  return identities;
+}
+
+// The name under which the list with `mask` shows the `index`-th FILE of
+// `line`, when `takes` accepts it; empty otherwise, and the sink then says
+// why it is left alone: given before (`identities` from FileIdentities),
+// gone while the command waited for the working folder, outside the working
+// folder, or `refused` (not a file the list takes).
+std::string TakeListedFile(std::size_t index, const CommandLine& line,
+                           const std::vector<std::string>& identities, const std::string& mask,
+                           const std::function<bool(const std::string&)>& takes,
+                           const std::string& refused, PrintingSink& sink) {
+  if (std::find(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(index),
+                identities[index]) != identities.begin() + static_cast<std::ptrdiff_t>(index)) {
+    sink.say("given more than once; it is taken once.");
+    return {};
+  }
+  const std::string path = LocateFile(line.files[index], line.startFolder);
+  if (!plat::fileExists(path)) {
+    sink.say("no such file any more; it went while this command waited for the working folder.");
+    return {};
+  }
+  std::error_code ec;
+  const fs::path onDisk(plat::resolveName(path));
+  const fs::path parent = onDisk.parent_path().empty() ? fs::path(".") : onDisk.parent_path();
+  if (!fs::equivalent(parent, fs::current_path(), ec) || ec) {
+    sink.say("not in the working folder " + plat::currentFolder() +
+             "; only the files of that folder are taken.");
+    return {};
+  }
+  const std::string name = ListedName(path, mask);
+  if (name.empty() || !takes(name)) {
+    sink.say(refused);
+    return {};
+  }
+  return name;
+}
+
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.HistoryExt;
-  for (const std::string& file : line.files) {
-    sink.subject = file;
-    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
-    if (name.empty()) {
-      sink.say("not a price history of the working folder; the history list takes the " +
-               mask + " files of " + plat::currentFolder() + ".");
-      continue;
-    }
+  const std::string refused = "not a price history of the working folder; the history list "
+                              "takes the " + mask + " files of " + plat::currentFolder() + ".";
+  const std::vector<std::string> identities = FileIdentities(line);
+  for (std::size_t i = 0; i < line.files.size(); ++i) {
+    sink.subject = line.files[i];
+    const std::string name = TakeListedFile(
+        i, line, identities, mask, [](const std::string&) { return true; }, refused, sink);
+    if (name.empty()) continue;
     // As the history list's click: the full path in the folder the list shows.
     s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
     plat::dispatch([&s] { ImportHistoryFile(s, [](const std::string&) {}); });
@@ -264,6 +315,13 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
   for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string kinds = prefix + "w, " + prefix + "s, " + prefix + "t, " + prefix + "p and " +
                             prefix + "d files (" + mask + ")";
+  const std::string refused = "not a daily price file of the working folder; the daily list "
+                              "takes the " + kinds + " of " + plat::currentFolder() + ".";
+  // The list shows every file of the extension, but only these kinds add
+  // anything; a click on another one would merely merge leftovers.
+  const auto ofAKind = [&s](const std::string& name) {
+    return DailyFileKindOf(name, s.DailyPrefix.str()) != DailyFileKind::None;
+  };
   struct DailyFile {
     std::string given;  // as the command line names it
     std::string name;   // as the daily list shows it
@@ -272,9 +330,7 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
   std::vector<DailyFile> batch;
   if (line.files.empty()) {
     for (const std::string& name : plat::listFiles("", mask)) {
-      if (DailyFileKindOf(name, s.DailyPrefix.str()) != DailyFileKind::None) {
-        batch.push_back({name, name, DailyFileDay(name)});
-      }
+      if (ofAKind(name)) batch.push_back({name, name, DailyFileDay(name)});
     }
     if (batch.empty()) {
       err << kProgram << ": no daily price files to top up from; the daily list takes the "
@@ -282,17 +338,12 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
       return;
     }
   }
-  for (const std::string& file : line.files) {
-    sink.subject = file;
-    const std::string name = ListedName(LocateFile(file, line.startFolder), mask);
-    // The list shows every file of the extension, but only these kinds add
-    // anything; a click on another one would merely merge leftovers.
-    if (name.empty() || DailyFileKindOf(name, s.DailyPrefix.str()) == DailyFileKind::None) {
-      sink.say("not a daily price file of the working folder; the daily list takes the " +
-               kinds + " of " + plat::currentFolder() + ".");
-      continue;
-    }
-    batch.push_back({file, name, DailyFileDay(name)});
+  const std::vector<std::string> identities = FileIdentities(line);
+  for (std::size_t i = 0; i < line.files.size(); ++i) {
+    sink.subject = line.files[i];
+    const std::string name = TakeListedFile(i, line, identities, mask, ofAKind, refused, sink);
+    if (name.empty()) continue;
+    batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
   // Each stock file takes its days oldest first, whatever order the files
   // came in: a day is only appended after the days already stored.

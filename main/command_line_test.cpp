@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/chart_window.h"
@@ -23,6 +25,7 @@
 #include "main/working_folder.h"
 #include "main/workflow.h"
 #include "platform/gui/application.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/folder_lock.h"
 #include "platform/testing/test_support.h"
@@ -268,10 +271,111 @@ TEST_F(CommandTest, MessagesGoToStandardErrorAfterTheFilesName) {
                            0),
             0u)
       << lines[1];
-  EXPECT_EQ(lines[2].rfind("elsewhere/ABC.csv: not a price history", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("elsewhere/ABC.csv: not in the working folder ", 0), 0u) << lines[2];
   EXPECT_EQ(readFile("BHP.stk"), "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n");
   EXPECT_TRUE(plat::fileExists("elsewhere/ABC.csv"));  // untouched
   EXPECT_TRUE(messages().empty());  // nothing reached the window's boxes
+}
+
+// Each FILE that is not taken is named with its own cause, and the command
+// ends with status 1; the others are imported as usual.
+TEST_F(CommandTest, FilesThatAreNotTakenAreNamedWithTheirCause) {
+  const std::string outsideTail = "; only the files of that folder are taken.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // what standard error says, line by line
+  } const cases[] = {
+      {"a FILE given twice", {"--import", "BHP.csv", "./BHP.csv", "BHP.csv"},
+       {"./BHP.csv: given more than once; it is taken once.",
+        "BHP.csv: given more than once; it is taken once."}},
+      {"a FILE outside the working folder", {"--import", "sub/RIO.csv", "BHP.csv"},
+       {"sub/RIO.csv: not in the working folder " + plat::currentFolder() + outsideTail}},
+      {"a daily FILE given twice", {"--topup", "cw.txt", "CW.txt"},
+       {"CW.txt: given more than once; it is taken once."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    writeFile("BHP.csv", kHistory);
+    writeFile("cw.txt", "BHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n");
+    fs::create_directories("sub");
+    writeFile("sub/RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+
+    EXPECT_EQ(run(c.args), kExitMessages);
+
+    EXPECT_EQ(errLines(), c.lines);
+    EXPECT_EQ(plat::fileExists("BHP.csv"), c.args.front() == "--topup");
+    EXPECT_EQ(plat::fileExists("cw.txt"), c.args.front() == "--import");
+    EXPECT_TRUE(plat::fileExists("sub/RIO.csv"));
+    EXPECT_EQ(readFile("BHP.stk").find("05Okt2001"), readFile("BHP.stk").rfind("05Okt2001"));
+  }
+}
+
+// A log gets every message: no count in place of the faults after the
+// tenth, and a daily file with no price line in it is named (status 1).
+TEST_F(CommandTest, EveryMessageIsPrinted) {
+  std::string history;
+  for (int i = 0; i < 25; ++i) history += "BHP,02 Jan 2004,x,1,1,1\r\n";
+  writeFile("BHP.csv", history + "BHP,05 Jan 2004,12.50,12.20,12.40,1500000\r\n");
+  writeFile("cw.txt", "<html>Sorry, no prices today.</html>\r\n");
+
+  EXPECT_EQ(run({"--import", "BHP.csv"}), kExitMessages);
+  const std::vector<std::string> lines = errLines();
+  ASSERT_EQ(lines.size(), 25u) << err.str();
+  EXPECT_EQ(lines.back(), "BHP.csv: A faulty found in line: BHP    02Jan2004 0");
+
+  EXPECT_EQ(run({"--topup", "cw.txt"}), kExitMessages);
+  ASSERT_FALSE(errLines().empty());
+  EXPECT_EQ(errLines().back(), "cw.txt: No price line found in cw.txt");
+  EXPECT_TRUE(plat::fileExists("cw.txt"));
+}
+
+// A clock whose first sleep runs `onSleep`: what another program does
+// while a command waits for the working folder.
+struct WaitingClock : plat::FakeClock {
+  void sleep(std::uint32_t milliseconds) override {
+    FakeClock::sleep(milliseconds);
+    if (onSleep) std::exchange(onSleep, {})();
+  }
+  std::function<void()> onSleep;
+};
+
+TEST_F(CommandTest, AFileThatWentWhileTheCommandWaitedIsNamed) {
+  writeFile("BHP.csv", kHistory);
+  writeFile("RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+  plat::FolderLock other;
+  ASSERT_EQ(other.acquire(0), plat::FolderLock::Result::Held);
+  WaitingClock clock;
+  // The other program imports BHP.csv and lets the folder go.
+  clock.onSleep = [&] {
+    plat::deleteFile("BHP.csv");
+    other.release();
+  };
+  plat::setClock(&clock);
+  const int status = run({"--import", "BHP.csv", "RIO.csv"});
+  plat::setClock(&fakeClock);
+
+  EXPECT_EQ(status, kExitMessages);
+  EXPECT_EQ(errLines(), std::vector<std::string>{
+                            "BHP.csv: no such file any more; it went while this command waited "
+                            "for the working folder."});
+  EXPECT_TRUE(plat::fileExists("RIO.stk"));
+}
+
+TEST_F(CommandTest, AnUnknownOptionIsShownAsItWasTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } const cases[] = {
+      {{"--frobnicate"}, "Unknown option '--frobnicate'."},
+      {{"--import", "--frobnicate=3", "x.csv"}, "Unknown option '--frobnicate'."},
+      {{"-q"}, "Unknown option '-q'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ReadCommandLine(c.args, plat::currentFolder(), "/nonexistent").usageError, c.error);
+  }
 }
 
 TEST_F(CommandTest, FilesAreFoundFromTheStartFolderThenInTheWorkingFolder) {

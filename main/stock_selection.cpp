@@ -108,6 +108,7 @@ void FLBox3MouseDown(State& s) {
       if (error.code() != plat::kInvalidNumericInput) throw;
       // A faulty line counts as a line but its figures are not trusted.
       faults.show("A fault found in Stock: " + s.StockCode + " line No: " +
+                      plat::intToStr(counter),
                   plat::intToStr(counter));
       anyFault = true;
       continue;

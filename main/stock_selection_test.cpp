@@ -184,7 +184,9 @@ TEST_F(StockSelectionTest, AFileOfGarbageShowsTenFaultsAndTheirCount) {
   ASSERT_EQ(shown.size(), 12u);  // ten faults, their count, the scan's error
   EXPECT_EQ(shown[0], "A fault found in Stock: garba line No: 3");
   EXPECT_EQ(shown[9], "A fault found in Stock: garba line No: 12");
-  EXPECT_EQ(shown[10], "In all 25 faulty lines were left out (15 of them not shown).");
+  EXPECT_EQ(shown[10],
+            "In all 25 faulty lines were left out (15 of them not shown: 13, 14, 15, 16, 17, 18, "
+            "19, 20, 21, 22, 23, 24, 25, 26, 27).");
   EXPECT_EQ(s.LineCount, 27);
 }
 

@@ -58,7 +58,7 @@ void writeCleanCopy(State& s) {
   in.assign(s.ResultsFileName);
   in.reset();
   out.assign(s.ResultsTempFileName);
-  out.rewrite();
+  out.rewriteOwn();
   while (!in.eof()) {
     s.LineBuffer = in.readLine();
     if (!isSummaryLine(s.LineBuffer)) out.writeLine(s.LineBuffer);
@@ -138,7 +138,9 @@ void CleanResultsFile(State& s) {
   if (s.ResultsFileName.empty()) return;
   s.ResultsTempFileName = plat::changeFileExtension(s.ResultsFileName, ".tem");
   const bool haveResults = plat::fileExists(s.ResultsFileName);
-  const bool haveCopy = plat::fileExists(s.ResultsTempFileName);
+  // Only a plain file is a copy of ours; a link in its place is never read
+  // or written through (the clean copy is made anew in its place).
+  const bool haveCopy = plat::isPlainFile(s.ResultsTempFileName);
   if (!haveResults && !haveCopy) return;
 
   // A copy left by an interrupted clean-up is folded back into the results

@@ -1,5 +1,6 @@
 #include "main/text_views.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,31 @@ TEST_F(ResultsCleanUpTest, DropsSummaryLinesAndKeepsEveryOtherLineByteForByte) {
     EXPECT_EQ(readFile("Kelvanto.res"), c.after);
     EXPECT_FALSE(plat::fileExists("Kelvanto.tem"));
   }
+}
+
+// The clean-up copy is the program's own: a link in its place, dangling or
+// to a file outside the folder, is neither read nor written through.
+TEST_F(ResultsCleanUpTest, ALinkInPlaceOfTheCopyIsNeverFollowed) {
+  const std::string outside = folder + "-outside";
+  std::filesystem::create_directory(outside);
+  const std::string target = outside + "/target";
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    std::filesystem::remove(target);
+    if (!dangling) writeFile(target, "OUT    9\r\n");
+    std::filesystem::create_symlink(target, "Kelvanto.tem");
+    writeFile("Kelvanto.res", "BHP    1\r\n     sum\r\n");
+
+    CleanResultsFile(s);
+
+    EXPECT_EQ(readFile("Kelvanto.res"), "BHP    1\r\n");
+    EXPECT_EQ(std::filesystem::exists(target), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(readFile(target), "OUT    9\r\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("Kelvanto.tem")));
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(ResultsCleanUpTest, NothingToCleanDoesNothing) {

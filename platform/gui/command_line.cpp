@@ -44,6 +44,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
   ParsedCommandLine result;
   if (!parser.parse(line)) {
     result.error = local(parser.errorText());
+    // The user typed the option with its dashes; the parser's text drops them.
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+      const std::string name = local(unknown.front());
+      std::string typed = "-" + name;
+      for (const std::string& argument : arguments) {
+        const std::string option = argument.substr(0, argument.find('='));
+        const std::size_t dashes = option.find_first_not_of('-');
+        if (dashes != 0 && dashes != std::string::npos && option.substr(dashes) == name) {
+          typed = option;
+          break;
+        }
+      }
+      result.error = "Unknown option '" + typed + "'.";
+    }
     return result;
   }
   result.ok = true;

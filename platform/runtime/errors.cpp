@@ -41,6 +41,10 @@ InOutError InOutError::badNumber(std::string_view fileName, std::string_view tok
   return InOutError(kInvalidNumericInput, fileName, std::move(text));
 }
 
+InOutError InOutError::folder(std::string_view fileName) {
+  return InOutError(kAccessDenied, fileName, std::string(shownName(fileName)) + " is a folder");
+}
+
 InOutError InOutError::naming(std::string_view fileName) const {
   if (!fileName_.empty() || fileName.empty()) return *this;
   return InOutError(code_, fileName);

@@ -50,6 +50,9 @@ class InOutError : public PlatformError {
   // Error 106 for the text `token` read from `fileName`; an empty token means
   // the line ended where a number was due.
   static InOutError badNumber(std::string_view fileName, std::string_view token);
+  // Error 5 for a folder that stands where a file was to be opened or made:
+  // "AAA.stk is a folder".
+  static InOutError folder(std::string_view fileName);
 
   int code() const { return code_; }
   // The file named, as it was given; empty when none is.

@@ -129,6 +129,16 @@ bool fileExists(std::string_view name) {
   return statResolved(name, info) && !S_ISDIR(info.st_mode);
 }
 
+bool isPlainFile(std::string_view name) {
+  struct stat info;
+  return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isSymbolicLink(std::string_view name) {
+  struct stat info;
+  return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool directoryExists(std::string_view name) {
   struct stat info;
   return statResolved(name, info) && S_ISDIR(info.st_mode);

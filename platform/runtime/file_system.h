@@ -30,6 +30,12 @@ std::string resolveName(std::string_view name);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 bool fileExists(std::string_view name);
+// Whether `name` (found regardless of letter case) is a plain file: not a
+// folder, and not a symbolic link, which is never followed here.
+bool isPlainFile(std::string_view name);
+// Whether `name` (found regardless of letter case) is a symbolic link,
+// dangling or not.
+bool isSymbolicLink(std::string_view name);
 bool directoryExists(std::string_view name);
 
 // Like the original services these report failure by their result and raise

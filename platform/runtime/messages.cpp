@@ -1,7 +1,9 @@
 #include "platform/runtime/messages.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 namespace plat {
 
@@ -31,11 +33,17 @@ class StandardErrorSink : public MessageSink {
   }
 };
 
+StandardErrorSink& standardError() {
+  static StandardErrorSink sink;
+  return sink;
+}
+
+MessageSink& currentSink() {
+  return installedSink ? *installedSink : standardSink ? *standardSink : standardError();
+}
+
 bool Deliver(MessageRecord::Kind kind, const std::string& text) {
-  static StandardErrorSink standardError;
-  MessageSink& sink = installedSink   ? *installedSink
-                      : standardSink ? *standardSink
-                                     : standardError;
+  MessageSink& sink = currentSink();
   const MessageRecord record{kind, titleText(), text};
   return delivery != nullptr ? delivery(sink, record) : sink.receive(record);
 }
@@ -67,15 +75,39 @@ void dispatch(const std::function<void()>& handler) noexcept {
   }
 }
 
-void FaultMessages::show(const std::string& text) {
+FaultMessages::FaultMessages(std::string what) : what_(std::move(what)) {}
+
+void FaultMessages::show(const std::string& text, std::string_view word) {
   ++count_;
-  if (count_ <= kShown) showMessage(text);
+  if (count_ <= kShown || currentSink().showsEveryMessage()) {
+    showMessage(text);
+    return;
+  }
+  if (!word.empty()) unshownWords_.emplace_back(word);
 }
 
 void FaultMessages::finish() {
-  if (count_ <= kShown) return;
-  showMessage("In all " + std::to_string(count_) + " faulty lines were left out (" +
-              std::to_string(count_ - kShown) + " of them not shown).");
+  const int unshown = count_ - kShown;
+  if (unshown <= 0 || currentSink().showsEveryMessage()) return;
+  std::string text = "In all " + std::to_string(count_) + " " + what_ + " (" +
+                     std::to_string(unshown) + " of them not shown";
+  const std::size_t listed = std::min<std::size_t>(unshownWords_.size(), kListed);
+  for (std::size_t i = 0; i < listed; ++i) {
+    text += i == 0 ? ": " : ", ";
+    text += unshownWords_[i];
+  }
+  // Lines without a word of their own are counted among the rest.
+  const std::size_t more = static_cast<std::size_t>(unshown) - listed;
+  if (listed > 0 && more > 0) text += " and " + std::to_string(more) + " more";
+  showMessage(text + ").");
+}
+
+std::string_view firstWord(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
+  std::size_t end = start;
+  while (end < line.size() && static_cast<unsigned char>(line[end]) > ' ') ++end;
+  return line.substr(start, end - start);
 }
 
 MessageSink* setMessageSink(MessageSink* sink) {

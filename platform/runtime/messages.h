@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -38,20 +39,35 @@ void dispatch(const std::function<void()>& handler) noexcept;
 
 // The fault messages of one run of a file reader. A file of garbage must not
 // bury the user under one box per line: the first kShown are shown as they
-// come, the rest are only counted, and finish() then shows one more box that
-// says how many faulty lines were left out in all.
+// come, the rest are counted and their lines' words noted, and finish() then
+// shows one more box that says how many there were in all and lists the
+// words of those not shown (up to kListed, then "and N more"), so that the
+// user can tell which lines they were. A sink that shows every message (the
+// command line's) gets every one of them, and no count.
 class FaultMessages {
  public:
   static constexpr int kShown = 10;
-  void show(const std::string& text);
+  static constexpr int kListed = 20;
+  // `what` tells what became of the lines in the closing box: "faulty lines
+  // were left out" unless given.
+  explicit FaultMessages(std::string what = "faulty lines were left out");
+  // Shows `text`, or once kShown were shown, notes `word` (the word that
+  // tells the line apart: its first word, a code, a name) for finish().
+  void show(const std::string& text, std::string_view word = {});
   // Shows the count of all faults when some were not shown; does nothing
   // otherwise. Call it once the reader is through.
   void finish();
   int count() const { return count_; }
 
  private:
+  std::string what_;
+  std::vector<std::string> unshownWords_;
   int count_ = 0;
 };
+
+// The first word of `line`: the characters up to the first blank or control
+// character after any leading ones.
+std::string_view firstWord(std::string_view line);
 
 // --- sinks
 
@@ -67,6 +83,9 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // Receives one message; the result answers a question (true = Yes).
   virtual bool receive(const MessageRecord& record) = 0;
+  // True for a sink that wants every message, however many (a log), rather
+  // than the few boxes a user can read; FaultMessages then caps nothing.
+  virtual bool showsEveryMessage() const { return false; }
 };
 
 // Installs a sink for every message from now on (nullptr hands them back to

@@ -48,6 +48,7 @@ TEST_F(RuntimeMessagesTest, FaultMessagesShowTenAndCountTheRest) {
       {10, 10, "fault 10"},
       {11, 11, "In all 11 faulty lines were left out (1 of them not shown)."},
       {200000, 11, "In all 200000 faulty lines were left out (199990 of them not shown)."},
+      // (lines without a word of their own are only counted)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.faults);
@@ -64,6 +65,29 @@ TEST_F(RuntimeMessagesTest, FaultMessagesShowTenAndCountTheRest) {
       EXPECT_EQ(sink.records[0].text, "fault 1");
     }
   }
+}
+
+// A sink that wants every message (a log) gets every fault and no count.
+TEST_F(RuntimeMessagesTest, ASinkThatShowsEveryMessageGetsEveryFault) {
+  struct LogSink : RecordingSink {
+    bool showsEveryMessage() const override { return true; }
+  } log;
+  MessageSink* const previous = setMessageSink(&log);
+  FaultMessages faults("names were stored in NotF.stk");
+  for (int i = 1; i <= 25; ++i) faults.show("fault " + std::to_string(i), "N" + std::to_string(i));
+  faults.finish();
+  setMessageSink(previous);
+  ASSERT_EQ(log.records.size(), 25u);
+  EXPECT_EQ(log.records.back().text, "fault 25");
+
+  // Faults for the user: ten boxes and a count that says what became of the
+  // lines and names those not shown; one without a word is only counted.
+  FaultMessages shown("names were stored in NotF.stk");
+  for (int i = 1; i <= 12; ++i) shown.show("fault", i == 12 ? "" : "N" + std::to_string(i));
+  shown.finish();
+  ASSERT_EQ(sink.records.size(), 11u);
+  EXPECT_EQ(sink.records.back().text,
+            "In all 12 names were stored in NotF.stk (2 of them not shown: N11 and 1 more).");
 }
 
 TEST_F(RuntimeMessagesTest, ErrorInAHandlerEndsItShowsTheErrorBoxAndTheProgramGoesOn) {

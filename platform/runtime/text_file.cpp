@@ -12,6 +12,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
 
 namespace plat {
@@ -165,6 +166,113 @@ std::string readLastLine(int fd, const TextExtent& extent) {
   return std::string(tail + start, end - start);
 }
 
+bool isFiller(char c) { return isLineEnd(c) || c == ' ' || c == '\t' || c == kEndOfFile; }
+
+// The first character 26 of a file, the line it stands in, and whether
+// anything but filler (line ends, blanks, tabs, further marks) follows it.
+struct EndMark {
+  std::uint64_t offset = 0;
+  std::uint64_t line = 1;
+  bool textAfter = false;
+};
+
+// Finds the first character 26 among the first `size` bytes of the file;
+// nothing when there is none, or (with errno telling why) when the file
+// cannot be read, which `failed` then tells.
+std::optional<EndMark> scanEndMark(int fd, std::uint64_t size, bool& failed) {
+  ScanBlock block;
+  EndMark mark;
+  bool found = false;
+  bool afterCarriageReturn = false;
+  failed = false;
+  for (std::uint64_t at = 0; at < size;) {
+    const ssize_t got = block.read(fd, static_cast<off_t>(at));
+    if (got < 0) {
+      failed = true;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    const char* const bytes = block.bytes.get();
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = bytes[i];
+      if (found) {
+        if (!isFiller(c)) {
+          mark.textAfter = true;
+          return mark;
+        }
+        continue;
+      }
+      if (c == kEndOfFile) {
+        found = true;
+        mark.offset = at + static_cast<std::uint64_t>(i);
+      } else if (c == kCarriageReturn || (c == kLineFeed && !afterCarriageReturn)) {
+        ++mark.line;
+      }
+      afterCarriageReturn = c == kCarriageReturn;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  if (!found) return std::nullopt;
+  return mark;
+}
+
+// Appends bytes [from, to) of the open file `fd` to `asidePath`, made when
+// missing and never through a link, ended with CR LF when they do not end
+// with a line end, and flushed to the disk. Errors name `asideName`.
+void copyBytesAside(int fd, std::uint64_t from, std::uint64_t to, const std::string& asidePath,
+                    const std::string& asideName) {
+  const auto raise = [&](int err) { throw inOutErrorFromErrno(err, asideName); };
+  const auto seam = [&](FileOp op) {
+    try {
+      checkFileFault(op, asidePath);
+    } catch (const InOutError& error) {
+      throw error.naming(asideName);
+    }
+  };
+  seam(FileOp::Append);
+  const int out =
+      ::open(asidePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    if (errno == EISDIR) throw InOutError::folder(asideName);
+    raise(errno);
+  }
+  try {
+    ScanBlock block;
+    char last = kLineFeed;
+    for (std::uint64_t at = from; at < to;) {
+      ssize_t got = block.read(fd, static_cast<off_t>(at));
+      if (got < 0) raise(errno);
+      if (got == 0) break;
+      got = static_cast<ssize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), to - at));
+      seam(FileOp::Write);
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t written = ::write(out, block.bytes.get() + done,
+                                        static_cast<std::size_t>(got - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) raise(errno);
+        done += written;
+      }
+      last = block.bytes[static_cast<std::size_t>(got - 1)];
+      at += static_cast<std::uint64_t>(got);
+    }
+    if (!isLineEnd(last)) {
+      seam(FileOp::Write);
+      if (::write(out, "\r\n", 2) != 2) raise(errno == 0 ? ENOSPC : errno);
+    }
+    seam(FileOp::Flush);
+    if (::fsync(out) != 0) raise(errno);
+  } catch (...) {
+    ::close(out);
+    throw;
+  }
+  if (::close(out) != 0) raise(errno);
+}
+
+std::string_view baseName(std::string_view path) {
+  const std::size_t slash = path.rfind(kPathSeparator);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // Opens the file `name` by the name that resolveName gives it, passing the
 // fault seam `check` before the descriptor is handed out; `path` is left
 // with the path opened or tried. A file that exists under its exact name is
@@ -220,14 +328,33 @@ void TextFile::assign(std::string_view name) {
   name_.assign(name);
 }
 
-void TextFile::open(Mode mode, int flags, int missingCode) {
+void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
   closeQuietly();
   forgetAppend();
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
   const auto openPath = [&](const std::string& path) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (own && op == FileOp::Create) {
+      // Made anew: nothing that stands in the name's place is ever followed.
+      struct stat info;
+      if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+          errno = EISDIR;
+          return -1;
+        }
+        if (::unlink(path.c_str()) != 0) return -1;
+      }
+      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    int fd = ::open(path.c_str(), flags | (own ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    if (fd < 0 && own && errno == ELOOP) {
+      // A link in place of one of the program's own files is removed, so
+      // that the file is made anew instead of written through it.
+      if (::unlink(path.c_str()) != 0) return -1;
+      errno = ENOENT;
+      return -1;
+    }
     if (fd < 0 && errno == EACCES && op == FileOp::Append) {
       // Reading the end marker is a courtesy; a write-only file still appends.
       fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
@@ -242,12 +369,13 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
     if (err == ENOENT) {
       throw InOutError(folderOfExists(path) ? missingCode : kPathNotFound, name_);
     }
+    if (err == EISDIR) throw InOutError::folder(name_);
     throw inOutErrorFromErrno(err, name_);
   }
   try {
     struct stat info;
     if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno, name_);
-    if (S_ISDIR(info.st_mode)) throw InOutError(kAccessDenied, name_);
+    if (S_ISDIR(info.st_mode)) throw InOutError::folder(name_);
     if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
       appendFrom_ = static_cast<std::uint64_t>(info.st_size);
@@ -256,11 +384,9 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
               scanText(fd, static_cast<std::uint64_t>(info.st_size))) {
         // Nothing after the first character 26 can ever be read; lines
         // written behind it would be lost to every reader, so the file is
-        // cut there.
+        // cut there, once what follows the mark is kept aside.
         if (extent->marked) {
-          if (::ftruncate(fd, static_cast<off_t>(extent->textEnd)) != 0) {
-            throw inOutErrorFromErrno(errno, name_);
-          }
+          cutAtFirstEndMark(fd, path, extent->textEnd, static_cast<std::uint64_t>(info.st_size));
           appendFrom_ = extent->textEnd;
         }
         if (extent->unended()) unendedFrom_ = extent->lineStart;
@@ -286,6 +412,26 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
   }
 }
 
+void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
+                                 std::uint64_t size) {
+  bool failed = false;
+  const std::optional<EndMark> mark = scanEndMark(fd, size, failed);
+  if (failed) throw inOutErrorFromErrno(errno, name_);
+  const std::string asideName = asideNameOf(name_);
+  if (mark && mark->textAfter) {
+    copyBytesAside(fd, markAt + 1, size, asideNameOf(path), asideName);
+  }
+  checkFault(FileOp::Write, path);
+  if (::ftruncate(fd, static_cast<off_t>(markAt)) != 0) throw inOutErrorFromErrno(errno, name_);
+  cutAtMark_ = true;
+  if (mark && mark->textAfter) {
+    showMessage(std::string(baseName(name_)) + " held an end-of-file mark in line " +
+                std::to_string(mark->line) + ", before its end; the mark was removed and the " +
+                std::to_string(size - markAt - 1) + " bytes after it were moved to " +
+                std::string(baseName(asideName)) + ".");
+  }
+}
+
 void TextFile::checkFault(FileOp op, const std::string& path) {
   try {
     checkFileFault(op, path);
@@ -298,6 +444,12 @@ void TextFile::reset() { open(Mode::Reading, O_RDONLY, kFileNotFound); }
 
 void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound); }
 
+void TextFile::rewriteOwn() {
+  open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true);
+}
+
+void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true); }
+
 void TextFile::append() {
   // Every write goes to the end, wherever the scan for character 26 left off.
   open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound);
@@ -308,6 +460,20 @@ void TextFile::forgetAppend() {
   unendedFrom_.reset();
   lastLine_.clear();
   created_ = false;
+  cutAtMark_ = false;
+}
+
+bool TextFile::appendOrCreateOwn() {
+  try {
+    open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true);
+    return false;
+  } catch (const InOutError& error) {
+    if (error.code() != kFileNotFound) throw;
+  }
+  rewriteOwn();
+  appendFrom_ = 0;
+  created_ = true;
+  return true;
 }
 
 bool TextFile::appendOrCreate() {
@@ -582,8 +748,11 @@ void TextFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
 
-std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
-  const std::string fileName(name);
+namespace {
+
+// Opens `name` for reading by its resolved name, through the fault seam;
+// errors name the file.
+int openForScan(const std::string& fileName) {
   std::string path;
   const int fd = openByName(
       fileName, false, path,
@@ -596,6 +765,14 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
       },
       [](const std::string& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) throw inOutErrorFromErrno(errno, fileName);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
+  const std::string fileName(name);
+  const int fd = openForScan(fileName);
   const auto fail = [&] {
     const int err = errno;
     ::close(fd);
@@ -613,6 +790,7 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
   const std::uint64_t textEnd = extent->textEnd;
   UnendedLine line;
   line.start = lineStart;
+  line.end = textEnd;
   line.text.resize(static_cast<std::size_t>(
       std::min<std::uint64_t>(textEnd - lineStart, UnendedLine::kShownChars)));
   ssize_t got;
@@ -624,6 +802,40 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
   ::close(fd);
   return line;
 }
+
+
+std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name) {
+  const std::string fileName(name);
+  const int fd = openForScan(fileName);
+  struct stat info;
+  bool failed = ::fstat(fd, &info) != 0;
+  if (!failed && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw InOutError::folder(fileName);
+  }
+  std::optional<EndMark> mark;
+  if (!failed) mark = scanEndMark(fd, static_cast<std::uint64_t>(info.st_size), failed);
+  const int err = errno;
+  ::close(fd);
+  if (failed) throw inOutErrorFromErrno(err, fileName);
+  if (!mark || !mark->textAfter) return std::nullopt;
+  return EarlyEndMark{mark->offset, mark->line};
+}
+
+void keepBytesAside(std::string_view name, std::uint64_t from, std::uint64_t to,
+                    std::string_view asideName) {
+  const std::string fileName(name);
+  const int fd = openForScan(fileName);
+  try {
+    copyBytesAside(fd, from, to, std::string(asideName), std::string(asideName));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+std::string asideNameOf(std::string_view name) { return std::string(name) + ".bad"; }
 
 std::vector<std::string> readAllLines(std::string_view name) {
   std::vector<std::string> lines;
@@ -646,7 +858,7 @@ void writeReplacing(std::string_view name, const Write& write) {
   TextFile out;
   out.assign(fresh);
   try {
-    out.rewrite();
+    out.rewriteOwn();
     write(out);
     out.close();
     // On the disk before it takes the old file's place, so that a power cut

@@ -51,13 +51,32 @@ class TextFile {
   // Creates the file, or empties an existing one, for writing (InOutError 3
   // when the folder does not exist, 5 when access is denied).
   void rewrite();
+  // Creates the file anew and exclusively, for a file that only the program
+  // makes (a temporary, work or journal file): whatever stands under its
+  // name (an older file, or a symbolic link, which is never followed) is
+  // removed first, and the new file is made so that no link can take its
+  // place in between. A folder of that name raises InOutError.
+  void rewriteOwn();
+  // append for a file that only the program makes: a symbolic link in its
+  // place is removed, never followed, and the file is then missing.
+  void appendOwn();
   // Opens an existing file for writing at its end (InOutError 2 if missing).
   // A character 26 anywhere in the file marks its end for every reader: the
-  // file is cut at the first one, so appended lines stay readable.
+  // file is cut at the first one, so appended lines stay readable. What
+  // stands after that mark, when it is more than line ends, blanks and
+  // further marks, is first appended to the file's name + ".bad" (never
+  // replacing what that file holds), with a message that names both files.
   void append();
   // Opens the assigned file like append when it exists (in any letter case),
   // else creates it like rewrite. True when it was created.
   bool appendOrCreate();
+  // appendOrCreate for a file that only the program makes: a symbolic link
+  // in its place is removed, never followed, and a missing file is made as
+  // rewriteOwn makes it.
+  bool appendOrCreateOwn();
+  // After append: the file was cut at a character 26 when it was opened, so
+  // it is now shorter than it was.
+  bool cutAtEndMark() const { return cutAtMark_; }
   // After append: where the file's last line begins when its text does not
   // end with a line end (a run killed in the middle of a write, a hand
   // edit); nothing when it does, or when the file is empty or write-only.
@@ -131,7 +150,9 @@ class TextFile {
  private:
   enum class Mode { Closed, Reading, Writing };
 
-  void open(Mode mode, int flags, int missingCode);
+  void open(Mode mode, int flags, int missingCode, bool own = false);
+  void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
+                         std::uint64_t size);
   void forgetAppend();
   // The fault seam, with this file named in the error it raises.
   void checkFault(FileOp op, const std::string& path);
@@ -157,6 +178,7 @@ class TextFile {
   std::optional<std::uint64_t> unendedFrom_;  // see unendedLastLine
   bool created_ = false;                      // made by appendOrCreate
   std::string lastLine_;                      // see lastLine
+  bool cutAtMark_ = false;                    // see cutAtEndMark
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
 
@@ -186,6 +208,7 @@ inline constexpr std::size_t kRealTokenChars = 64;
 // end with a line end: a run killed in the middle of a write, or a hand edit.
 struct UnendedLine {
   std::uint64_t start = 0;  // where the line begins in the file
+  std::uint64_t end = 0;    // where it ends: the first character 26, or the file's end
   std::string text;         // its first characters, at most kShownChars
   static constexpr std::size_t kShownChars = 80;
 };
@@ -194,6 +217,33 @@ struct UnendedLine {
 // ends with a line end or is empty (a byte order mark alone counts as
 // empty). Raises InOutError naming the file.
 std::optional<UnendedLine> findUnendedLastLine(std::string_view name);
+
+// Where a file holds a character 26 before its end. A reader stops at the
+// first one, so anything after it other than line ends, blanks, tabs and
+// further characters 26 would be lost to it: the file is damaged. A mark
+// followed by nothing else is only the old way of ending a text.
+struct EarlyEndMark {
+  std::uint64_t offset = 0;  // where the mark stands in the file
+  std::uint64_t line = 0;    // the line that holds it, counted from 1
+};
+
+// The first character 26 of the file `name` when something other than line
+// ends, blanks, tabs and further characters 26 follows it; nothing when the
+// file holds no such mark. Raises InOutError naming the file when it cannot
+// be read.
+std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name);
+
+// Appends the bytes from `from` to `to` of the file `name` to the file
+// `asideName` (made when missing, never through a symbolic link, and never
+// emptied), ended with CR LF when they do not end with a line end, and writes
+// them out to the disk: so that bytes cut from a file are kept where the user
+// can find them. Raises InOutError naming the file that failed; `name` itself
+// is left unchanged in any case.
+void keepBytesAside(std::string_view name, std::uint64_t from, std::uint64_t to,
+                    std::string_view asideName);
+
+// The name under which the bytes cut from `name` are kept: "AAA.stk.bad".
+std::string asideNameOf(std::string_view name);
 
 // All lines of a text file, read by the rules above. Raises InOutError.
 std::vector<std::string> readAllLines(std::string_view name);

@@ -272,30 +272,170 @@ TEST_F(TextFileTest, WritesLinesWithCrLf) {
   EXPECT_EQ(readFile("out.txt"), expected);
 }
 
-TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarker) {
+TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
   const std::string far(200 * 1024, 'x');  // a marker far before the end
   struct Case {
     const char* what;
     std::string before, after;
+    std::string aside;  // what out.txt.bad holds afterwards
+    const char* message;
   };
   const Case cases[] = {
-      {"no marker", "a\r\n", "a\r\nb\r\n"},
-      {"marker last", "a\r\n\x1a", "a\r\nb\r\n"},
-      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n"},
-      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n"},
-      {"marker first", "\x1a" "a\r\n", "b\r\n"},
+      {"no marker", "a\r\n", "a\r\nb\r\n", "", nullptr},
+      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", nullptr},
+      {"marker, then blanks, line ends and marks", "a\r\n\x1a \r\n\t\x1a\n", "a\r\nb\r\n", "",
+       nullptr},
+      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n", far + "\x1a\r\n",
+       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
+       "the 204803 bytes after it were moved to out.txt.bad."},
+      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n", "junk\r\n",
+       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
+       "the 4 bytes after it were moved to out.txt.bad."},
+      {"marker first", "\x1a" "a\r\n", "b\r\n", "a\r\n",
+       "out.txt held an end-of-file mark in line 1, before its end; the mark was removed and "
+       "the 3 bytes after it were moved to out.txt.bad."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove("out.txt.bad");
+    sink.clear();
     writeFile("out.txt", c.before);
     TextFile file;
     file.assign("out.txt");
     file.append();
+    EXPECT_EQ(file.cutAtEndMark(), c.before.find('\x1a') != std::string::npos);
     file.writeLine("b");
     file.close();
     EXPECT_EQ(readFile("out.txt"), c.after);
     EXPECT_EQ(readAllLines("out.txt").back(), "b");
+    EXPECT_EQ(readFile("out.txt.bad"), c.aside);
+    EXPECT_EQ(messages(), c.message ? std::vector<std::string>{c.message}
+                                    : std::vector<std::string>{});
   }
+
+  // Bytes kept earlier stay: the new ones are added after them.
+  writeFile("out.txt", "a\r\n\x1a" "second");
+  TextFile file;
+  file.assign("out.txt");
+  file.append();
+  file.close();
+  EXPECT_EQ(readFile("out.txt.bad"), "a\r\nsecond\r\n");
+
+  // When the bytes can't be kept, nothing is cut.
+  writeFile("out.txt", "a\r\n\x1a" "third");
+  setFileFaultHook([](FileOp op, const std::string& path) {
+    if (op == FileOp::Write && path.ends_with(".bad")) throw InOutError(kDiskFull);
+  });
+  EXPECT_EQ(errorCode([&] { file.append(); }), kDiskFull);
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("out.txt"), "a\r\n\x1a" "third");
+}
+
+TEST_F(TextFileTest, FindsAnEndMarkBeforeTheEnd) {
+  struct Case {
+    std::string bytes;
+    std::optional<EarlyEndMark> mark;
+  };
+  const std::string block(70000, 'x');
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"a\r\nb\r\n", std::nullopt},
+      {"a\r\nb\r\n\x1a", std::nullopt},
+      {"a\r\nb\r\n\x1a\r\n \t\x1a\x1a\n", std::nullopt},
+      {"a\r\nb\x1a", std::nullopt},
+      {"a\r\n\x1a" "b\r\n", EarlyEndMark{3, 2}},
+      {"\x1a" "b", EarlyEndMark{0, 1}},
+      {"a\nb\rc\r\n\x1a\r\n\x1a" "d", EarlyEndMark{7, 4}},  // LF, CR and CR LF each end a line
+      {std::string("a\r\n\x1a\0", 5), EarlyEndMark{3, 2}},  // a NUL byte is no blank
+      {block + "\r\n" + block + "\x1a" "tail", EarlyEndMark{140002, 2}},
+      {block + "\x1a" + block, EarlyEndMark{70000, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+    writeFile("in.txt", c.bytes);
+    const std::optional<EarlyEndMark> mark = findEarlyEndMark("IN.txt");
+    ASSERT_EQ(mark.has_value(), c.mark.has_value());
+    if (mark) {
+      EXPECT_EQ(mark->offset, c.mark->offset);
+      EXPECT_EQ(mark->line, c.mark->line);
+    }
+  }
+  EXPECT_EQ(errorCode([] { findEarlyEndMark("missing.txt"); }), kFileNotFound);
+}
+
+TEST_F(TextFileTest, OwnFilesAreMadeAnewAndNeverThroughALink) {
+  // A file outside the working folder that a link in the folder points to.
+  const std::string outside = std::filesystem::temp_directory_path() / ("outside-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    std::function<bool(TextFile&)> open;  // true when the open made the file
+  };
+  const Case cases[] = {
+      {"rewriteOwn", [](TextFile& f) { f.rewriteOwn(); return true; }},
+      {"appendOrCreateOwn", [](TextFile& f) { return f.appendOrCreateOwn(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(outside, "the user's own bytes\r\n");
+    std::filesystem::remove("zp1.$$$");
+    std::filesystem::create_symlink(outside, "zp1.$$$");
+    TextFile file;
+    file.assign("zp1.$$$");
+    EXPECT_TRUE(c.open(file));
+    file.writeLine("pending");
+    file.close();
+    EXPECT_EQ(readFile(outside), "the user's own bytes\r\n");
+    EXPECT_TRUE(isPlainFile("zp1.$$$"));
+    EXPECT_EQ(readFile("zp1.$$$"), "pending\r\n");
+
+    // A dangling link is no way out either.
+    std::filesystem::remove("zp1.$$$");
+    std::filesystem::remove(outside);
+    std::filesystem::create_symlink(outside, "zp1.$$$");
+    file.assign("zp1.$$$");
+    c.open(file);
+    file.writeLine("pending");
+    file.close();
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_EQ(readFile("zp1.$$$"), "pending\r\n");
+  }
+
+  // An older file of the program's own: made anew, or added to.
+  TextFile file;
+  file.assign("zp1.$$$");
+  EXPECT_FALSE(file.appendOrCreateOwn());
+  file.writeLine("more");
+  file.close();
+  EXPECT_EQ(readFile("zp1.$$$"), "pending\r\nmore\r\n");
+  file.rewriteOwn();
+  file.close();
+  EXPECT_EQ(readFile("zp1.$$$"), "");
+
+  // A folder in its place is named as one.
+  std::filesystem::create_directory("zy2.$$$");
+  file.assign("zy2.$$$");
+  try {
+    file.rewriteOwn();
+    ADD_FAILURE() << "no error raised";
+  } catch (const InOutError& error) {
+    EXPECT_STREQ(error.what(), "zy2.$$$ is a folder");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("zy2.$$$"));
+}
+
+TEST_F(TextFileTest, BytesKeptAsideAreAddedAndNeverWrittenThroughALink) {
+  writeFile("AAA.stk", "0123456789");
+  keepBytesAside("AAA.stk", 2, 5, asideNameOf("AAA.stk"));
+  keepBytesAside("AAA.stk", 7, 10, "AAA.stk.bad");
+  EXPECT_EQ(readFile("AAA.stk.bad"), "234\r\n789\r\n");
+  EXPECT_EQ(readFile("AAA.stk"), "0123456789");
+
+  const std::string outside = std::filesystem::temp_directory_path() / ("outside-" + std::to_string(::getpid()));
+  writeFile(outside, "keep");
+  std::filesystem::create_symlink(outside, "BBB.stk.bad");
+  EXPECT_NE(errorCode([] { keepBytesAside("AAA.stk", 0, 3, "BBB.stk.bad"); }), 0);
+  EXPECT_EQ(readFile(outside), "keep");
+  std::filesystem::remove(outside);
 }
 
 TEST_F(TextFileTest, AppendOrCreateAndTakingItBack) {
@@ -483,7 +623,7 @@ TEST_F(TextFileTest, ErrorTextsNameTheFile) {
   const Case cases[] = {
       {"Kelvantos.man", [](TextFile& f) { f.reset(); }, "File not found: Kelvantos.man"},
       {"nofolder/a.txt", [](TextFile& f) { f.rewrite(); }, "Path not found: a.txt"},
-      {"folder", [](TextFile& f) { f.reset(); }, "File access denied: folder"},
+      {"folder", [](TextFile& f) { f.reset(); }, "folder is a folder"},
       {"folder/BRK.stk", [](TextFile& f) { f.readLine(); }, "File not open: BRK.stk"},
       {"folder/BRK.stk",
        [](TextFile& f) {

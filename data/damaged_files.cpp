@@ -1,0 +1,38 @@
+#include "data/damaged_files.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/messages.h"
+#include "platform/runtime/text_file.h"
+
+namespace {
+
+// The user knows the file by the name the list shows.
+std::string ShownName(std::string_view path) {
+  const std::size_t slash = path.rfind(plat::kPathSeparator);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+bool RefuseFileWithEarlyEndMark(std::string_view path) {
+  std::optional<plat::EarlyEndMark> mark;
+  try {
+    mark = plat::findEarlyEndMark(path);
+  } catch (const plat::PlatformError&) {
+    return false;
+  }
+  if (!mark) return false;
+  plat::showMessage("The file " + ShownName(path) + " holds an end-of-file mark in line " +
+                    std::to_string(mark->line) +
+                    ", before its end; nothing was stored. Remove the mark and click the file "
+                    "again.");
+  return true;
+}
+
+void ShowNoPriceLineFound(std::string_view path) {
+  plat::showMessage("No price line found in " + ShownName(path));
+}

@@ -1,0 +1,19 @@
+// Files from elsewhere (price histories, daily price files) that are
+// damaged, so that importing them would store part of them and lose the
+// rest: they are refused whole before anything is written, keep their names,
+// and a message tells the user which file and what to mend.
+#pragma once
+
+#include <string_view>
+
+// True, with the message "The file NAME holds an end-of-file mark in line N,
+// before its end; nothing was stored. Remove the mark and click the file
+// again.", when the file `path` holds a character 26 with more than line
+// ends, blanks and further marks after it: every reader stops at the mark.
+// False for a file without such a mark, and for one that cannot be read
+// (its reader then tells why in its own words).
+bool RefuseFileWithEarlyEndMark(std::string_view path);
+
+// Shows "No price line found in NAME": the file `path` gave no record of
+// its kind, so it keeps its name and nothing is stored.
+void ShowNoPriceLineFound(std::string_view path);
