@@ -83,6 +83,9 @@ class Form {
   bool enabled() const;
   // Closes the window; the main form's close ends the event loop.
   void close();
+  // Asks the window to close as the window system does (its close button,
+  // Alt+F4, the task bar): onCloseRequest decides when it is set.
+  void requestClose();
   bool isActive() const;  // the form is the active window
   void activate();        // asks the window system to make it active
 
@@ -101,6 +104,12 @@ class Form {
   std::function<void(int& key, ShiftState shift)> onKeyDown;
   std::function<void(char& key)> onKeyPress;
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+  // The window system asks the window to close (its close button, Alt+F4,
+  // the task bar's Close). Unset, the window closes. Set, the window stays
+  // and the handler decides; it runs in its turn (runInTurn): a request that
+  // comes while a handler waits in a message box runs after that handler.
+  // Only the program's own close() closes such a window.
+  std::function<void()> onCloseRequest;
 
   // The form whose activate handler ran last, or nullptr.
   static Form* activeForm();
