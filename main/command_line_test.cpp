@@ -454,22 +454,40 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
 
 // --- the working folder
 
-TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheManuals) {
+TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   const std::string root = plat::currentFolder();
+  // The installed samples: manuals, a history, a daily file dated by its
+  // last change, and what is no sample (a folder, a link).
+  const std::string samples = root + "/share";
+  enter(samples);
   writeFile("Kelvantos.man", "short manual\r\n");
+  writeFile("AGL.csv", "AGL,31 May 2024,1,1,1,1\r\n");
+  writeFile("ct.txt", "daily\r\n");
+  setFileDay("ct.txt", 2024, 6, 3);
+  fs::create_directory(samples + "/old");
+  fs::create_symlink("/etc/passwd", samples + "/link.txt");
+  enter(root);
+
   std::string error;
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
   EXPECT_EQ(plat::currentFolder(), root + "/home/Kelvanto");
   EXPECT_EQ(readFile("Kelvantos.man"), "short manual\r\n");
+  EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
+  EXPECT_EQ(readFile("ct.txt"), "daily\r\n");
+  EXPECT_EQ(fs::last_write_time("ct.txt"), fs::last_write_time(samples + "/ct.txt"));
   EXPECT_FALSE(plat::fileExists("Kelvanto.man"));  // not there to copy
+  EXPECT_FALSE(fs::exists("old"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("link.txt")));
 
-  // A folder that exists keeps its own files.
+  // A folder that exists keeps its own files and gets no samples.
   writeFile("Kelvantos.man", "mine\r\n");
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  plat::deleteFile("AGL.csv");
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
   EXPECT_EQ(readFile("Kelvantos.man"), "mine\r\n");
+  EXPECT_FALSE(plat::fileExists("AGL.csv"));
 
   writeFile(root + "/plain", "a file");
-  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", root, error));
+  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", samples, error));
   EXPECT_NE(error.find("can't make the working folder"), std::string::npos) << error;
 }
 
