@@ -73,12 +73,38 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--chart", "BHP", "--png", "o.png", "--from", "5"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--from", "x", "--to", "5"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--width", "20"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--width", "799"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--height", "599"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--width", "800", "--height", "600"}, A::Chart, false},
       {{"--chart", "BHP", "--png", "o.png", "extra"}, A::Chart, true},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.args, "/start", "/home/me");
     EXPECT_EQ(line.action, c.action) << Joined(c.args);
     EXPECT_EQ(!line.usageError.empty(), c.usageError) << Joined(c.args) << ": " << line.usageError;
+  }
+}
+
+TEST(ReadCommandLine, AFromToRangeTakesWholeLineNumbersInOrder) {
+  struct RangeCase {
+    const char* from;
+    const char* to;
+    bool ok;
+  };
+  const RangeCase cases[] = {
+      {"1", "1", true},    {"5", "50", true},  {"200", "100", false}, {"0", "5", false},
+      {"-3", "5", false},  {"1.5", "9", false}, {"5", "1e2", false},  {"+5", "9", false},
+      {"5", "", false},    {" 5", "9", false},  {"5", "9999999999", false},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    const CommandLine line = ReadCommandLine(
+        {"--chart", "BHP", "--png", "o.png", "--from", c.from, "--to", c.to}, "/start", "/h");
+    EXPECT_EQ(line.usageError.empty(), c.ok) << line.usageError;
+    // The message says what is allowed.
+    if (!c.ok) {
+      EXPECT_NE(line.usageError.find("1 <= N <= M"), std::string::npos);
+    }
   }
 }
 
@@ -442,6 +468,31 @@ TEST_F(CommandTest, AStockTheWindowRefusesGivesItsMessageAndNoPicture) {
   EXPECT_NE(err.str().find("BAD.stk: A fault found in Stock: BAD   line No: 6"), std::string::npos)
       << err.str();
   EXPECT_FALSE(plat::fileExists("bad.png"));
+}
+
+TEST_F(CommandTest, ARangePastTheFilesEndIsCutThereAndTheTitleSaysWhichLines) {
+  writeFile("BHP.stk", StockText(120));
+  struct Case {
+    std::vector<std::string> range;
+    const char* lines;  // how the printed title ends
+  };
+  const Case cases[] = {
+      {{"--from", "40", "--to", "90"}, "   Days=51"},
+      {{"--from", "100", "--to", "300"}, "   Lines=100-120"},
+      {{"--from", "200", "--to", "300"}, "   Lines=119-120"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.range));
+    out.str("");
+    std::vector<std::string> args = {"--chart", "BHP", "--png", "range.png"};
+    args.insert(args.end(), c.range.begin(), c.range.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const std::string title = out.str();
+    EXPECT_NE(title.find(c.lines), std::string::npos) << title;
+    EXPECT_EQ(title.find("H= "), std::string::npos) << title;  // a day was drawn
+    EXPECT_TRUE(plat::fileExists("range.png"));
+  }
+  EXPECT_NE(out.str().find("Days=2 "), std::string::npos) << out.str();
 }
 
 TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
