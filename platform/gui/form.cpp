@@ -180,7 +180,7 @@ struct FormCore {
   }
 
   void applyWindowFlags() {
-    Qt::WindowFlags flags = Qt::Window;
+    Qt::WindowFlags flags = splash ? Qt::SplashScreen : Qt::Window;
     if (borderStyle == BorderStyle::None) {
       flags |= Qt::FramelessWindowHint;
     } else if (!borderIcons) {
@@ -203,6 +203,7 @@ struct FormCore {
   BorderStyle borderStyle = BorderStyle::Sizeable;
   bool borderIcons = true;
   bool stayOnTop = false;
+  bool splash = false;
   bool enabled = true;
   bool fixedSize = false;
   bool fullScreen = false;
@@ -426,6 +427,11 @@ void Form::setFont(const Font& font) {
   font_ = font;
   impl_->window->setFont(bridge::toQFont(font));
   canvas().font = font;
+}
+
+void Form::setSplash(bool splash) {
+  impl_->splash = splash;
+  impl_->applyWindowFlags();
 }
 
 void Form::setStayOnTop(bool onTop) {

@@ -52,6 +52,9 @@ class Form {
   void setFont(const Font& font);  // default font of the form and its canvas
   const Font& font() const { return font_; }
   void setStayOnTop(bool onTop);
+  // A splash window: the window system shows it as one (no frame, no
+  // task-bar entry, nothing to close it by, centred over the others).
+  void setSplash(bool splash);
   void setShowHints(bool show);
   bool showHints() const;
 
