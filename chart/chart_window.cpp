@@ -160,6 +160,12 @@ TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
   onMouseDown = [this](plat::MouseButton button, plat::ShiftState shift, int x, int y) {
     FormMouseDown(button, shift, x, y);
   };
+  // Closed by the window system, the chart is left as by the Esc key: a
+  // hidden chart with the main window hidden too would leave no window.
+  onCloseRequest = [this] {
+    int key = plat::kVkEscape;
+    FormKeyDown(key, plat::ShiftState{});
+  };
 }
 
 void TForm2::FormActivate() {

@@ -54,6 +54,8 @@ class TForm2 : public plat::Form {
   // Esc (27) and the Down key (40) leave the chart: the TC box is unticked,
   // the trade closed and its marks cleared, Detail disabled and Graph
   // enabled, and the main window comes back. Every other key does nothing.
+  // A close request of the window system (Alt+F4) leaves the chart as Esc
+  // does.
   void FormKeyDown(int& key, plat::ShiftState shift);
 
   // With the TC box unticked, a press of any button leaves the chart: the

@@ -124,6 +124,9 @@ void TInstalKvF::wireEvents() {
   ButInstall.onClick = [this] { ButInstallClick(); };
   ButInfo.onClick = [this] { ButInfoClick(); };
   ButExit.onClick = [this] { ButExitClick(); };
+  // Closed by the window system, as by Exit, in its turn: never in the
+  // middle of the copy run, whose progress steps let the window repaint.
+  onCloseRequest = [this] { ButExitClick(); };
   Memo1.onMouseDown = [this](plat::MouseButton, plat::ShiftState, int, int) { Memo1MouseDown(); };
   Label9.onMouseDown = [this](plat::MouseButton, plat::ShiftState, int, int) { Memo1MouseDown(); };
 }

@@ -265,4 +265,32 @@ TEST_F(InstallerTest, ExitClosesAtOnce) {
   EXPECT_FALSE(plat::directoryExists(dest));
 }
 
+TEST_F(InstallerTest, ACloseRequestDuringTheCopyRunWaitsForItsEnd) {
+  writeWholePackage();
+  // The window manager's close button, pressed while the program file is
+  // copied; the progress steps let the window repaint, and so take events.
+  bool shownAtTheLastFile = false;
+  plat::setFileFaultHook([&](FileOp op, const std::string& path) {
+    if (op != FileOp::OpenRead) return;
+    if (path.find("Kelvanto.ex_") != std::string::npos) window->requestClose();
+    if (path.find("Readme.txt") != std::string::npos) shownAtTheLastFile = window->visible();
+  });
+  install();
+  EXPECT_TRUE(shownAtTheLastFile);
+  for (const CopyStep& step : kCopyList) {
+    SCOPED_TRACE(step.dest);
+    EXPECT_EQ(readFile("home/Kelvanto/" + std::string(step.dest)), content(step.source));
+  }
+  EXPECT_EQ(window->Label8.caption(), "Closing Install");
+  plat::Application::processEvents();
+  EXPECT_FALSE(window->visible());
+}
+
+TEST_F(InstallerTest, ACloseRequestWhileIdleEndsTheInstallerAsExitDoes) {
+  window->requestClose();
+  plat::Application::processEvents();
+  EXPECT_FALSE(window->visible());
+  EXPECT_TRUE(sink.records.empty());
+}
+
 }  // namespace

@@ -29,8 +29,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProgram = "Kelvanto";
-constexpr int kSmallestScreen = 100;
+// The chart is laid out for 800 x 600 pixels: a smaller screen would cut its
+// grid and labels off.
+constexpr int kSmallestScreenWidth = 800;
+constexpr int kSmallestScreenHeight = 600;
 constexpr int kLargestScreen = 10000;
+// A line number of a stock file: 1 to this.
+constexpr std::int64_t kLargestLineNumber = 999999999;
 
 const std::vector<plat::CommandLineOption>& Options() {
   static const std::vector<plat::CommandLineOption> options = {
@@ -55,10 +60,14 @@ const std::vector<plat::CommandLineOption>& Options() {
       {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
       {{"all"}, "Chart all days (the \"All\" box).", ""},
       {{"days"}, "Chart the last 100 or 200 days (the \"100\" and \"200\" boxes).", "N"},
-      {{"from"}, "Chart from line N of the stock file (Detail's From box); needs --to.", "N"},
-      {{"to"}, "Chart up to line M of the stock file (Detail's To box); needs --from.", "M"},
-      {{"width"}, "Draw for a screen W pixels wide (default 800).", "W"},
-      {{"height"}, "Draw for a screen H pixels high (default 600).", "H"},
+      {{"from"},
+       "Chart from line N of the stock file (Detail's From box); needs --to. 1 <= N <= M.",
+       "N"},
+      {{"to"},
+       "Chart up to line M of the stock file (Detail's To box), or its last line; needs "
+       "--from.", "M"},
+      {{"width"}, "Draw for a screen W pixels wide (default and least 800).", "W"},
+      {{"height"}, "Draw for a screen H pixels high (default and least 600).", "H"},
       {{"help", "h"}, "Show this help.", ""},
       {{"version", "v"}, "Show the version.", ""},
   };
@@ -73,6 +82,20 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
   } catch (const plat::PlatformError&) {
     return false;
   }
+}
+
+// A line number of --from or --to: digits only (no sign, point or
+// exponent), from 1 to kLargestLineNumber.
+bool ReadLineNumber(const std::string& text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > kLargestLineNumber) return false;
+  value = static_cast<std::int32_t>(number);
+  return true;
 }
 
 std::string Absolute(const std::string& name, const std::string& folder) {
@@ -107,29 +130,32 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
   }
   if (parsed.isSet("from") != parsed.isSet("to")) return "--from and --to go together.";
   if (parsed.isSet("from")) {
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    if (!ReadWholeNumber(parsed.value("from"), from) || !ReadWholeNumber(parsed.value("to"), to) ||
-        from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to >= INT32_MAX) {
-      return "--from and --to take line numbers.";
+    if (!ReadLineNumber(parsed.value("from"), line.fromLine) ||
+        !ReadLineNumber(parsed.value("to"), line.toLine) || line.fromLine > line.toLine) {
+      return "--from N --to M take whole line numbers with 1 <= N <= M, not \"" +
+             parsed.value("from") + "\" and \"" + parsed.value("to") + "\".";
     }
     line.range = ChartRange::FromTo;
-    line.fromLine = static_cast<std::int32_t>(from);
-    line.toLine = static_cast<std::int32_t>(to);
     ++ranges;
   }
   if (ranges > 1) return "choose one of --all, --days and --from/--to.";
 
-  for (auto [option, size] : {std::pair{"width", &line.screenWidth},
-                              std::pair{"height", &line.screenHeight}}) {
-    if (!parsed.isSet(option)) continue;
+  struct ScreenOption {
+    const char* name;
+    int smallest;
+    int* size;
+  };
+  for (const ScreenOption& option :
+       {ScreenOption{"width", kSmallestScreenWidth, &line.screenWidth},
+        ScreenOption{"height", kSmallestScreenHeight, &line.screenHeight}}) {
+    if (!parsed.isSet(option.name)) continue;
     std::int64_t value = 0;
-    if (!ReadWholeNumber(parsed.value(option), value) || value < kSmallestScreen ||
+    if (!ReadWholeNumber(parsed.value(option.name), value) || value < option.smallest ||
         value > kLargestScreen) {
-      return std::string("--") + option + " takes a number of pixels from " +
-             std::to_string(kSmallestScreen) + " to " + std::to_string(kLargestScreen) + ".";
+      return std::string("--") + option.name + " takes a number of pixels from " +
+             std::to_string(option.smallest) + " to " + std::to_string(kLargestScreen) + ".";
     }
-    *size = static_cast<int>(value);
+    *option.size = static_cast<int>(value);
   }
   return {};
 }
@@ -471,7 +497,13 @@ int RunChart(State& s, const CommandLine& line, std::ostream& out, PrintingSink&
     sink.say("can't write the picture.");
     return kExitMessages;
   }
-  out << plat::toLocalText(form2.caption()) << '\n';
+  out << plat::toLocalText(form2.caption());
+  // A range past the file's end was cut as Detail cuts it: say which lines
+  // the picture holds.
+  if (line.range == ChartRange::FromTo) {
+    out << "   Lines=" << s.FirstLine << '-' << s.LastLine - 1;
+  }
+  out << '\n';
   return kExitDone;
 }
 

@@ -22,7 +22,9 @@
 //                      was done.
 //   --chart STOCK --png OUT.png   the chart of a stock file, as the chart
 //                      window paints it, into a PNG picture; the chart's title
-//                      goes to standard output
+//                      goes to standard output (with --from and --to, followed
+//                      by the lines drawn: a range past the file's end is cut
+//                      there, as Detail cuts it)
 //
 // A command handles each file by the same routines as the window. Every
 // message the window would show in a box goes to standard error instead, one

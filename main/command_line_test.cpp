@@ -85,12 +85,38 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--chart", "BHP", "--png", "o.png", "--from", "5"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--from", "x", "--to", "5"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--width", "20"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--width", "799"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--height", "599"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--width", "800", "--height", "600"}, A::Chart, false},
       {{"--chart", "BHP", "--png", "o.png", "extra"}, A::Chart, true},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.args, "/start", "/home/me");
     EXPECT_EQ(line.action, c.action) << Joined(c.args);
     EXPECT_EQ(!line.usageError.empty(), c.usageError) << Joined(c.args) << ": " << line.usageError;
+  }
+}
+
+TEST(ReadCommandLine, AFromToRangeTakesWholeLineNumbersInOrder) {
+  struct RangeCase {
+    const char* from;
+    const char* to;
+    bool ok;
+  };
+  const RangeCase cases[] = {
+      {"1", "1", true},    {"5", "50", true},  {"200", "100", false}, {"0", "5", false},
+      {"-3", "5", false},  {"1.5", "9", false}, {"5", "1e2", false},  {"+5", "9", false},
+      {"5", "", false},    {" 5", "9", false},  {"5", "9999999999", false},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    const CommandLine line = ReadCommandLine(
+        {"--chart", "BHP", "--png", "o.png", "--from", c.from, "--to", c.to}, "/start", "/h");
+    EXPECT_EQ(line.usageError.empty(), c.ok) << line.usageError;
+    // The message says what is allowed.
+    if (!c.ok) {
+      EXPECT_NE(line.usageError.find("1 <= N <= M"), std::string::npos);
+    }
   }
 }
 
@@ -730,6 +756,31 @@ TEST_F(CommandTest, AStockTheWindowRefusesGivesItsMessageAndNoPicture) {
   EXPECT_FALSE(plat::fileExists("bad.png"));
 }
 
+TEST_F(CommandTest, ARangePastTheFilesEndIsCutThereAndTheTitleSaysWhichLines) {
+  writeFile("BHP.stk", StockText(120));
+  struct Case {
+    std::vector<std::string> range;
+    const char* lines;  // how the printed title ends
+  };
+  const Case cases[] = {
+      {{"--from", "40", "--to", "90"}, "   Days=51"},
+      {{"--from", "100", "--to", "300"}, "   Lines=100-120"},
+      {{"--from", "200", "--to", "300"}, "   Lines=119-120"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.range));
+    out.str("");
+    std::vector<std::string> args = {"--chart", "BHP", "--png", "range.png"};
+    args.insert(args.end(), c.range.begin(), c.range.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const std::string title = out.str();
+    EXPECT_NE(title.find(c.lines), std::string::npos) << title;
+    EXPECT_EQ(title.find("H= "), std::string::npos) << title;  // a day was drawn
+    EXPECT_TRUE(plat::fileExists("range.png"));
+  }
+  EXPECT_NE(out.str().find("Days=2 "), std::string::npos) << out.str();
+}
+
 TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
   writeFile("BHP.stk", StockText(120));
   ASSERT_EQ(run({"--chart", "BHP", "--png", "big.png", "--width", "1024", "--height", "768"}),
@@ -740,22 +791,40 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
 
 // --- the working folder
 
-TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheManuals) {
+TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   const std::string root = plat::currentFolder();
+  // The installed samples: manuals, a history, a daily file dated by its
+  // last change, and what is no sample (a folder, a link).
+  const std::string samples = root + "/share";
+  enter(samples);
   writeFile("Kelvantos.man", "short manual\r\n");
+  writeFile("AGL.csv", "AGL,31 May 2024,1,1,1,1\r\n");
+  writeFile("ct.txt", "daily\r\n");
+  setFileDay("ct.txt", 2024, 6, 3);
+  fs::create_directory(samples + "/old");
+  fs::create_symlink("/etc/passwd", samples + "/link.txt");
+  enter(root);
+
   std::string error;
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
   EXPECT_EQ(plat::currentFolder(), root + "/home/Kelvanto");
   EXPECT_EQ(readFile("Kelvantos.man"), "short manual\r\n");
+  EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
+  EXPECT_EQ(readFile("ct.txt"), "daily\r\n");
+  EXPECT_EQ(fs::last_write_time("ct.txt"), fs::last_write_time(samples + "/ct.txt"));
   EXPECT_FALSE(plat::fileExists("Kelvanto.man"));  // not there to copy
+  EXPECT_FALSE(fs::exists("old"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("link.txt")));
 
-  // A folder that exists keeps its own files.
+  // A folder that exists keeps its own files and gets no samples.
   writeFile("Kelvantos.man", "mine\r\n");
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", root, error)) << error;
+  plat::deleteFile("AGL.csv");
+  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
   EXPECT_EQ(readFile("Kelvantos.man"), "mine\r\n");
+  EXPECT_FALSE(plat::fileExists("AGL.csv"));
 
   writeFile(root + "/plain", "a file");
-  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", root, error));
+  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", samples, error));
   EXPECT_NE(error.find("can't make the working folder"), std::string::npos) << error;
 }
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
   if (!line.workingFolder.empty()) {
     std::string error;
-    if (!EnterWorkingFolder(line.workingFolder, InstalledManualFolder(), error)) {
+    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(), error)) {
       if (window) plat::showErrorBox(error);
       std::cerr << "Kelvanto: " << error << '\n';
       return kExitUsage;

@@ -16,6 +16,7 @@ void layOutLabel(plat::Label& label, int left, int top, int width, int height,
 
 TSplashform::TSplashform() : plat::Form("Splashform") {
   setBorderStyle(plat::BorderStyle::None);
+  setSplash(true);
   setStayOnTop(true);
   setEnabled(false);
   setClientSize(536, 328);

@@ -124,6 +124,11 @@ void RunExit(State& s) {
   s.Form1->close();
 }
 
+void MainWindowCloseRequest(State& s) {
+  s.Form1->ButExit.setFocus();
+  RunExit(s);
+}
+
 void DisableWorkflow(State& s) {
   TForm1& f = *s.Form1;
   f.Start1.setEnabled(false);
@@ -166,4 +171,5 @@ void WireWorkflow(State& s) {
   f.ButExit.onClick = [&s] { RunExit(s); };
   f.ExitKelvanto1.onClick = [&s] { RunExit(s); };
   f.View1.onClick = [&s] { View1Click(s); };
+  f.onCloseRequest = [&s] { MainWindowCloseRequest(s); };
 }

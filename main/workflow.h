@@ -19,6 +19,10 @@ void EnableListViews(State& s);
 // rest and leaves the program open; a list that cannot be rebuilt keeps its
 // old lines, its error is shown and the program still ends.
 void RunExit(State& s);
+// The window system asks the main window to close (its close button,
+// Alt+F4): as a press of the Exit button, which takes the focus (so the
+// notes editor saves the notes) and then runs Exit.
+void MainWindowCloseRequest(State& s);
 // Disables Start, Detail and Graph while a text is shown.
 void DisableWorkflow(State& s);
 // The View menu is opened.

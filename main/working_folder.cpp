@@ -10,7 +10,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kManuals[] = {"Kelvanto.man", "Kelvantos.man"};
+// Copies every plain file of `from` into `to`, with its modification time.
+// A copy that fails half-way is taken away again.
+void CopySamples(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  for (fs::directory_iterator entry(from, ec), end; !ec && entry != end; entry.increment(ec)) {
+    std::error_code fileError;
+    if (entry->is_symlink(fileError) || !entry->is_regular_file(fileError)) continue;
+    const fs::path copy = to / entry->path().filename();
+    fs::copy_file(entry->path(), copy, fs::copy_options::skip_existing, fileError);
+    if (fileError) {
+      fs::remove(copy, fileError);
+      continue;
+    }
+    const fs::file_time_type changed = fs::last_write_time(entry->path(), fileError);
+    if (!fileError) fs::last_write_time(copy, changed, fileError);
+  }
+}
 
 }  // namespace
 
@@ -26,7 +42,7 @@ std::string ExpandHome(const std::string& folder, const std::string& home) {
   return folder;
 }
 
-bool EnterWorkingFolder(const std::string& folder, const std::string& manualFolder,
+bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFolder,
                         std::string& error) {
   std::error_code ec;
   const bool made = fs::create_directories(folder, ec);
@@ -34,12 +50,7 @@ bool EnterWorkingFolder(const std::string& folder, const std::string& manualFold
     error = "can't make the working folder " + folder + ": " + ec.message();
     return false;
   }
-  if (made && !manualFolder.empty()) {
-    // Best effort: a folder without manuals works all the same.
-    for (const char* manual : kManuals) {
-      fs::copy_file(fs::path(manualFolder) / manual, fs::path(folder) / manual, ec);
-    }
-  }
+  if (made && !sampleFolder.empty()) CopySamples(sampleFolder, folder);
   fs::current_path(folder, ec);
   if (ec) {
     error = "can't enter the working folder " + folder + ": " + ec.message();
@@ -48,7 +59,7 @@ bool EnterWorkingFolder(const std::string& folder, const std::string& manualFold
   return true;
 }
 
-std::string InstalledManualFolder() {
+std::string InstalledSampleFolder() {
   const fs::path shared = fs::path(plat::programFolder()).parent_path() / "share" / "kelvanto";
   std::error_code ec;
   return fs::is_directory(shared, ec) ? shared.string() : std::string();

@@ -27,13 +27,16 @@ bool LockWorkingFolder(plat::FolderLock& lock);
 std::string ExpandHome(const std::string& folder, const std::string& home);
 
 // Makes `folder` when missing (with the folders above it) and makes it the
-// current folder. A folder made here also gets copies of the manuals found
-// in `manualFolder`, so that the first-run message's advice to read the
-// short manual can be followed. False with `error` set when it can't be
-// made or entered.
-bool EnterWorkingFolder(const std::string& folder, const std::string& manualFolder,
+// current folder. A folder made here is filled with copies of the files in
+// `sampleFolder` (the installed sample histories, daily price files, stock
+// list, notes and manuals), each keeping its modification time, which dates
+// a daily price file; so the short manual's first steps work there as after
+// the installer. Only plain files are copied, never links or folders. A
+// sample that can't be copied is left out: the folder works all the same.
+// False with `error` set when the folder can't be made or entered.
+bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFolder,
                         std::string& error);
 
-// Where an installed program keeps the manuals: share/kelvanto beside the
-// folder of the program (bin).
-std::string InstalledManualFolder();
+// Where an installed program keeps its sample files: share/kelvanto beside
+// the folder of the program (bin); empty when there is none.
+std::string InstalledSampleFolder();

@@ -180,7 +180,7 @@ struct FormCore {
   }
 
   void applyWindowFlags() {
-    Qt::WindowFlags flags = Qt::Window;
+    Qt::WindowFlags flags = splash ? Qt::SplashScreen : Qt::Window;
     if (borderStyle == BorderStyle::None) {
       flags |= Qt::FramelessWindowHint;
     } else if (!borderIcons) {
@@ -203,10 +203,13 @@ struct FormCore {
   BorderStyle borderStyle = BorderStyle::Sizeable;
   bool borderIcons = true;
   bool stayOnTop = false;
+  bool splash = false;
   bool enabled = true;
   bool fixedSize = false;
   bool fullScreen = false;
   bool showHints = false;
+  bool closingByProgram = false;  // close() is running
+  bool closeRequested = false;    // a window system's close request waits its turn
   int frameWidth = 0;
   int frameHeight = 0;
 
@@ -303,12 +306,47 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  if (!core_.dying) bridge::formClosed(core_.form);
+  Form& form = core_.form;
+  if (core_.dying || core_.closingByProgram || !form.onCloseRequest) {
+    event->accept();
+    if (!core_.dying) bridge::formClosed(form);
+    return;
+  }
+  // The window system asked: the program's handler decides, as an event of
+  // its own after this one (a close started inside a close event would be
+  // lost) and in its turn.
+  event->ignore();
+  if (core_.closeRequested) return;  // the one already waiting answers this one too
+  core_.closeRequested = true;
+  QPointer<FormWindow> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        runInTurn([self] {
+          if (self.isNull() || self->core_.dying) return;
+          self->core_.closeRequested = false;
+          if (self->core_.form.onCloseRequest) self->core_.form.onCloseRequest();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A window system without a manager to keep the size hints (or one that
+  // ignores them) may still resize a fixed window; it takes its size back.
+  if (core_.fixedSize && !core_.fullScreen && minimumSize() == maximumSize() &&
+      size() != minimumSize()) {
+    QPointer<FormWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (!self.isNull() && !self->core_.dying && self->minimumSize() == self->maximumSize()) {
+            self->resize(self->minimumSize());
+          }
+        },
+        Qt::QueuedConnection);
+  }
   core_.layout();
 }
 
@@ -389,6 +427,11 @@ void Form::setFont(const Font& font) {
   font_ = font;
   impl_->window->setFont(bridge::toQFont(font));
   canvas().font = font;
+}
+
+void Form::setSplash(bool splash) {
+  impl_->splash = splash;
+  impl_->applyWindowFlags();
 }
 
 void Form::setStayOnTop(bool onTop) {
@@ -485,7 +528,17 @@ void Form::setEnabled(bool enabled) {
 
 bool Form::enabled() const { return impl_->enabled; }
 
-void Form::close() { impl_->window->close(); }
+void Form::close() {
+  impl_->closingByProgram = true;
+  impl_->window->close();
+  impl_->closingByProgram = false;
+}
+
+void Form::requestClose() {
+  // The same path as the window system's request: a close that the program
+  // did not start.
+  impl_->window->close();
+}
 
 bool Form::isActive() const { return impl_->window->isActiveWindow(); }
 

@@ -52,6 +52,9 @@ class Form {
   void setFont(const Font& font);  // default font of the form and its canvas
   const Font& font() const { return font_; }
   void setStayOnTop(bool onTop);
+  // A splash window: the window system shows it as one (no frame, no
+  // task-bar entry, nothing to close it by, centred over the others).
+  void setSplash(bool splash);
   void setShowHints(bool show);
   bool showHints() const;
 
@@ -83,6 +86,9 @@ class Form {
   bool enabled() const;
   // Closes the window; the main form's close ends the event loop.
   void close();
+  // Asks the window to close as the window system does (its close button,
+  // Alt+F4, the task bar): onCloseRequest decides when it is set.
+  void requestClose();
   bool isActive() const;  // the form is the active window
   void activate();        // asks the window system to make it active
 
@@ -101,6 +107,12 @@ class Form {
   std::function<void(int& key, ShiftState shift)> onKeyDown;
   std::function<void(char& key)> onKeyPress;
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+  // The window system asks the window to close (its close button, Alt+F4,
+  // the task bar's Close). Unset, the window closes. Set, the window stays
+  // and the handler decides; it runs in its turn (runInTurn): a request that
+  // comes while a handler waits in a message box runs after that handler.
+  // Only the program's own close() closes such a window.
+  std::function<void()> onCloseRequest;
 
   // The form whose activate handler ran last, or nullptr.
   static Form* activeForm();

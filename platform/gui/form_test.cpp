@@ -1,6 +1,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -196,6 +197,64 @@ TEST_F(FormTest, ClosingTheMainFormEndsTheEventLoop) {
   EXPECT_EQ(testing::application().run(form), 0);
   EXPECT_TRUE(shownInLoop);
   EXPECT_FALSE(form.visible());
+}
+
+TEST_F(FormTest, ACloseRequestWithoutAHandlerClosesTheWindow) {
+  showAndSettle();
+  form.requestClose();
+  Application::processEvents();
+  EXPECT_FALSE(form.visible());
+}
+
+TEST_F(FormTest, ACloseRequestIsTheHandlersToDecideAndOnlyTheProgramCloses) {
+  int requests = 0;
+  form.onCloseRequest = [&] { ++requests; };
+  showAndSettle();
+  form.requestClose();
+  Application::processEvents();
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(form.visible());  // the handler did not close it
+  form.close();
+  EXPECT_EQ(requests, 1);  // the program's own close asks nobody
+  EXPECT_FALSE(form.visible());
+}
+
+TEST_F(FormTest, ACloseRequestDuringAHandlerRunsAfterIt) {
+  // A request that a message box's event loop delivers in the middle of a
+  // handler takes its turn after the handler, as a button press would.
+  form.onCloseRequest = [&] { log.push_back("close request"); };
+  showAndSettle();
+  log.clear();
+  dispatch([&] {
+    log.push_back("handler starts");
+    form.requestClose();
+    form.requestClose();  // a second press while the first waits adds nothing
+    Application::processEvents();
+    log.push_back("handler ends");
+  });
+  EXPECT_EQ(log, (std::vector<std::string>{"handler starts", "handler ends", "close request"}));
+  form.requestClose();
+  Application::processEvents();
+  EXPECT_EQ(log.back(), "close request");
+  EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(FormTest, ACloseRequestThatClosesTheMainFormEndsTheEventLoop) {
+  form.onCloseRequest = [&] { form.close(); };
+  QTimer::singleShot(0, [&] { form.requestClose(); });
+  EXPECT_EQ(testing::application().run(form), 0);
+  EXPECT_FALSE(form.visible());
+}
+
+TEST_F(FormTest, AFixedSizeWindowTakesBackItsSize) {
+  form.setBorderStyle(BorderStyle::Single);
+  form.setClientSize(300, 200);
+  showAndSettle();
+  // As a window system without a manager to keep the size hints does.
+  form.widget()->windowHandle()->resize(150, 100);
+  Application::processEvents();
+  EXPECT_EQ(form.clientWidth(), 300);
+  EXPECT_EQ(form.clientHeight(), 200);
 }
 
 TEST_F(FormTest, ScreenSizeCanBeSetForTests) {

@@ -126,5 +126,31 @@ TEST_F(MessagesTest, RealBoxActivatesOnceAndSwallowsTheWindowSystemsReactivation
   EXPECT_EQ(activations, 3);
 }
 
+TEST_F(MessagesTest, BoxesClosedByTheWindowSystemAnswerNoAndTheWindowsCloseWaitsItsTurn) {
+  showForm();
+  std::vector<std::string> log;
+  form.onCloseRequest = [&] { log.push_back("close request"); };
+  setMessageSink(nullptr);
+  QTimer::singleShot(0, [&] {
+    // The window's close button while the box is open over it, then the
+    // box's own.
+    form.requestClose();
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  });
+  bool answer = true;
+  dispatch([&] {
+    answer = askYesNo("Installing now");
+    log.push_back("handler ends");
+  });
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(log, (std::vector<std::string>{"handler ends", "close request"}));
+
+  // A box with OK only is simply done with.
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  showMessage("note");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  setMessageSink(&sink);
+}
+
 }  // namespace
 }  // namespace plat

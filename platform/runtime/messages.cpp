@@ -13,6 +13,14 @@ MessageSink* installedSink = nullptr;
 MessageSink* standardSink = nullptr;
 MessageDelivery delivery = nullptr;
 
+// How deep dispatch() is nested, and what waits for the outermost handler
+// to end.
+int handlerDepth = 0;
+std::vector<std::function<void()>>& waitingActions() {
+  static std::vector<std::function<void()>> actions;
+  return actions;
+}
+
 std::string& titleText() {
   static std::string title;
   return title;
@@ -62,6 +70,7 @@ void showErrorBox(const std::string& text) { Deliver(MessageRecord::Kind::Error,
 
 void dispatch(const std::function<void()>& handler) noexcept {
   if (!handler) return;
+  ++handlerDepth;
   try {
     try {
       handler();
@@ -72,6 +81,28 @@ void dispatch(const std::function<void()>& handler) noexcept {
     }
   } catch (...) {
     // The error box itself failed (out of memory): nothing left to show.
+  }
+  --handlerDepth;
+  if (handlerDepth > 0) return;
+  // Each waiting action is a handler of its own; one may queue another.
+  while (!waitingActions().empty()) {
+    std::function<void()> next = std::move(waitingActions().front());
+    waitingActions().erase(waitingActions().begin());
+    dispatch(next);
+  }
+}
+
+bool handlerRunning() { return handlerDepth > 0; }
+
+void runInTurn(std::function<void()> action) {
+  if (handlerDepth == 0) {
+    dispatch(action);
+    return;
+  }
+  try {
+    waitingActions().push_back(std::move(action));
+  } catch (...) {
+    // Out of memory: the request is lost, as an event the system dropped.
   }
 }
 

@@ -37,6 +37,16 @@ void showErrorBox(const std::string& text);
 // caller goes on.
 void dispatch(const std::function<void()>& handler) noexcept;
 
+// True while a handler runs (inside dispatch()), also while it waits in a
+// message box.
+bool handlerRunning();
+
+// Runs `action` through dispatch() in its turn: at once when no handler is
+// running, else right after the outermost handler has ended. An event that a
+// nested event loop (a message box's) delivers in the middle of a handler
+// thus never runs inside it.
+void runInTurn(std::function<void()> action);
+
 // The fault messages of one run of a file reader. A file of garbage must not
 // bury the user under one box per line: the first kShown are shown as they
 // come, the rest are counted and their lines' words noted, and finish() then

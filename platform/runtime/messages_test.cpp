@@ -117,6 +117,29 @@ TEST_F(RuntimeMessagesTest, ErrorInAHandlerEndsItShowsTheErrorBoxAndTheProgramGo
   EXPECT_FALSE(sink.records[3].text.empty());
 }
 
+TEST_F(RuntimeMessagesTest, AnActionInTurnWaitsForTheOutermostHandlerAndMayFailAlone) {
+  std::vector<std::string> steps;
+  runInTurn([&] { steps.push_back("at once"); });
+  EXPECT_FALSE(handlerRunning());
+  dispatch([&] {
+    dispatch([&] {
+      EXPECT_TRUE(handlerRunning());
+      runInTurn([&] {
+        steps.push_back("first in turn");
+        throw std::runtime_error("failed in turn");
+      });
+      runInTurn([&] { steps.push_back("second in turn"); });
+      steps.push_back("inner handler");
+    });
+    steps.push_back("outer handler");
+    throw std::runtime_error("outer failed");
+  });
+  EXPECT_EQ(steps, (std::vector<std::string>{"at once", "inner handler", "outer handler",
+                                             "first in turn", "second in turn"}));
+  EXPECT_EQ(sink.texts(), (std::vector<std::string>{"outer failed", "failed in turn"}));
+  EXPECT_FALSE(handlerRunning());
+}
+
 TEST_F(RuntimeMessagesTest, TheInstalledSinkTakesMessagesUntilItIsTakenBack) {
   RecordingSink standard;
   RecordingSink inner;
