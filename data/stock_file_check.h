@@ -18,7 +18,8 @@
 // beginning with `name` and ": ", in the order of the lines they concern:
 // - every line that does not read as a stock line (a head whose date, in
 //   columns 8 on, names no real day; or high, low, close and volume missing
-//   or no numbers), an empty line included;
+//   or no numbers), an empty line included, and a line that begins with a
+//   byte order mark (which would read otherwise once it came first);
 // - the first line whose day is not later than every day above it, naming
 //   that earlier line, and how many lines are out of date order or doubled;
 // - a last line without its line end;
@@ -31,8 +32,8 @@ std::vector<std::string> CheckStockFile(const std::string& name);
 // stock lines in date order, one per day (of the lines holding the same day
 // the first in the file stays), each keeping its bytes and ending with
 // CR LF. Lines that don't read as stock lines go to the end of the side file
-// `name` + ".bad" (made when missing, never overwritten); empty lines and
-// the characters 26 go. The file as it was is kept as `name` + "~" (an older
+// `name` + ".bad" (made when missing, never overwritten); empty lines, the
+// characters 26 and a byte order mark at the start go. The file as it was is kept as `name` + "~" (an older
 // copy of that name is replaced). Each of these files is written in full
 // and flushed before it takes its place, the stock file last, so a failure
 // or a kill leaves the stock file as it was, and a repeated repair gives the
