@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/history_layouts.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -218,6 +219,8 @@ std::string HistoryStockFileName(std::string_view historyPath, std::string_view 
 }
 
 void MakeWorkFile(State& s) {
+  // A download whose header names its columns has a reader of its own.
+  if (MakeHeadedWorkFile(s, ImportTempFileName(s, 0))) return;
   bool workFileMade = false;
   try {
     s.InFile.assign(s.CurrentFileName);
