@@ -140,12 +140,12 @@ std::string_view BareName(std::string_view path) {
 }
 
 // The code a history without a code column gives its days: its name without
-// the extension.
+// the extension, and without the blanks and quotes that no code holds.
 std::string CodeFromName(std::string_view path) {
   std::string_view name = BareName(path);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return std::string(name);
+  return CleanField(name, false);
 }
 
 std::string UpperCased(std::string text) {
@@ -470,6 +470,9 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
     days.push_back({*day, place, std::move(rest)});
   }
   if (code.empty()) code = UpperCased(CodeFromName(s.CurrentFileName));
+  // At the start of a new stock file a mark would be taken for the file's
+  // own, and the first day would no longer read.
+  while (code.starts_with(kByteOrderMark)) code.erase(0, kByteOrderMark.size());
   code.resize(std::min(code.size(), kCodeLength));
   if (!IsSafeStockCode(code)) {
     Refuse("The code \"" + code + "\" of " + name + " can't name a stock; nothing was imported.");

@@ -323,6 +323,11 @@ TEST_F(HeadedHistoryTest, TheCodeComesFromTheColumnOrTheNameCutToFiveLetters) {
       {"bhp.csv", "Date,High,Low,Close,Volume", "", "BHP    03Jun2024"},
       {"Longname.csv", "Date,High,Low,Close,Volume", "", "LONGN  03Jun2024"},
       {"BHP.AX.csv", "Date,High,Low,Close,Volume", "", "BHP.A  03Jun2024"},
+      // No code holds blanks, and a mark at its start would hide the first
+      // day of a new stock file from its readers.
+      {"my co.csv", "Date,High,Low,Close,Volume", "", "MYCO   03Jun2024"},
+      {"\xEF\xBB\xBF" "xyz.csv", "Date,High,Low,Close,Volume", "", "XYZ    03Jun2024"},
+      {"x.csv", "Code,Date,High,Low,Close,Volume", "\"\xEF\xBB\xBF" "abc\",", "ABC    03Jun2024"},
       {"x.csv", "Code,Date,High,Low,Close,Volume", "cba,", "CBA    03Jun2024"},
       {"x.csv", "Code,Date,High,Low,Close,Volume", "\"SAMPLE\",", "SAMPL  03Jun2024"},
       // An empty code field leaves the name to give it.

@@ -5,15 +5,21 @@
 // Checked: nothing is written outside the working folder; the stock file
 // keeps every byte readers saw in it, and what the import adds ends with a
 // line end and is seen by readers; history and work file are gone after a
-// successful import, and the history's data survives a failed one; importing
-// the same history once more adds no day a second time.
+// successful import, and the history's data survives a failed one or one it
+// refuses; importing the same history once more adds no day a second time; a
+// history with a header line naming its columns makes a stock file of
+// readable days, each once, oldest first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/history_import.h"
+#include "data/history_layouts.h"
+#include "data/stock_date.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -42,14 +48,40 @@ bool EveryWorkLineIsWhole(const std::vector<std::string>& workLines) {
   return true;
 }
 
-std::vector<std::string> WorkLines(const std::string& history) {
+// The lines the import reads as data, its first one a header where the
+// history has one.
+std::vector<std::string> DataLines(const std::string& history) {
   std::vector<std::string> lines;
   for (std::string line : fuzz::TextLines(history)) {
     if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-    if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) continue;
+    if (line.empty() || line[0] == ' ') continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsHeaded(const std::vector<std::string>& dataLines) {
+  return !dataLines.empty() && ReadHistoryHeader(dataLines.front()).headed;
+}
+
+std::vector<std::string> WorkLines(const std::vector<std::string>& dataLines) {
+  std::vector<std::string> lines;
+  for (const std::string& line : dataLines) {
+    if (line.starts_with("\"St")) continue;
     lines.push_back(ReformatCommaLine(line, CommaThreshold::kHistory));
   }
   return lines;
+}
+
+// True when every line of `stock` reads as a day later than the one before.
+bool DaysRise(const std::string& stock) {
+  std::optional<DayNumber> previous;
+  for (const std::string& line : fuzz::TextLines(stock)) {
+    const std::optional<DayNumber> day = StockLineDay(line);
+    if (!day || (previous && *day <= *previous)) return false;
+    previous = day;
+  }
+  return true;
 }
 
 void Import(State& s, const std::string& historyName) {
@@ -84,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Import(s, historyName);
   } catch (const plat::PlatformError&) {
     failed = true;
+  } catch (const HistoryRefused&) {
+    failed = true;
   }
   fuzz::CheckNothingWrittenOutside();
   fuzz::Files after = fuzz::ReadFolder();
@@ -115,12 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "days were added where no reader sees them");
   }
 
-  std::vector<std::string> work = WorkLines(history);
-  if (!EveryWorkLineIsWhole(work)) return 0;
+  // A headed history's work lines are made whole, one per day.
+  const std::vector<std::string> dataLines = DataLines(history);
+  const bool headed = IsHeaded(dataLines);
+  if (headed) {
+    fuzz::Check(stockExisted || DaysRise(stock), "a headed history made days out of order or twice");
+  } else if (!EveryWorkLineIsWhole(WorkLines(dataLines))) {
+    return 0;
+  }
   fuzz::WriteFile(historyName, history);
   try {
     Import(s, historyName);
-  } catch (const plat::PlatformError&) {
+  } catch (const std::exception&) {
     fuzz::Check(false, "importing the same history again failed");
   }
   after = fuzz::ReadFolder();
