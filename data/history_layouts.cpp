@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "data/daily_topup.h"
@@ -36,18 +35,28 @@ int Figure(std::string_view digits) {
   return value;
 }
 
-// A field without its double quotes and its blanks; `keepInnerBlanks` keeps
-// those between words ("03 Jun 2024", "2024-06-03 09:30").
-std::string CleanField(std::string_view field, bool keepInnerBlanks) {
-  std::string out;
-  out.reserve(field.size());
+// `field` without its double quotes and blanks; `keepInnerBlanks` keeps
+// those between words ("03 Jun 2024", "2024-06-03 09:30"). A view of `field`
+// itself when there is nothing to drop inside it, else of `scratch`.
+std::string_view Clean(std::string_view field, bool keepInnerBlanks, std::string& scratch) {
+  while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+  const bool plain = field.find('"') == std::string_view::npos &&
+                     (keepInnerBlanks || field.find_first_of(" \t") == std::string_view::npos);
+  if (plain) return field;
+  scratch.clear();
   for (const char c : field) {
     if (c == '"') continue;
-    if (IsBlank(c) && (!keepInnerBlanks || out.empty())) continue;
-    out += c;
+    if (IsBlank(c) && (!keepInnerBlanks || scratch.empty())) continue;
+    scratch += c;
   }
-  while (!out.empty() && IsBlank(out.back())) out.pop_back();
-  return out;
+  while (!scratch.empty() && IsBlank(scratch.back())) scratch.pop_back();
+  return scratch;
+}
+
+std::string CleanField(std::string_view field, bool keepInnerBlanks) {
+  std::string scratch;
+  return std::string(Clean(field, keepInnerBlanks, scratch));
 }
 
 // A header's column name as compared: no quotes, no blanks, lower case.
@@ -81,13 +90,8 @@ bool IsDayOrMonth(std::string_view digits) {
 }
 bool IsYear(std::string_view digits) { return digits.size() == 4 && AllDigits(digits); }
 
-// The day number of day, month and year in figures, through the one reader
-// of stock dates, so both agree on which days exist.
-std::optional<DayNumber> DayOf(int day, int month, int year) {
-  if (month < 1 || month > 12 || day < 0 || day > 99) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d%s%04d", day, kMonthNames[month - 1], year);
-  return ParseStockDate(text);
+std::optional<DayNumber> MakeDayNumberDMY(int day, int month, int year) {
+  return MakeDayNumber(year, month, day);
 }
 
 // Day and month of "03/06/2024" (or 3/6/2024); false when it is no such date.
@@ -106,31 +110,48 @@ bool SlashFigures(std::string_view date, int& first, int& second, int& year) {
 // A figure of a history as the stock line's reader takes it, or why not.
 enum class Figured { kGood, kNoTrade, kNoFigure };
 
+// The figure of a number field, or nothing where the field holds none
+// (see CleanHistoryNumber); a view of the field itself or of `scratch`.
+std::optional<std::string_view> NumberText(std::string_view field, bool decimalComma,
+                                           std::string& scratch);
+
 // A price: above 0 and within single precision; 0, less or nothing is a day
-// of no trade.
-Figured ReadPrice(std::string_view field, bool decimalComma, std::string& text) {
-  if (CleanField(field, false).empty()) return Figured::kNoTrade;
-  text = CleanHistoryNumber(field, decimalComma);
+// of no trade. `text` is the figure as the work line takes it.
+Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratch,
+                  std::string_view& text) {
+  const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
+  if (!figure) return Figured::kNoFigure;
+  if (figure->empty()) return Figured::kNoTrade;
+  text = *figure;
   double value = 0;
-  if (text.empty() || !plat::parseReal(text, value) || value > FLT_MAX) return Figured::kNoFigure;
+  const char* end = text.data() + text.size();
+  if (plat::parseShortDecimalPrefix(text.data(), end, value) != end &&
+      !plat::parseReal(text, value)) {
+    return Figured::kNoFigure;
+  }
+  if (value > FLT_MAX) return Figured::kNoFigure;
   return value > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
 // A volume: a whole number of shares that fits the stock line's reader;
 // "1500.0" is read as 1500.
-Figured ReadVolume(std::string_view field, bool decimalComma, std::string& text) {
-  if (CleanField(field, false).empty()) return Figured::kNoTrade;
-  text = CleanHistoryNumber(field, decimalComma);
+Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scratch,
+                   std::string_view& text) {
+  const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
+  if (!figure) return Figured::kNoFigure;
+  if (figure->empty()) return Figured::kNoTrade;
+  text = *figure;
   std::int32_t whole = 0;
   if (!plat::parseInteger(text, whole)) {
     double value = 0;
-    if (text.empty() || !plat::parseReal(text, value) || value > INT32_MAX ||
-        value < INT32_MIN || value != static_cast<double>(static_cast<std::int32_t>(value))) {
+    if (!plat::parseReal(text, value) || value > INT32_MAX || value < INT32_MIN ||
+        value != static_cast<double>(static_cast<std::int32_t>(value))) {
       return Figured::kNoFigure;
     }
     whole = static_cast<std::int32_t>(value);
+    scratch = std::to_string(whole);
+    text = scratch;
   }
-  text = std::to_string(whole);
   return whole > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
@@ -153,11 +174,13 @@ std::string UpperCased(std::string text) {
   return text;
 }
 
-// One day of the history, its work line still without the code.
+// One day of the history: its date, its place in the history and where its
+// work line, still without the code, stands in the text of all days.
 struct HeadedDay {
   DayNumber day;
-  std::size_t place;  // the line's place in the history, for "the first wins"
-  std::string rest;   // date and figures
+  std::uint32_t place;  // for "the first line wins"
+  std::uint32_t start;
+  std::uint32_t length;
 };
 
 // Puts the days in date order and keeps each date once, from the line that
@@ -178,17 +201,16 @@ std::size_t OrderDays(std::vector<HeadedDay>& days) {
   const std::size_t before = days.size();
   // Where the history repeats a day, the reversal above put its lines last
   // first; after the full sort the first is first. Keep the first either way.
-  std::vector<HeadedDay> kept;
-  kept.reserve(days.size());
-  for (HeadedDay& d : days) {
-    if (!kept.empty() && sameDay(kept.back(), d)) {
-      if (d.place < kept.back().place) kept.back() = std::move(d);
+  std::size_t kept = 0;
+  for (const HeadedDay& d : days) {
+    if (kept > 0 && sameDay(days[kept - 1], d)) {
+      if (d.place < days[kept - 1].place) days[kept - 1] = d;
       continue;
     }
-    kept.push_back(std::move(d));
+    days[kept++] = d;
   }
-  days = std::move(kept);
-  return before - days.size();
+  days.resize(kept);
+  return before - kept;
 }
 
 [[noreturn]] void Refuse(const std::string& text) { throw HistoryRefused(text); }
@@ -202,18 +224,25 @@ struct HistoryTraits {
   bool decimalComma = false;
 };
 
-HistoryTraits LearnTraits(const std::vector<std::string>& lines, const HistoryColumns& columns,
-                          std::size_t needed) {
+HistoryTraits LearnTraits(const std::vector<std::string_view>& lines,
+                          const HistoryColumns& columns, std::size_t needed) {
   HistoryTraits traits;
   std::vector<std::string_view> fields;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
+    // Most lines have neither slashes nor, outside semicolon files, commas
+    // to learn from: they need no splitting here.
+    const bool slashes = line.find('/') != std::string_view::npos;
+    const bool commas = columns.separator == ';' && line.find(',') != std::string_view::npos;
+    if (!slashes && !commas) continue;
     SplitHistoryFields(line, columns.separator, fields);
     if (fields.size() < needed) continue;
-    const std::string date = CleanField(fields[columns.date], true);
-    int first = 0, second = 0, year = 0;
-    if (SlashFigures(date, first, second, year)) {
-      traits.slashDates = true;
-      traits.slashes = LearnSlashOrder(traits.slashes, date);
+    if (fields[columns.date].find('/') != std::string_view::npos) {
+      std::string scratch;
+      int first = 0, second = 0, year = 0;
+      if (SlashFigures(Clean(fields[columns.date], true, scratch), first, second, year)) {
+        traits.slashDates = true;
+        traits.slashes = LearnSlashOrder(traits.slashes, fields[columns.date]);
+      }
     }
     // Europe's semicolon files write "12,34"; elsewhere a comma can only
     // group thousands.
@@ -224,6 +253,19 @@ HistoryTraits LearnTraits(const std::vector<std::string>& lines, const HistoryCo
     }
   }
   return traits;
+}
+
+// ParseHistoryDate of a field cleaned already.
+std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes);
+
+// Appends "03Jun2024" for `day` to `out`.
+void AppendDayText(std::string& out, DayNumber day) {
+  const int d = day % 100, m = day / 100 % 100, y = day / 10000;
+  const char text[9] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
+                        kMonthNames[m - 1][0], kMonthNames[m - 1][1], kMonthNames[m - 1][2],
+                        static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                        static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+  out.append(text, sizeof text);
 }
 
 }  // namespace
@@ -307,98 +349,129 @@ SlashOrder LearnSlashOrder(SlashOrder order, std::string_view field) {
 }
 
 std::optional<DayNumber> ParseHistoryDate(std::string_view field, SlashOrder slashes) {
-  const std::string date = CleanField(field, true);
+  std::string scratch;
+  return ParseCleanDate(Clean(field, true, scratch), slashes);
+}
+
+namespace {
+
+std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes) {
   std::string_view parts[3];
   int first = 0, second = 0, year = 0;
   if (SlashFigures(date, first, second, year)) {
-    if (slashes == SlashOrder::kDayFirst) return DayOf(first, second, year);
-    if (slashes == SlashOrder::kMonthFirst) return DayOf(second, first, year);
+    if (slashes == SlashOrder::kDayFirst) return MakeDayNumberDMY(first, second, year);
+    if (slashes == SlashOrder::kMonthFirst) return MakeDayNumberDMY(second, first, year);
     return std::nullopt;
   }
   if (date.size() == 8 && AllDigits(date)) {
-    return DayOf(Figure(date.substr(6)), Figure(date.substr(4, 2)), Figure(date.substr(0, 4)));
+    return MakeDayNumberDMY(Figure(date.substr(6)), Figure(date.substr(4, 2)), Figure(date.substr(0, 4)));
   }
   if (SplitThree(date, '.', parts) && IsDayOrMonth(parts[0]) && IsDayOrMonth(parts[1]) &&
       IsYear(parts[2])) {
-    return DayOf(Figure(parts[0]), Figure(parts[1]), Figure(parts[2]));
+    return MakeDayNumberDMY(Figure(parts[0]), Figure(parts[1]), Figure(parts[2]));
   }
   // "2024-06-03", perhaps with a time of day after it.
-  if (date.size() >= 8 && IsYear(std::string_view(date).substr(0, 4)) && date[4] == '-') {
-    const std::string_view ymd = std::string_view(date).substr(0, date.find_first_of(" T"));
+  if (date.size() >= 8 && IsYear(date.substr(0, 4)) && date[4] == '-') {
+    const std::string_view ymd = date.substr(0, date.find_first_of(" T"));
     if (!SplitThree(ymd, '-', parts) || !IsDayOrMonth(parts[1]) || !IsDayOrMonth(parts[2])) {
       return std::nullopt;
     }
-    return DayOf(Figure(parts[2]), Figure(parts[1]), Figure(parts[0]));
+    return MakeDayNumberDMY(Figure(parts[2]), Figure(parts[1]), Figure(parts[0]));
   }
   // "03-Jun-2024", "03 Jun 2024", "03Jun2024": day, month name, year.
-  std::string joined;
+  char joined[16];
+  std::size_t length = 0;
   for (std::size_t i = 0; i < date.size(); ++i) {
     const char c = date[i];
     const bool between = i > 0 && i + 1 < date.size() && (c == '-' || c == ' ') &&
                          (IsLetter(date[i - 1]) != IsLetter(date[i + 1]));
     if (between) continue;
-    joined += c;
+    if (length == sizeof joined) return std::nullopt;
+    joined[length++] = c;
   }
-  return ParseStockDate(joined);
+  return ParseStockDate(std::string_view(joined, length));
 }
 
-std::string CleanHistoryNumber(std::string_view field, bool decimalComma) {
+std::optional<std::string_view> NumberText(std::string_view field, bool decimalComma,
+                                           std::string& scratch) {
   const char point = decimalComma ? ',' : '.';
   const char group = decimalComma ? '.' : ',';
-  const std::string text = CleanField(field, false);
-  std::string out;
-  out.reserve(text.size());
+  // Most figures need no change at all.
+  if (!decimalComma && std::none_of(field.begin(), field.end(), [](char c) {
+        return c == '"' || c == ',' || IsBlank(c);
+      })) {
+    return field;
+  }
+  std::string cleaned;
+  const std::string_view text = Clean(field, false, cleaned);
+  scratch.clear();
   std::size_t i = 0;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) out += text[i++];
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) scratch += text[i++];
   // The whole part: digits, grouped by threes when it has separators at all.
   std::size_t groupDigits = 0;
   bool grouped = false;
   for (; i < text.size() && (IsDigit(text[i]) || text[i] == group); ++i) {
     if (text[i] == group) {
-      if (groupDigits == 0 || (grouped && groupDigits != 3) || groupDigits > 3) return "";
+      if (groupDigits == 0 || (grouped && groupDigits != 3) || groupDigits > 3) {
+        return std::nullopt;
+      }
       grouped = true;
       groupDigits = 0;
       continue;
     }
     ++groupDigits;
-    out += text[i];
+    scratch += text[i];
   }
-  if (grouped && groupDigits != 3) return "";
+  if (grouped && groupDigits != 3) return std::nullopt;
   for (; i < text.size(); ++i) {
-    if (text[i] == group) return "";
-    out += text[i] == point ? '.' : text[i];
+    if (text[i] == group) return std::nullopt;
+    scratch += text[i] == point ? '.' : text[i];
   }
-  return out;
+  return std::string_view(scratch);
+}
+
+}  // namespace
+
+std::string CleanHistoryNumber(std::string_view field, bool decimalComma) {
+  std::string scratch;
+  return std::string(NumberText(field, decimalComma, scratch).value_or(""));
 }
 
 std::string HistoryDayText(DayNumber day) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d%s%04d", day % 100, kMonthNames[day / 100 % 100 - 1],
-                day / 10000);
+  std::string text;
+  AppendDayText(text, day);
   return text;
 }
 
 bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
   const std::string name(BareName(s.CurrentFileName));
-  std::vector<std::string> lines;
+  // The lines after the header, one after the other in `text`.
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
   HeaderReading header;
   try {
     s.InFile.assign(s.CurrentFileName);
     s.InFile.reset();
     // The header is the first line that the import would read as data.
-    std::string first;
-    while (first.empty() && !s.InFile.eof()) {
-      s.InFile.readLine(first);
-      if (first.starts_with(kByteOrderMark)) first.erase(0, kByteOrderMark.size());
-      if (!first.empty() && first[0] == ' ') first.clear();
+    std::string line;
+    while (line.empty() && !s.InFile.eof()) {
+      s.InFile.readLine(line);
+      if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+      if (!line.empty() && line[0] == ' ') line.clear();
     }
-    header = ReadHistoryHeader(first);
+    header = ReadHistoryHeader(line);
     if (header.headed && header.missing.empty()) {
       while (!s.InFile.eof()) {
-        lines.emplace_back();
-        s.InFile.readLine(lines.back());
+        // A line that lies whole in the read buffer is taken from there.
+        const std::optional<std::string_view> buffered = s.InFile.bufferedLine();
+        if (!buffered) s.InFile.readLine(line);
+        std::string_view next = buffered ? *buffered : std::string_view(line);
         // Downloads joined into one file bring their marks along.
-        if (lines.back().starts_with(kByteOrderMark)) lines.back().erase(0, kByteOrderMark.size());
+        if (next.starts_with(kByteOrderMark)) next.remove_prefix(kByteOrderMark.size());
+        spans.emplace_back(text.size(), next.size());
+        text.append(next);
+        // Only now: moving on may refill the buffer that `next` lies in.
+        if (buffered) s.InFile.skipBufferedLine(*buffered);
       }
     }
     s.InFile.close();
@@ -411,6 +484,9 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
     Refuse("The header of " + name + " names no column for " + header.missing +
            "; nothing was imported.");
   }
+  std::vector<std::string_view> lines;
+  lines.reserve(spans.size());
+  for (const auto& [start, length] : spans) lines.push_back(std::string_view(text).substr(start, length));
 
   const HistoryColumns& columns = header.columns;
   std::size_t needed = 0;
@@ -427,24 +503,30 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
 
   std::vector<HeadedDay> days;
   days.reserve(lines.size());
+  std::string rests;  // the days' work lines without their codes, one after the other
+  rests.reserve(text.size());
   std::size_t noDay = 0;
   std::string code;
   std::vector<std::string_view> fields;
-  std::string high, low, close, volume;
+  std::string scratch[5];
+  std::string_view figures[4];
   for (std::size_t place = 0; place < lines.size(); ++place) {
-    const std::string& line = lines[place];
+    const std::string_view line = lines[place];
     if (line.empty()) continue;
     SplitHistoryFields(line, columns.separator, fields);
     std::optional<DayNumber> day;
-    if (fields.size() >= needed) day = ParseHistoryDate(fields[columns.date], traits.slashes);
+    if (fields.size() >= needed) {
+      day = ParseCleanDate(Clean(fields[columns.date], true, scratch[4]), traits.slashes);
+    }
     if (!day) {
       ++noDay;
       continue;
     }
-    const Figured figured[] = {ReadPrice(fields[columns.high], traits.decimalComma, high),
-                               ReadPrice(fields[columns.low], traits.decimalComma, low),
-                               ReadPrice(fields[columns.close], traits.decimalComma, close),
-                               ReadVolume(fields[columns.volume], traits.decimalComma, volume)};
+    const bool comma = traits.decimalComma;
+    const Figured figured[] = {ReadPrice(fields[columns.high], comma, scratch[0], figures[0]),
+                               ReadPrice(fields[columns.low], comma, scratch[1], figures[1]),
+                               ReadPrice(fields[columns.close], comma, scratch[2], figures[2]),
+                               ReadVolume(fields[columns.volume], comma, scratch[3], figures[3])};
     if (std::find(std::begin(figured), std::end(figured), Figured::kNoFigure) !=
         std::end(figured)) {
       ++noDay;
@@ -462,12 +544,14 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
         std::end(figured)) {
       continue;  // no trade that day, left out as every history's are
     }
-    std::string rest = HistoryDayText(*day);
-    for (const std::string* figure : {&high, &low, &close, &volume}) {
-      rest += "  ";
-      rest += *figure;
+    const std::size_t start = rests.size();
+    AppendDayText(rests, *day);
+    for (const std::string_view figure : figures) {
+      rests += "  ";
+      rests += figure;
     }
-    days.push_back({*day, place, std::move(rest)});
+    days.push_back({*day, static_cast<std::uint32_t>(place), static_cast<std::uint32_t>(start),
+                    static_cast<std::uint32_t>(rests.size() - start)});
   }
   if (code.empty()) code = UpperCased(CodeFromName(s.CurrentFileName));
   // At the start of a new stock file a mark would be taken for the file's
@@ -491,10 +575,9 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
     workFileMade = true;
     std::string workLine = code;
     workLine.resize(kPaddedCodeColumns, ' ');
-    const std::size_t headLength = workLine.size();
     for (const HeadedDay& d : days) {
-      workLine.resize(headLength);
-      workLine += d.rest;
+      workLine.resize(kPaddedCodeColumns);
+      workLine.append(rests, d.start, d.length);
       s.OutFile.writeLine(workLine);
     }
     s.OutFile.close();
