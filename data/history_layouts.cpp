@@ -118,7 +118,7 @@ std::optional<std::string_view> NumberText(std::string_view field, bool decimalC
 // A price: above 0 and within single precision; 0, less or nothing is a day
 // of no trade. `text` is the figure as the work line takes it.
 Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratch,
-                  std::string_view& text) {
+                  std::string_view& text, float& price) {
   const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
   if (!figure) return Figured::kNoFigure;
   if (figure->empty()) return Figured::kNoTrade;
@@ -130,13 +130,14 @@ Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratc
     return Figured::kNoFigure;
   }
   if (value > FLT_MAX) return Figured::kNoFigure;
+  price = static_cast<float>(value);
   return value > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
 // A volume: a whole number of shares that fits the stock line's reader;
 // "1500.0" is read as 1500.
 Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scratch,
-                   std::string_view& text) {
+                   std::string_view& text, std::int32_t& volume) {
   const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
   if (!figure) return Figured::kNoFigure;
   if (figure->empty()) return Figured::kNoTrade;
@@ -152,6 +153,7 @@ Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scrat
     scratch = std::to_string(whole);
     text = scratch;
   }
+  volume = whole;
   return whole > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
@@ -181,11 +183,16 @@ struct HeadedDay {
   std::uint32_t place;  // for "the first line wins"
   std::uint32_t start;
   std::uint32_t length;
+  float high, low, close;  // as the stock line's reader takes them
+  std::int32_t volume;
 };
 
 // Puts the days in date order and keeps each date once, from the line that
-// came first in the history. Returns how many were dropped.
-std::size_t OrderDays(std::vector<HeadedDay>& days) {
+// came first in the history. Returns how many were dropped, or nothing when
+// a day comes twice with other figures (an intraday file, two downloads of
+// differing adjustment): which are the day's is not for the import to guess.
+// `conflict` is then that day.
+std::optional<std::size_t> OrderDays(std::vector<HeadedDay>& days, DayNumber& conflict) {
   const auto byDay = [](const HeadedDay& a, const HeadedDay& b) {
     return a.day < b.day || (a.day == b.day && a.place < b.place);
   };
@@ -197,13 +204,18 @@ std::size_t OrderDays(std::vector<HeadedDay>& days) {
       std::sort(days.begin(), days.end(), byDay);
     }
   }
-  const auto sameDay = [](const HeadedDay& a, const HeadedDay& b) { return a.day == b.day; };
+  const auto sameFigures = [](const HeadedDay& a, const HeadedDay& b) {
+    return a.high == b.high && a.low == b.low && a.close == b.close && a.volume == b.volume;
+  };
   const std::size_t before = days.size();
-  // Where the history repeats a day, the reversal above put its lines last
-  // first; after the full sort the first is first. Keep the first either way.
   std::size_t kept = 0;
   for (const HeadedDay& d : days) {
-    if (kept > 0 && sameDay(days[kept - 1], d)) {
+    if (kept > 0 && days[kept - 1].day == d.day) {
+      if (!sameFigures(days[kept - 1], d)) {
+        conflict = d.day;
+        return std::nullopt;
+      }
+      // The reversal above put a repeated day's lines last first.
       if (d.place < days[kept - 1].place) days[kept - 1] = d;
       continue;
     }
@@ -287,6 +299,11 @@ void SplitHistoryFields(std::string_view line, char separator,
 }
 
 HeaderReading ReadHistoryHeader(std::string_view line) {
+  HeaderReading reading;
+  // A quoted word beginning "St" heads the import's own layout, which skips
+  // it; "Stock,Date,High,..." likewise: its lines begin with the code, and
+  // there are no columns to map.
+  if (line.starts_with("\"St")) return reading;
   std::vector<std::string_view> fields;
   char separator = ',';
   std::size_t most = 0;
@@ -299,7 +316,6 @@ HeaderReading ReadHistoryHeader(std::string_view line) {
   }
   SplitHistoryFields(line, separator, fields);
 
-  HeaderReading reading;
   HistoryColumns& c = reading.columns;
   c.separator = separator;
   std::size_t last = HistoryColumns::npos, price = HistoryColumns::npos;
@@ -319,8 +335,6 @@ HeaderReading ReadHistoryHeader(std::string_view line) {
   }
   if (c.close == HistoryColumns::npos) c.close = last != HistoryColumns::npos ? last : price;
 
-  // "Stock,Date,High,..." heads the import's own layout, whose lines begin
-  // with the code: those are no columns to map.
   if (ColumnName(fields[0]) == "stock") return reading;
   const int figures = (c.high != HistoryColumns::npos) + (c.low != HistoryColumns::npos) +
                       (c.close != HistoryColumns::npos) + (c.volume != HistoryColumns::npos);
@@ -523,10 +537,12 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
       continue;
     }
     const bool comma = traits.decimalComma;
-    const Figured figured[] = {ReadPrice(fields[columns.high], comma, scratch[0], figures[0]),
-                               ReadPrice(fields[columns.low], comma, scratch[1], figures[1]),
-                               ReadPrice(fields[columns.close], comma, scratch[2], figures[2]),
-                               ReadVolume(fields[columns.volume], comma, scratch[3], figures[3])};
+    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0, 0, 0};
+    const Figured figured[] = {
+        ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
+        ReadPrice(fields[columns.low], comma, scratch[1], figures[1], d.low),
+        ReadPrice(fields[columns.close], comma, scratch[2], figures[2], d.close),
+        ReadVolume(fields[columns.volume], comma, scratch[3], figures[3], d.volume)};
     if (std::find(std::begin(figured), std::end(figured), Figured::kNoFigure) !=
         std::end(figured)) {
       ++noDay;
@@ -544,14 +560,14 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
         std::end(figured)) {
       continue;  // no trade that day, left out as every history's are
     }
-    const std::size_t start = rests.size();
+    d.start = static_cast<std::uint32_t>(rests.size());
     AppendDayText(rests, *day);
     for (const std::string_view figure : figures) {
       rests += "  ";
       rests += figure;
     }
-    days.push_back({*day, static_cast<std::uint32_t>(place), static_cast<std::uint32_t>(start),
-                    static_cast<std::uint32_t>(rests.size() - start)});
+    d.length = static_cast<std::uint32_t>(rests.size() - d.start);
+    days.push_back(d);
   }
   if (code.empty()) code = UpperCased(CodeFromName(s.CurrentFileName));
   // At the start of a new stock file a mark would be taken for the file's
@@ -561,7 +577,13 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
   if (!IsSafeStockCode(code)) {
     Refuse("The code \"" + code + "\" of " + name + " can't name a stock; nothing was imported.");
   }
-  noDay += OrderDays(days);
+  DayNumber conflict = 0;
+  const std::optional<std::size_t> repeated = OrderDays(days, conflict);
+  if (!repeated) {
+    Refuse(name + " gives the day " + HistoryDayText(conflict) +
+           " twice with different figures; nothing was imported.");
+  }
+  noDay += *repeated;
 
   // The import turns its work file round when histories are set to come
   // newest day first; these days are in order already, so they go the other

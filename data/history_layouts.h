@@ -54,8 +54,9 @@ struct HeaderReading {
 // and any other column are passed over. The separator is the one of comma,
 // semicolon and tab that splits the line into the most fields (comma first,
 // then semicolon, on a tie). A line is a header when it names a date column
-// and at least two of high, low, close and volume, and its first field is
-// not "Stock".
+// and at least one of high, low, close and volume; never when it heads the
+// import's own layout: a first field "Stock", or a line that begins with a
+// double quote and "St".
 HeaderReading ReadHistoryHeader(std::string_view line);
 
 // `line` split at `separator` where it stands outside double quotes; the
@@ -96,7 +97,8 @@ std::string HistoryDayText(DayNumber day);
 
 // Raised when a headed history cannot be imported at all (a needed column
 // missing, slash dates that never tell day from month, more than one code,
-// an unsafe code); what() names the history and the cause. Nothing has been
+// an unsafe code, a day given twice with different figures); what() names
+// the history and the cause. Nothing has been
 // written then, and the history stays.
 class HistoryRefused : public std::runtime_error {
  public:
@@ -107,13 +109,13 @@ class HistoryRefused : public std::runtime_error {
 // work file `workFileName` from it and returns true; otherwise returns false
 // and writes nothing. Sets WorkFileName and LineCount as the import does.
 // One work line per day, "CODE   03Jun2024  high  low  close  volume", in
-// date order whatever order the history has, each day once (its first line
-// in the history wins); when ReverseOption is "reverse" the lines go newest
-// first, as the import then turns its work file round. The code is the code
+// date order whatever order the history has, each day once; when
+// ReverseOption is "reverse" the lines go newest first, as the import then
+// turns its work file round. The code is the code
 // column's value, else the history's name without its extension; upper-cased
 // and cut to 5 characters. A day with a figure missing or zero is left out
 // silently, like days of no trade; other lines that hold no day ("null"
-// figures, a date that does not read, a repeated header, a day given twice)
-// are left out and counted in one message. Raises HistoryRefused (see
+// figures, a date that does not read, a repeated header, a day given again
+// with the same figures) are left out and counted in one message. Raises HistoryRefused (see
 // there), and plat::InOutError for file errors; no work file is left then.
 bool MakeHeadedWorkFile(State& s, const std::string& workFileName);

@@ -42,6 +42,8 @@ TEST(HistoryHeader, FindsTheColumnsAndTheSeparator) {
       // The import's own layout: its header and its data lines.
       {"Stock,Date,High,Low,Close,Volume", false, ',', 1, 2, 3, 4, 5, n, ""},
       {"stock,date,high,low,close,volume", false, ',', 1, 2, 3, 4, 5, n, ""},
+      {"\"Stock code\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\"", false, ',', n, n, n, n, n,
+       n, ""},
       {"BHP,02 Jan 2004,12.34,12.10,12.20,1234567", false, ',', n, n, n, n, n, n, ""},
       {"DAY,02 Jan 2004,12.34,12.10,12.20,1234567", false, ',', 0, n, n, n, n, n, ""},
       {"", false, ',', n, n, n, n, n, n, ""},
@@ -290,7 +292,7 @@ TEST_F(HeadedHistoryTest, EachLayoutGivesTheStockFileOfTheImportsOwn) {
        "Date,Open,High,Low,Close,Adj Close,Volume\r\n"
        ",,,,,,\r\n"
        "   \r\n"
-       "2024-06-03,12.15,99,12.10,12.20,11.90,1234567\r\n"
+       "2024-06-03,12.1,12.340,12.1,12.2,11.8,1234567\r\n"
        "2024-06-05,12.15,12.34,12,34,12.20,11.90,1234567\r\n"
        "2024-10-01,12.4,12.60,12.30,12.55,12.50,1500000.0\r\n"
        "\x1A" "2024-10-02,12.4,12.60,12.30,12.55,12.50,1500000\r\n",
@@ -365,6 +367,11 @@ TEST_F(HeadedHistoryTest, AHistoryThatCannotBeReadWhollyIsRefusedAndKept) {
        "Symbol,Date,High,Low,Close,Volume\r\nBHP,2024-06-03,2,1,1.5,100\r\n"
        "CBA,2024-06-03,2,1,1.5,100\r\n",
        "XYZ.csv holds the prices of more than one stock (BHP and CBA); nothing was imported."},
+      // An intraday file: which bar is the day's is not for the import to guess.
+      {"XYZ.csv",
+       "Date,Time,High,Low,Close,Volume\r\n2024-06-03,09:30,2,1,1.5,100\r\n"
+       "2024-06-03,09:31,2.1,1.2,1.6,300\r\n",
+       "XYZ.csv gives the day 03Jun2024 twice with different figures; nothing was imported."},
       {"XYZ.csv", "Symbol,Date,High,Low,Close,Volume\r\n../..,2024-06-03,2,1,1.5,100\r\n",
        "The code \"../..\" of XYZ.csv can't name a stock; nothing was imported."},
       {"a..b.csv", "Date,High,Low,Close,Volume\r\n2024-06-03,2,1,1.5,100\r\n",
