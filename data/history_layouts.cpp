@@ -119,15 +119,22 @@ std::optional<std::string_view> NumberText(std::string_view field, bool decimalC
 // of no trade. `text` is the figure as the work line takes it.
 Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratch,
                   std::string_view& text, float& price) {
-  const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
-  if (!figure) return Figured::kNoFigure;
-  if (figure->empty()) return Figured::kNoTrade;
-  text = *figure;
   double value = 0;
-  const char* end = text.data() + text.size();
-  if (plat::parseShortDecimalPrefix(text.data(), end, value) != end &&
-      !plat::parseReal(text, value)) {
-    return Figured::kNoFigure;
+  const char* end = field.data() + field.size();
+  // Most prices are plain decimals, taken as they stand.
+  if (!decimalComma && !field.empty() &&
+      plat::parseShortDecimalPrefix(field.data(), end, value) == end) {
+    text = field;
+  } else {
+    const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
+    if (!figure) return Figured::kNoFigure;
+    if (figure->empty()) return Figured::kNoTrade;
+    text = *figure;
+    end = text.data() + text.size();
+    if (plat::parseShortDecimalPrefix(text.data(), end, value) != end &&
+        !plat::parseReal(text, value)) {
+      return Figured::kNoFigure;
+    }
   }
   if (value > FLT_MAX) return Figured::kNoFigure;
   price = static_cast<float>(value);
@@ -138,11 +145,17 @@ Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratc
 // "1500.0" is read as 1500.
 Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scratch,
                    std::string_view& text, std::int32_t& volume) {
+  std::int32_t whole = 0;
+  // Most volumes are plain digits, and nine of them can't pass the 32 bits.
+  if (field.size() <= 9 && AllDigits(field)) {
+    volume = Figure(field);
+    text = field;
+    return volume > 0 ? Figured::kGood : Figured::kNoTrade;
+  }
   const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
   if (!figure) return Figured::kNoFigure;
   if (figure->empty()) return Figured::kNoTrade;
   text = *figure;
-  std::int32_t whole = 0;
   if (!plat::parseInteger(text, whole)) {
     double value = 0;
     if (!plat::parseReal(text, value) || value > INT32_MAX || value < INT32_MIN ||
@@ -285,6 +298,14 @@ void AppendDayText(std::string& out, DayNumber day) {
 void SplitHistoryFields(std::string_view line, char separator,
                         std::vector<std::string_view>& fields) {
   fields.clear();
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t at; (at = line.find(separator)) != std::string_view::npos;) {
+      fields.push_back(line.substr(0, at));
+      line.remove_prefix(at + 1);
+    }
+    fields.push_back(line);
+    return;
+  }
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -595,12 +616,11 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
     s.OutFile.assign(s.WorkFileName);
     s.OutFile.rewrite();
     workFileMade = true;
-    std::string workLine = code;
-    workLine.resize(kPaddedCodeColumns, ' ');
+    std::string codeColumns = code;
+    codeColumns.resize(kPaddedCodeColumns, ' ');
     for (const HeadedDay& d : days) {
-      workLine.resize(kPaddedCodeColumns);
-      workLine.append(rests, d.start, d.length);
-      s.OutFile.writeLine(workLine);
+      s.OutFile.write(codeColumns);
+      s.OutFile.writeLine(std::string_view(rests).substr(d.start, d.length));
     }
     s.OutFile.close();
   } catch (...) {
