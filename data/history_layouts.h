@@ -9,7 +9,7 @@
 // both alike, and a day gives the same stock line whichever layout brought it.
 //
 // A history of the import's own layout, with no header, is left to the
-// import; so is one whose first field is "Stock", the header of that layout.
+// import; so is one headed by that layout's own header ("Stock",...).
 #pragma once
 
 #include <cstddef>
@@ -46,8 +46,8 @@ struct HeaderReading {
   std::string missing;
 };
 
-// Reads `line` (the first non-empty line of a history, without its line
-// end) as a header. Names count in any letter case with blanks and double
+// Reads `line` (the first line of a history that the import would read as
+// data, without its line end and mark) as a header. Names count in any letter case with blanks and double
 // quotes ignored: a date column ("Date", "Datetime", "Time", "Day"), "High",
 // "Low", "Close" ("Last" and "Price" where there is no "Close"), "Volume"
 // ("Vol") and a code column ("Symbol", "Ticker", "Code"); "Open", "Adj Close"
