@@ -10,6 +10,7 @@
 
 #include "data/append_journal.h"
 #include "data/damaged_files.h"
+#include "data/history_layouts.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
@@ -376,6 +377,8 @@ std::string HistoryStockFileName(std::string_view historyPath, std::string_view 
 }
 
 void MakeWorkFile(State& s) {
+  // A download whose header names its columns has a reader of its own.
+  if (MakeHeadedWorkFile(s, ImportTempFileName(s, 0))) return;
   bool workFileMade = false;
   try {
     s.InFile.assign(s.CurrentFileName);

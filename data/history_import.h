@@ -65,7 +65,8 @@ inline constexpr const char* kImportDoneStatus =
 // to their number. Empty lines, lines that begin with a blank and header lines
 // that begin with a double quote and "St" are left out. The history file is
 // left as it was (ImportHistoryFile deletes it at the end); a failure leaves
-// no work file.
+// no work file. A history whose first line is a header naming its columns
+// is read by MakeHeadedWorkFile (history_layouts.h) instead.
 void MakeWorkFile(State& s);
 
 // Rewrites the work file WorkFileName in reverse line order (the whole file

@@ -42,7 +42,14 @@ std::optional<DayNumber> ParseStockDate(std::string_view date) {
     if (!IsDigit(c)) return std::nullopt;
     year = year * 10 + (c - '0');
   }
-  if (year < 1000 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  return MakeDayNumber(year, month, day);
+}
+
+std::optional<DayNumber> MakeDayNumber(int year, int month, int day) {
+  if (year < 1000 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month)) {
+    return std::nullopt;
+  }
   return year * 10000 + month * 100 + day;
 }
 

@@ -17,6 +17,10 @@ using DayNumber = std::int32_t;
 // when the text is no such date or names no real day (31Apr2024, 29Feb2023).
 std::optional<DayNumber> ParseStockDate(std::string_view date);
 
+// The day number of a real day: a month from 1 to 12, a day that the month
+// has, a year of four digits. Empty otherwise.
+std::optional<DayNumber> MakeDayNumber(int year, int month, int day);
+
 // The day number of a stock line's date, which starts in column 8 after the
 // code and its two blanks: the text from there up to the next blank. Empty
 // when the line is too short or its date does not read.

@@ -7,19 +7,25 @@
 // its ".bad" file; where days are merged in date order, every stored line
 // stays, in its order), and what the import adds ends with a line end and is
 // seen by readers; history and work file are gone after a successful
-// import, and the history's data survives a failed one; a history with an
-// end-of-file mark before its end stores nothing and stays; no history is
-// retired unless every line of it was stored or reported; importing the
-// same history once more adds no day a second time.
+// import, and the history's data survives a failed one or one it refuses; a
+// history with an end-of-file mark before its end stores nothing and stays;
+// no history is retired unless every line of it was stored or reported;
+// importing the same history once more adds no day a second time; a history
+// with a header line naming its columns makes a stock file of readable
+// days, each once, oldest first.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/history_import.h"
+#include "data/history_layouts.h"
+#include "data/stock_date.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -50,11 +56,26 @@ bool EveryWorkLineIsWhole(const std::vector<std::string>& workLines) {
   return true;
 }
 
-std::vector<std::string> WorkLines(const std::string& history) {
+// The lines the import reads as data, its first one a header where the
+// history has one.
+std::vector<std::string> DataLines(const std::string& history) {
   std::vector<std::string> lines;
   for (std::string line : fuzz::TextLines(history)) {
     if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-    if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) continue;
+    if (line.empty() || line[0] == ' ') continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsHeaded(const std::vector<std::string>& dataLines) {
+  return !dataLines.empty() && ReadHistoryHeader(dataLines.front()).headed;
+}
+
+std::vector<std::string> WorkLines(const std::vector<std::string>& dataLines) {
+  std::vector<std::string> lines;
+  for (const std::string& line : dataLines) {
+    if (line.starts_with("\"St")) continue;
     lines.push_back(ReformatCommaLine(line, CommaThreshold::kHistory));
   }
   return lines;
@@ -100,6 +121,17 @@ std::vector<std::string> OwedHeads(const std::vector<std::string>& workLines,
   return heads;
 }
 
+// True when every line of `stock` reads as a day later than the one before.
+bool DaysRise(const std::string& stock) {
+  std::optional<DayNumber> previous;
+  for (const std::string& line : fuzz::TextLines(stock)) {
+    const std::optional<DayNumber> day = StockLineDay(line);
+    if (!day || (previous && *day <= *previous)) return false;
+    previous = day;
+  }
+  return true;
+}
+
 void Import(State& s, const std::string& historyName) {
   s.CurrentFileName = plat::joinPath(fuzz::WorkingFolder(), historyName);
   ImportHistoryFile(s, {});
@@ -131,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     Import(s, historyName);
   } catch (const plat::PlatformError&) {
+    failed = true;
+  } catch (const HistoryRefused&) {
     failed = true;
   }
   fuzz::CheckNothingWrittenOutside();
@@ -176,26 +210,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(fuzz::VisiblePart(stock).size() == stock.size(),
                 "days were added where no reader sees them");
   }
-  // Every trading day that the import owes the stock file is in it now, or
-  // the user was told. (Days older than the newest stored one are not owed
-  // here: whether they are merged in is the import's own rule.)
-  std::vector<std::string> storedHeads;
-  for (const std::string& line : fuzz::TextLines(stock)) {
-    storedHeads.push_back(line.substr(0, kHeadLength));
-  }
-  bool everyDayStored = true;
-  for (const std::string& head : OwedHeads(WorkLines(history), oldStock)) {
-    everyDayStored = everyDayStored && std::find(storedHeads.begin(), storedHeads.end(), head) !=
-                                           storedHeads.end();
-  }
-  fuzz::CheckRetiredInputAccountedFor(true, everyDayStored, "the history");
+  // A headed history's work lines are made whole, one per day.
+  const std::vector<std::string> dataLines = DataLines(history);
+  const bool headed = IsHeaded(dataLines);
 
-  std::vector<std::string> work = WorkLines(history);
-  if (!EveryWorkLineIsWhole(work)) return 0;
+  // Every trading day that the import owes the stock file is in it now (or
+  // a line of that day was stored already), or the user was told. (Days
+  // older than the newest stored one are not owed here: whether they are
+  // merged in is the import's own rule.)
+  if (!headed) {
+    std::vector<std::string> storedHeads;
+    std::vector<DayNumber> storedDays;
+    for (const std::string& line : fuzz::TextLines(stock)) {
+      storedHeads.push_back(line.substr(0, kHeadLength));
+      if (const std::optional<DayNumber> day = StockLineDay(line)) storedDays.push_back(*day);
+    }
+    bool everyDayStored = true;
+    for (const std::string& head : OwedHeads(WorkLines(dataLines), oldStock)) {
+      const std::optional<DayNumber> day = StockLineDay(head);
+      everyDayStored = everyDayStored &&
+                       (std::find(storedHeads.begin(), storedHeads.end(), head) !=
+                            storedHeads.end() ||
+                        (day && std::find(storedDays.begin(), storedDays.end(), *day) !=
+                                    storedDays.end()));
+    }
+    fuzz::CheckRetiredInputAccountedFor(true, everyDayStored, "the history");
+  }
+
+  if (headed) {
+    fuzz::Check(stockExisted || DaysRise(stock), "a headed history made days out of order or twice");
+  } else if (!EveryWorkLineIsWhole(WorkLines(dataLines))) {
+    return 0;
+  }
   fuzz::WriteFile(historyName, history);
   try {
     Import(s, historyName);
-  } catch (const plat::PlatformError&) {
+  } catch (const std::exception&) {
     fuzz::Check(false, "importing the same history again failed");
   }
   after = fuzz::ReadFolder();

@@ -86,6 +86,45 @@ imp("eof-mark-stock", 1, b"BHP", lines(*history), lines(stock[0]) + b"\x1a\r\n")
 imp("lf-history", 0, b"BHP", lines(*history, end=b"\n"))
 imp("odd-name", 0, b"..x", lines(history[0]))
 imp("faulty", 1, b"BHP", lines(history[0], "BHP,05 Jan 2004,1x,2,3,4", history[3]), lines(stock[0]))
+# Histories with a header line naming their columns, one of each layout.
+headed = [
+    ("headed-iso", 0, b"XYZ", lines("Date,Open,High,Low,Close,Adj Close,Volume",
+                                    "2024-06-03,12.15,12.34,12.10,12.20,11.90,1234567",
+                                    "2024-10-01T00:00:00Z,12.4,12.60,12.30,12.55,12.50,1500000")),
+    ("headed-newest-first", 2, b"XYZ", lines("Date,High,Low,Close,Volume",
+                                             "2024-10-01,12.60,12.30,12.55,1500000",
+                                             "2024-06-13,1234.5,12.40,0.5,7",
+                                             "2024-06-03,12.34,12.10,12.20,1234567")),
+    ("headed-yyyymmdd", 0, b"xyz", lines("volume,close,low,high,date",
+                                         "1234567,12.20,12.10,12.34,20240603",
+                                         "7,0.5,12.40,1234.5,20240613")),
+    ("headed-semicolon", 0, b"XYZ", lines("Date;Open;High;Low;Close;Volume",
+                                          "03.06.2024;12,15;12,34;12,10;12,20;1.234.567",
+                                          "13.06.2024;13;1.234,5;12,40;0,5;7")),
+    ("headed-tab-day-first", 0, b"XYZ", lines("Date\tHigh\tLow\tClose\tVolume",
+                                              "03/06/2024\t12.34\t12.10\t12.20\t1,234,567",
+                                              "13/06/2024\t1234.5\t12.40\t0.5\t7")),
+    ("headed-month-first", 0, b"XYZ", lines("Date,Last,Vol,Open,High,Low",
+                                            "10/01/2024,12.55,1500000,12.4,12.60,12.30",
+                                            "06/13/2024,0.5,7,13,1234.5,12.40")),
+    ("headed-slash-untold", 0, b"XYZ", lines("Date,High,Low,Close,Volume",
+                                             "03/06/2024,2,1,1.5,100", "04/06/2024,2,1,1.5,100")),
+    ("headed-month-names", 0, b"dl", lines("\"Ticker\",\"Datetime\",\"Price\",\"High\",\"Low\",\"Volume\"",
+                                          "\"XYZ\",\"03 Jun 2024\",\"12.20\",\"12.34\",\"12.10\",\"1,234,567\"",
+                                          "\"XYZ\",\"01-Oct-2024\",\"12.55\",\"12.60\",\"12.30\",\"1500000\"")),
+    ("headed-null-and-repeats", 0, b"XYZ", lines("Date,Open,High,Low,Close,Adj Close,Volume",
+                                                 "2024-06-04,null,null,null,null,null,null",
+                                                 "Date,Open,High,Low,Close,Adj Close,Volume",
+                                                 "2024-06-03,12.15,12.34,12.10,12.20,11.90,1234567",
+                                                 "2024-06-03,12.15,99,12.10,12.20,11.90,1234567",
+                                                 "2024-06-05,1,0,1,1,1,5")),
+    ("headed-two-codes", 0, b"XYZ", lines("Symbol,Date,High,Low,Close,Volume",
+                                          "BHP,2024-06-03,2,1,1.5,100", "CBA,2024-06-04,2,1,1.5,100")),
+]
+for name, flags, hist_name, hist in headed:
+    imp(name, flags, hist_name, hist)
+imp("headed-top-up", 1, b"XYZ", headed[1][3], lines("XYZ    03Jun2024  12.340  12.100  12.200  1234567"))
+
 for sample in sorted((root / "sample").glob("*.csv")):
     data = sample.read_bytes()
     flags = 2 if b"reverse" in data[:200] else 0

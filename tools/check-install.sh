@@ -17,7 +17,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 [ -x "$prefix/bin/Kelvanto" ] || fail "bin/Kelvanto missing"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "icon missing"
-for sample in Kelvantos.man Kelvanto.man Kelvanto.lst Kelvanto.swl AGL.csv AMC.csv BHP.csv BIL.csv \
+for sample in Kelvantos.man Kelvanto.man Kelvanto.lst Kelvanto.swl AGL.csv AMC.csv BHP.csv BIL.csv FEN.csv LYR.csv \
     ct.txt cw1.txt cd.txt; do
   [ -f "$prefix/share/kelvanto/$sample" ] || fail "sample file $sample missing"
 done

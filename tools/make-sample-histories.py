@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the sample files of the demo folder and the install package (sample/).
 
-The four stocks and their companies are made up, and their prices are random
-walks from a fixed seed, so running this again gives the same files byte for
+The stocks and their companies are made up, and their prices are random
+walks from fixed seeds, so running this again gives the same files byte for
 byte. The histories all end on the same Friday; the three daily price files
-hold the three trading days after it, each in the layout of its kind:
+hold the three trading days after it, each in the layout of its kind (the two
+downloaded histories have no daily prices):
 
   AGL.csv   plain fields, more than a year of trading days (the chart title
             marks such a stock with "+")
@@ -12,6 +13,10 @@ hold the three trading days after it, each in the layout of its kind:
   BHP.csv   an extra column after the volume, which the import ignores
   BIL.csv   a low-priced stock with three decimals; its first line begins
             with a blank, so the import skips it
+  FEN.csv   as a download page gives it: a header line, ISO dates, newest
+            day first, an opening and an adjusted close column, six decimals
+  LYR.csv   as a European broker gives it: semicolons, dd.mm.yyyy dates,
+            decimal commas and thousands grouped with dots
   ct.txt    Top 50 price list (kind CT): company names and prices
   cw1.txt   watch list (kind CW): each code alone on a line, its figures on
             the next
@@ -60,6 +65,16 @@ STOCKS = [
           23.60, 0.0002, 0.013, 350000, 2),
     Stock("BIL", "BELLINGAL INSURANCE LIMITED", datetime.date(2023, 9, 1),
           0.465, 0.0, 0.03, 4200000, 3),
+]
+
+# Histories in the layouts of today's downloads, walked from a seed of their
+# own so that the files above stay as they are.
+DOWNLOAD_SEED = 20241001
+DOWNLOADS = [
+    Stock("FEN", "FENWICK ROPE AND CORDAGE", datetime.date(2023, 3, 1),
+          8.40, 0.0004, 0.018, 650000, 2),
+    Stock("LYR", "LYREBIRD HYDRO LIMITED", datetime.date(2023, 8, 1),
+          27.10, 0.0001, 0.011, 1800000, 2),
 ]
 
 
@@ -139,6 +154,27 @@ def history_lines(stock, rows):
     return lines
 
 
+def download_lines(stock, rows):
+    """FEN as a download page writes it, LYR as a European broker does."""
+    if stock.code == "FEN":
+        lines = ["Date,Open,High,Low,Close,Adj Close,Volume"]
+        for day, opening, high, low, close, traded in reversed(rows):
+            adjusted = close * 0.9625  # dividends paid since, taken out
+            lines.append(f"{day.isoformat()},{opening:.6f},{high:.6f},{low:.6f},"
+                         f"{close:.6f},{adjusted:.6f},{traded}")
+        return lines
+
+    def european(value, decimals=2):
+        return f"{value:,.{decimals}f}".replace(",", " ").replace(".", ",").replace(" ", ".")
+
+    lines = ["Date;Open;High;Low;Close;Volume"]
+    for day, opening, high, low, close, traded in rows:
+        lines.append(";".join([day.strftime("%d.%m.%Y")] +
+                              [european(v) for v in (opening, high, low, close)] +
+                              [european(traded, 0)]))
+    return lines
+
+
 def money(value, decimals):
     return f"{value:.{decimals}f}"
 
@@ -210,8 +246,15 @@ def main():
             day_rows.append((stock, rows[index], rows[index - 1][4]))
         write(folder, name, makers[name](day_rows))
 
+    download_rng = random.Random(DOWNLOAD_SEED)
+    for stock in DOWNLOADS:
+        rows = random_walk(download_rng, stock, trading_days(stock.first_day, LAST_DAY))
+        check_spans(stock, rows)
+        walks[stock.code] = (rows, len(rows))
+        write(folder, f"{stock.code}.csv", download_lines(stock, rows))
+
     stock_list = []
-    for stock in STOCKS:
+    for stock in STOCKS + DOWNLOADS:
         rows, count = walks[stock.code]
         history = rows[:count]
         usual = sum(r[5] for r in history) // len(history) // 100 * 100

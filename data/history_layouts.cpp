@@ -1,0 +1,637 @@
+#include "data/history_layouts.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <utility>
+
+#include "data/daily_topup.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/messages.h"
+#include "platform/runtime/numbers.h"
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kCodeLength = 5;
+constexpr std::size_t kPaddedCodeColumns = 7;
+constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+int Figure(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// `field` without its double quotes and blanks; `keepInnerBlanks` keeps
+// those between words ("03 Jun 2024", "2024-06-03 09:30"). A view of `field`
+// itself when there is nothing to drop inside it, else of `scratch`.
+std::string_view Clean(std::string_view field, bool keepInnerBlanks, std::string& scratch) {
+  while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+  const bool plain = field.find('"') == std::string_view::npos &&
+                     (keepInnerBlanks || field.find_first_of(" \t") == std::string_view::npos);
+  if (plain) return field;
+  scratch.clear();
+  for (const char c : field) {
+    if (c == '"') continue;
+    if (IsBlank(c) && (!keepInnerBlanks || scratch.empty())) continue;
+    scratch += c;
+  }
+  while (!scratch.empty() && IsBlank(scratch.back())) scratch.pop_back();
+  return scratch;
+}
+
+std::string CleanField(std::string_view field, bool keepInnerBlanks) {
+  std::string scratch;
+  return std::string(Clean(field, keepInnerBlanks, scratch));
+}
+
+// A header's column name as compared: no quotes, no blanks, lower case.
+std::string ColumnName(std::string_view field) {
+  std::string name = CleanField(field, false);
+  if (name.starts_with(kByteOrderMark)) name.erase(0, kByteOrderMark.size());
+  std::transform(name.begin(), name.end(), name.begin(), Lower);
+  return name;
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Splits `text` at `mark` into exactly three parts; false for any other count.
+bool SplitThree(std::string_view text, char mark, std::string_view parts[3]) {
+  const std::size_t first = text.find(mark);
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = text.find(mark, first + 1);
+  if (second == std::string_view::npos || text.find(mark, second + 1) != std::string_view::npos) {
+    return false;
+  }
+  parts[0] = text.substr(0, first);
+  parts[1] = text.substr(first + 1, second - first - 1);
+  parts[2] = text.substr(second + 1);
+  return true;
+}
+
+bool IsDayOrMonth(std::string_view digits) {
+  return (digits.size() == 1 || digits.size() == 2) && AllDigits(digits);
+}
+bool IsYear(std::string_view digits) { return digits.size() == 4 && AllDigits(digits); }
+
+std::optional<DayNumber> MakeDayNumberDMY(int day, int month, int year) {
+  return MakeDayNumber(year, month, day);
+}
+
+// Day and month of "03/06/2024" (or 3/6/2024); false when it is no such date.
+bool SlashFigures(std::string_view date, int& first, int& second, int& year) {
+  std::string_view parts[3];
+  if (!SplitThree(date, '/', parts) || !IsDayOrMonth(parts[0]) || !IsDayOrMonth(parts[1]) ||
+      !IsYear(parts[2])) {
+    return false;
+  }
+  first = Figure(parts[0]);
+  second = Figure(parts[1]);
+  year = Figure(parts[2]);
+  return true;
+}
+
+// A figure of a history as the stock line's reader takes it, or why not.
+enum class Figured { kGood, kNoTrade, kNoFigure };
+
+// The figure of a number field, or nothing where the field holds none
+// (see CleanHistoryNumber); a view of the field itself or of `scratch`.
+std::optional<std::string_view> NumberText(std::string_view field, bool decimalComma,
+                                           std::string& scratch);
+
+// A price: above 0 and within single precision; 0, less or nothing is a day
+// of no trade. `text` is the figure as the work line takes it.
+Figured ReadPrice(std::string_view field, bool decimalComma, std::string& scratch,
+                  std::string_view& text, float& price) {
+  double value = 0;
+  const char* end = field.data() + field.size();
+  // Most prices are plain decimals, taken as they stand.
+  if (!decimalComma && !field.empty() &&
+      plat::parseShortDecimalPrefix(field.data(), end, value) == end) {
+    text = field;
+  } else {
+    const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
+    if (!figure) return Figured::kNoFigure;
+    if (figure->empty()) return Figured::kNoTrade;
+    text = *figure;
+    end = text.data() + text.size();
+    if (plat::parseShortDecimalPrefix(text.data(), end, value) != end &&
+        !plat::parseReal(text, value)) {
+      return Figured::kNoFigure;
+    }
+  }
+  if (value > FLT_MAX) return Figured::kNoFigure;
+  price = static_cast<float>(value);
+  return value > 0 ? Figured::kGood : Figured::kNoTrade;
+}
+
+// A volume: a whole number of shares that fits the stock line's reader;
+// "1500.0" is read as 1500.
+Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scratch,
+                   std::string_view& text, std::int32_t& volume) {
+  std::int32_t whole = 0;
+  // Most volumes are plain digits, and nine of them can't pass the 32 bits.
+  if (field.size() <= 9 && AllDigits(field)) {
+    volume = Figure(field);
+    text = field;
+    return volume > 0 ? Figured::kGood : Figured::kNoTrade;
+  }
+  const std::optional<std::string_view> figure = NumberText(field, decimalComma, scratch);
+  if (!figure) return Figured::kNoFigure;
+  if (figure->empty()) return Figured::kNoTrade;
+  text = *figure;
+  if (!plat::parseInteger(text, whole)) {
+    double value = 0;
+    if (!plat::parseReal(text, value) || value > INT32_MAX || value < INT32_MIN ||
+        value != static_cast<double>(static_cast<std::int32_t>(value))) {
+      return Figured::kNoFigure;
+    }
+    whole = static_cast<std::int32_t>(value);
+    scratch = std::to_string(whole);
+    text = scratch;
+  }
+  volume = whole;
+  return whole > 0 ? Figured::kGood : Figured::kNoTrade;
+}
+
+std::string_view BareName(std::string_view path) {
+  const std::size_t slash = path.rfind(plat::kPathSeparator);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The code a history without a code column gives its days: its name without
+// the extension, and without the blanks and quotes that no code holds.
+std::string CodeFromName(std::string_view path) {
+  std::string_view name = BareName(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return CleanField(name, false);
+}
+
+std::string UpperCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), Upper);
+  return text;
+}
+
+// One day of the history: its date, its place in the history and where its
+// work line, still without the code, stands in the text of all days.
+struct HeadedDay {
+  DayNumber day;
+  std::uint32_t place;  // for "the first line wins"
+  std::uint32_t start;
+  std::uint32_t length;
+  float high, low, close;  // as the stock line's reader takes them
+  std::int32_t volume;
+};
+
+// Puts the days in date order and keeps each date once, from the line that
+// came first in the history. Returns how many were dropped, or nothing when
+// a day comes twice with other figures (an intraday file, two downloads of
+// differing adjustment): which are the day's is not for the import to guess.
+// `conflict` is then that day.
+std::optional<std::size_t> OrderDays(std::vector<HeadedDay>& days, DayNumber& conflict) {
+  const auto byDay = [](const HeadedDay& a, const HeadedDay& b) {
+    return a.day < b.day || (a.day == b.day && a.place < b.place);
+  };
+  // Downloads come in order one way or the other; only a shuffled one needs
+  // the full sort.
+  if (!std::is_sorted(days.begin(), days.end(), byDay)) {
+    std::reverse(days.begin(), days.end());
+    if (!std::is_sorted(days.begin(), days.end(), byDay)) {
+      std::sort(days.begin(), days.end(), byDay);
+    }
+  }
+  const auto sameFigures = [](const HeadedDay& a, const HeadedDay& b) {
+    return a.high == b.high && a.low == b.low && a.close == b.close && a.volume == b.volume;
+  };
+  const std::size_t before = days.size();
+  std::size_t kept = 0;
+  for (const HeadedDay& d : days) {
+    if (kept > 0 && days[kept - 1].day == d.day) {
+      if (!sameFigures(days[kept - 1], d)) {
+        conflict = d.day;
+        return std::nullopt;
+      }
+      // The reversal above put a repeated day's lines last first.
+      if (d.place < days[kept - 1].place) days[kept - 1] = d;
+      continue;
+    }
+    days[kept++] = d;
+  }
+  days.resize(kept);
+  return before - kept;
+}
+
+[[noreturn]] void Refuse(const std::string& text) { throw HistoryRefused(text); }
+
+// What the data lines of a history tell about all of them, learnt before
+// any is converted: how slash dates read and whether figures carry a
+// decimal comma.
+struct HistoryTraits {
+  SlashOrder slashes = SlashOrder::kUnknown;
+  bool slashDates = false;
+  bool decimalComma = false;
+};
+
+HistoryTraits LearnTraits(const std::vector<std::string_view>& lines,
+                          const HistoryColumns& columns, std::size_t needed) {
+  HistoryTraits traits;
+  std::vector<std::string_view> fields;
+  for (const std::string_view line : lines) {
+    // Most lines have neither slashes nor, outside semicolon files, commas
+    // to learn from: they need no splitting here.
+    const bool slashes = line.find('/') != std::string_view::npos;
+    const bool commas = columns.separator == ';' && line.find(',') != std::string_view::npos;
+    if (!slashes && !commas) continue;
+    SplitHistoryFields(line, columns.separator, fields);
+    if (fields.size() < needed) continue;
+    if (fields[columns.date].find('/') != std::string_view::npos) {
+      std::string scratch;
+      int first = 0, second = 0, year = 0;
+      if (SlashFigures(Clean(fields[columns.date], true, scratch), first, second, year)) {
+        traits.slashDates = true;
+        traits.slashes = LearnSlashOrder(traits.slashes, fields[columns.date]);
+      }
+    }
+    // Europe's semicolon files write "12,34"; elsewhere a comma can only
+    // group thousands.
+    if (columns.separator == ';') {
+      for (const std::size_t at : {columns.high, columns.low, columns.close, columns.volume}) {
+        if (fields[at].find(',') != std::string_view::npos) traits.decimalComma = true;
+      }
+    }
+  }
+  return traits;
+}
+
+// ParseHistoryDate of a field cleaned already.
+std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes);
+
+// Appends "03Jun2024" for `day` to `out`.
+void AppendDayText(std::string& out, DayNumber day) {
+  const int d = day % 100, m = day / 100 % 100, y = day / 10000;
+  const char text[9] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
+                        kMonthNames[m - 1][0], kMonthNames[m - 1][1], kMonthNames[m - 1][2],
+                        static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                        static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+  out.append(text, sizeof text);
+}
+
+}  // namespace
+
+void SplitHistoryFields(std::string_view line, char separator,
+                        std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t at; (at = line.find(separator)) != std::string_view::npos;) {
+      fields.push_back(line.substr(0, at));
+      line.remove_prefix(at + 1);
+    }
+    fields.push_back(line);
+    return;
+  }
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == separator && !quoted) {
+      fields.push_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  fields.push_back(line.substr(start));
+}
+
+HeaderReading ReadHistoryHeader(std::string_view line) {
+  HeaderReading reading;
+  // A quoted word beginning "St" heads the import's own layout, which skips
+  // it; "Stock,Date,High,..." likewise: its lines begin with the code, and
+  // there are no columns to map.
+  if (line.starts_with("\"St")) return reading;
+  std::vector<std::string_view> fields;
+  char separator = ',';
+  std::size_t most = 0;
+  for (const char candidate : {',', ';', '\t'}) {
+    SplitHistoryFields(line, candidate, fields);
+    if (fields.size() > most) {
+      most = fields.size();
+      separator = candidate;
+    }
+  }
+  SplitHistoryFields(line, separator, fields);
+
+  HistoryColumns& c = reading.columns;
+  c.separator = separator;
+  std::size_t last = HistoryColumns::npos, price = HistoryColumns::npos;
+  const auto take = [](std::size_t& column, std::size_t at) {
+    if (column == HistoryColumns::npos) column = at;
+  };
+  for (std::size_t at = 0; at < fields.size(); ++at) {
+    const std::string name = ColumnName(fields[at]);
+    if (IsOneOf(name, {"date", "datetime", "time", "day"})) take(c.date, at);
+    else if (name == "high") take(c.high, at);
+    else if (name == "low") take(c.low, at);
+    else if (name == "close") take(c.close, at);
+    else if (name == "last") take(last, at);
+    else if (name == "price") take(price, at);
+    else if (IsOneOf(name, {"volume", "vol"})) take(c.volume, at);
+    else if (IsOneOf(name, {"symbol", "ticker", "code"})) take(c.code, at);
+  }
+  if (c.close == HistoryColumns::npos) c.close = last != HistoryColumns::npos ? last : price;
+
+  if (ColumnName(fields[0]) == "stock") return reading;
+  const int figures = (c.high != HistoryColumns::npos) + (c.low != HistoryColumns::npos) +
+                      (c.close != HistoryColumns::npos) + (c.volume != HistoryColumns::npos);
+  if (c.date == HistoryColumns::npos || figures == 0) return reading;
+  reading.headed = true;
+  const std::pair<std::size_t, const char*> needed[] = {
+      {c.date, "Date"}, {c.high, "High"}, {c.low, "Low"}, {c.close, "Close"}, {c.volume, "Volume"}};
+  for (const auto& [column, name] : needed) {
+    if (column != HistoryColumns::npos) continue;
+    if (!reading.missing.empty()) reading.missing += ", ";
+    reading.missing += name;
+  }
+  return reading;
+}
+
+SlashOrder LearnSlashOrder(SlashOrder order, std::string_view field) {
+  int first = 0, second = 0, year = 0;
+  if (!SlashFigures(CleanField(field, true), first, second, year)) return order;
+  SlashOrder told = SlashOrder::kUnknown;
+  if (first > 12 && second <= 12) told = SlashOrder::kDayFirst;
+  if (second > 12 && first <= 12) told = SlashOrder::kMonthFirst;
+  if (told == SlashOrder::kUnknown || order == told || order == SlashOrder::kContradictory) {
+    return order;
+  }
+  return order == SlashOrder::kUnknown ? told : SlashOrder::kContradictory;
+}
+
+std::optional<DayNumber> ParseHistoryDate(std::string_view field, SlashOrder slashes) {
+  std::string scratch;
+  return ParseCleanDate(Clean(field, true, scratch), slashes);
+}
+
+namespace {
+
+std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes) {
+  std::string_view parts[3];
+  int first = 0, second = 0, year = 0;
+  if (SlashFigures(date, first, second, year)) {
+    if (slashes == SlashOrder::kDayFirst) return MakeDayNumberDMY(first, second, year);
+    if (slashes == SlashOrder::kMonthFirst) return MakeDayNumberDMY(second, first, year);
+    return std::nullopt;
+  }
+  if (date.size() == 8 && AllDigits(date)) {
+    return MakeDayNumberDMY(Figure(date.substr(6)), Figure(date.substr(4, 2)), Figure(date.substr(0, 4)));
+  }
+  if (SplitThree(date, '.', parts) && IsDayOrMonth(parts[0]) && IsDayOrMonth(parts[1]) &&
+      IsYear(parts[2])) {
+    return MakeDayNumberDMY(Figure(parts[0]), Figure(parts[1]), Figure(parts[2]));
+  }
+  // "2024-06-03", perhaps with a time of day after it.
+  if (date.size() >= 8 && IsYear(date.substr(0, 4)) && date[4] == '-') {
+    const std::string_view ymd = date.substr(0, date.find_first_of(" T"));
+    if (!SplitThree(ymd, '-', parts) || !IsDayOrMonth(parts[1]) || !IsDayOrMonth(parts[2])) {
+      return std::nullopt;
+    }
+    return MakeDayNumberDMY(Figure(parts[2]), Figure(parts[1]), Figure(parts[0]));
+  }
+  // "03-Jun-2024", "03 Jun 2024", "03Jun2024": day, month name, year.
+  char joined[16];
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const char c = date[i];
+    const bool between = i > 0 && i + 1 < date.size() && (c == '-' || c == ' ') &&
+                         (IsLetter(date[i - 1]) != IsLetter(date[i + 1]));
+    if (between) continue;
+    if (length == sizeof joined) return std::nullopt;
+    joined[length++] = c;
+  }
+  return ParseStockDate(std::string_view(joined, length));
+}
+
+std::optional<std::string_view> NumberText(std::string_view field, bool decimalComma,
+                                           std::string& scratch) {
+  const char point = decimalComma ? ',' : '.';
+  const char group = decimalComma ? '.' : ',';
+  // Most figures need no change at all.
+  if (!decimalComma && std::none_of(field.begin(), field.end(), [](char c) {
+        return c == '"' || c == ',' || IsBlank(c);
+      })) {
+    return field;
+  }
+  std::string cleaned;
+  const std::string_view text = Clean(field, false, cleaned);
+  scratch.clear();
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) scratch += text[i++];
+  // The whole part: digits, grouped by threes when it has separators at all.
+  std::size_t groupDigits = 0;
+  bool grouped = false;
+  for (; i < text.size() && (IsDigit(text[i]) || text[i] == group); ++i) {
+    if (text[i] == group) {
+      if (groupDigits == 0 || (grouped && groupDigits != 3) || groupDigits > 3) {
+        return std::nullopt;
+      }
+      grouped = true;
+      groupDigits = 0;
+      continue;
+    }
+    ++groupDigits;
+    scratch += text[i];
+  }
+  if (grouped && groupDigits != 3) return std::nullopt;
+  for (; i < text.size(); ++i) {
+    if (text[i] == group) return std::nullopt;
+    scratch += text[i] == point ? '.' : text[i];
+  }
+  return std::string_view(scratch);
+}
+
+}  // namespace
+
+std::string CleanHistoryNumber(std::string_view field, bool decimalComma) {
+  std::string scratch;
+  return std::string(NumberText(field, decimalComma, scratch).value_or(""));
+}
+
+std::string HistoryDayText(DayNumber day) {
+  std::string text;
+  AppendDayText(text, day);
+  return text;
+}
+
+bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
+  const std::string name(BareName(s.CurrentFileName));
+  // The lines after the header, one after the other in `text`.
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  HeaderReading header;
+  try {
+    s.InFile.assign(s.CurrentFileName);
+    s.InFile.reset();
+    // The header is the first line that the import would read as data.
+    std::string line;
+    while (line.empty() && !s.InFile.eof()) {
+      s.InFile.readLine(line);
+      if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+      if (!line.empty() && line[0] == ' ') line.clear();
+    }
+    header = ReadHistoryHeader(line);
+    if (header.headed && header.missing.empty()) {
+      while (!s.InFile.eof()) {
+        // A line that lies whole in the read buffer is taken from there.
+        const std::optional<std::string_view> buffered = s.InFile.bufferedLine();
+        if (!buffered) s.InFile.readLine(line);
+        std::string_view next = buffered ? *buffered : std::string_view(line);
+        // Downloads joined into one file bring their marks along.
+        if (next.starts_with(kByteOrderMark)) next.remove_prefix(kByteOrderMark.size());
+        spans.emplace_back(text.size(), next.size());
+        text.append(next);
+        // Only now: moving on may refill the buffer that `next` lies in.
+        if (buffered) s.InFile.skipBufferedLine(*buffered);
+      }
+    }
+    s.InFile.close();
+  } catch (...) {
+    s.InFile.closeQuietly();
+    throw;
+  }
+  if (!header.headed) return false;
+  if (!header.missing.empty()) {
+    Refuse("The header of " + name + " names no column for " + header.missing +
+           "; nothing was imported.");
+  }
+  std::vector<std::string_view> lines;
+  lines.reserve(spans.size());
+  for (const auto& [start, length] : spans) lines.push_back(std::string_view(text).substr(start, length));
+
+  const HistoryColumns& columns = header.columns;
+  std::size_t needed = 0;
+  for (const std::size_t at :
+       {columns.date, columns.high, columns.low, columns.close, columns.volume, columns.code}) {
+    if (at != HistoryColumns::npos) needed = std::max(needed, at + 1);
+  }
+  const HistoryTraits traits = LearnTraits(lines, columns, needed);
+  if (traits.slashDates && traits.slashes != SlashOrder::kDayFirst &&
+      traits.slashes != SlashOrder::kMonthFirst) {
+    Refuse("Day and month can't be told apart in the dates of " + name +
+           "; nothing was imported.");
+  }
+
+  std::vector<HeadedDay> days;
+  days.reserve(lines.size());
+  std::string rests;  // the days' work lines without their codes, one after the other
+  rests.reserve(text.size());
+  std::size_t noDay = 0;
+  std::string code;
+  std::vector<std::string_view> fields;
+  std::string scratch[5];
+  std::string_view figures[4];
+  for (std::size_t place = 0; place < lines.size(); ++place) {
+    const std::string_view line = lines[place];
+    if (line.empty()) continue;
+    SplitHistoryFields(line, columns.separator, fields);
+    std::optional<DayNumber> day;
+    if (fields.size() >= needed) {
+      day = ParseCleanDate(Clean(fields[columns.date], true, scratch[4]), traits.slashes);
+    }
+    if (!day) {
+      ++noDay;
+      continue;
+    }
+    const bool comma = traits.decimalComma;
+    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0, 0, 0};
+    const Figured figured[] = {
+        ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
+        ReadPrice(fields[columns.low], comma, scratch[1], figures[1], d.low),
+        ReadPrice(fields[columns.close], comma, scratch[2], figures[2], d.close),
+        ReadVolume(fields[columns.volume], comma, scratch[3], figures[3], d.volume)};
+    if (std::find(std::begin(figured), std::end(figured), Figured::kNoFigure) !=
+        std::end(figured)) {
+      ++noDay;
+      continue;
+    }
+    if (columns.code != HistoryColumns::npos) {
+      const std::string lineCode = UpperCased(CleanField(fields[columns.code], false));
+      if (!lineCode.empty() && code.empty()) code = lineCode;
+      if (!lineCode.empty() && lineCode != code) {
+        Refuse(name + " holds the prices of more than one stock (" + code + " and " + lineCode +
+               "); nothing was imported.");
+      }
+    }
+    if (std::find(std::begin(figured), std::end(figured), Figured::kNoTrade) !=
+        std::end(figured)) {
+      continue;  // no trade that day, left out as every history's are
+    }
+    d.start = static_cast<std::uint32_t>(rests.size());
+    AppendDayText(rests, *day);
+    for (const std::string_view figure : figures) {
+      rests += "  ";
+      rests += figure;
+    }
+    d.length = static_cast<std::uint32_t>(rests.size() - d.start);
+    days.push_back(d);
+  }
+  if (code.empty()) code = UpperCased(CodeFromName(s.CurrentFileName));
+  // At the start of a new stock file a mark would be taken for the file's
+  // own, and the first day would no longer read.
+  while (code.starts_with(kByteOrderMark)) code.erase(0, kByteOrderMark.size());
+  code.resize(std::min(code.size(), kCodeLength));
+  if (!IsSafeStockCode(code)) {
+    Refuse("The code \"" + code + "\" of " + name + " can't name a stock; nothing was imported.");
+  }
+  DayNumber conflict = 0;
+  const std::optional<std::size_t> repeated = OrderDays(days, conflict);
+  if (!repeated) {
+    Refuse(name + " gives the day " + HistoryDayText(conflict) +
+           " twice with different figures; nothing was imported.");
+  }
+  noDay += *repeated;
+
+  // The import turns its work file round when histories are set to come
+  // newest day first; these days are in order already, so they go the other
+  // way then.
+  if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
+  s.WorkFileName = workFileName;
+  bool workFileMade = false;
+  try {
+    s.OutFile.assign(s.WorkFileName);
+    s.OutFile.rewrite();
+    workFileMade = true;
+    std::string codeColumns = code;
+    codeColumns.resize(kPaddedCodeColumns, ' ');
+    for (const HeadedDay& d : days) {
+      s.OutFile.write(codeColumns);
+      s.OutFile.writeLine(std::string_view(rests).substr(d.start, d.length));
+    }
+    s.OutFile.close();
+  } catch (...) {
+    s.OutFile.closeQuietly();
+    if (workFileMade) plat::deleteFile(s.WorkFileName);
+    throw;
+  }
+  s.LineCount = static_cast<std::int32_t>(days.size());
+  if (noDay > 0) {
+    plat::showMessage("Left out " + std::to_string(noDay) + (noDay == 1 ? " line" : " lines") +
+                      " of " + name + " that hold no day or repeat one.");
+  }
+  return true;
+}
