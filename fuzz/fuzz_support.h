@@ -89,7 +89,7 @@ bool HasEarlyEndMark(std::string_view bytes);
 // end) stands in `aside`, the file's ".bad" file. With `mayMerge`, new days
 // may also stand between the stored lines, which keep their order.
 void CheckStoredBytesKept(const std::string& name, std::string_view old, std::string_view now,
-                          std::string_view aside), bool mayMerge = false;
+                          std::string_view aside, bool mayMerge = false);
 
 // Aborts when an input was retired (deleted, or given its back-up name)
 // although none of its lines was stored and nothing was reported: no input
