@@ -154,13 +154,13 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
       {"a mark at the end", "\x1a\r\n", "", {}},
       {"a mark before the end", "\r\n\x1a junk",  " junk\r\n",
        {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
-        "the 5 bytes after it were moved to BHP.stk.bad."}},
+        "the 5 bytes after it were moved to BHP.stk.bad:\rjunk"}},
       {"a torn line", "\r\nBHP    05Ok", "BHP    05Ok\r\n",
        {"The last line of BHP.stk was not a whole stock line and has been moved to "
         "BHP.stk.bad:\rBHP    05Ok"}},
       {"a torn line before a mark", "\r\nBHP    05Ok\x1a" "junk", "junk\r\nBHP    05Ok\r\n",
        {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
-        "the 4 bytes after it were moved to BHP.stk.bad.",
+        "the 4 bytes after it were moved to BHP.stk.bad:\rjunk",
         "The last line of BHP.stk was not a whole stock line and has been moved to "
         "BHP.stk.bad:\rBHP    05Ok"}},
   };
