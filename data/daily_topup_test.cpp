@@ -353,6 +353,14 @@ TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
   EXPECT_TRUE(plat::fileExists("cw.txt"));
   plat::deleteFile("cw.txt");
 
+  // So does a Top 50 file whose known names have no price.
+  sink.clear();
+  writeDailyFile("ct.txt", "BHP LIMITED   0.0 0.0 0.0 0.0\r\n");
+  topUp("ct.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in ct.txt"});
+  EXPECT_TRUE(plat::fileExists("ct.txt"));
+  plat::deleteFile("ct.txt");
+
   // A Top 50 file whose names are all unknown was read: its names are told,
   // and it is done with.
   sink.clear();
