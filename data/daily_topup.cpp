@@ -300,8 +300,8 @@ bool MergeDailyLines(State& s, MergedDays& merged) {
 // Whether the reader of `kind` found at least one price line in the daily
 // file: a line of "zp1.$$$" that reads as a pending line with a day to add
 // (no close, high, low or volume of 0), or, for a Top 50 file, whose unknown
-// names give no pending line, a record whose figures read (its names are
-// reported). When it found none, the file is no daily price file of its kind
+// names give no pending line, a record whose figures read under a name that
+// is not in the stock list (and was reported). When it found none, the file is no daily price file of its kind
 // (a file of garbage, a page saved in place of the prices, a day without
 // trading): "No price line found in " + its name is shown and the top-up of
 // it ends, so it keeps its name rather than be retired with nothing stored.

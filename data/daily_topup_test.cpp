@@ -154,13 +154,13 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
       {"a mark at the end", "\x1a\r\n", "", {}},
       {"a mark before the end", "\r\n\x1a junk",  " junk\r\n",
        {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
-        "the 5 bytes after it were moved to BHP.stk.bad."}},
+        "the 5 bytes after it were moved to BHP.stk.bad:\rjunk"}},
       {"a torn line", "\r\nBHP    05Ok", "BHP    05Ok\r\n",
        {"The last line of BHP.stk was not a whole stock line and has been moved to "
         "BHP.stk.bad:\rBHP    05Ok"}},
       {"a torn line before a mark", "\r\nBHP    05Ok\x1a" "junk", "junk\r\nBHP    05Ok\r\n",
        {"BHP.stk held an end-of-file mark in line 2, before its end; the mark was removed and "
-        "the 4 bytes after it were moved to BHP.stk.bad.",
+        "the 4 bytes after it were moved to BHP.stk.bad:\rjunk",
         "The last line of BHP.stk was not a whole stock line and has been moved to "
         "BHP.stk.bad:\rBHP    05Ok"}},
   };
@@ -352,6 +352,14 @@ TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
   EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in cw.txt"});
   EXPECT_TRUE(plat::fileExists("cw.txt"));
   plat::deleteFile("cw.txt");
+
+  // So does a Top 50 file whose known names have no price.
+  sink.clear();
+  writeDailyFile("ct.txt", "BHP LIMITED   0.0 0.0 0.0 0.0\r\n");
+  topUp("ct.txt");
+  EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in ct.txt"});
+  EXPECT_TRUE(plat::fileExists("ct.txt"));
+  plat::deleteFile("ct.txt");
 
   // A Top 50 file whose names are all unknown was read: its names are told,
   // and it is done with.

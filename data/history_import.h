@@ -116,8 +116,11 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // `showStatus` with kImportDoneStatus, appends to the stock file when it
 // existed before the import began, or makes it, and at last deletes the
 // history file. When days had to be merged in date order, the status then
-// says how many (MergedDaysStatus). When the history file is missing, shows "The file " +
-// CurrentFileName + " does not exist any more!" and touches nothing. An import
-// or top-up cut short earlier is rolled back first; this one is journalled
-// and rolled back when it fails.
+// says how many (MergedDaysStatus). When the history file is missing, shows
+// "The file " + CurrentFileName + " does not exist any more!" and touches
+// nothing. A history with an end-of-file mark before its end stores nothing
+// and stays (RefuseFileWithEarlyEndMark). An existing stock file is made fit
+// to be appended to first (TidyStockFileEnd). An import or top-up cut short
+// earlier is rolled back first; this one is journalled and rolled back when
+// it fails, and its errors name the stock file, never a temporary file.
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

@@ -494,10 +494,10 @@ TEST_F(HistoryImportTest, TopsUpADamagedStockFileWithEveryDayOnce) {
   // No byte leaves the stock file unseen: what is cut goes to BHP.stk.bad.
   const std::string torn =
       "The last line of BHP.stk was not a whole stock line and has been moved to BHP.stk.bad:\r";
-  const auto marked = [](int line, int bytes) {
+  const auto marked = [](int line, int bytes, const std::string& after) {
     return "BHP.stk held an end-of-file mark in line " + std::to_string(line) +
            ", before its end; the mark was removed and the " + std::to_string(bytes) +
-           " bytes after it were moved to BHP.stk.bad.";
+           " bytes after it were moved to BHP.stk.bad:\r" + after;
   };
   struct Case {
     const char* what;
@@ -519,10 +519,10 @@ TEST_F(HistoryImportTest, TopsUpADamagedStockFileWithEveryDayOnce) {
        "", {}},
       {"character 26 far up", StockText({kJan02}) + "\x1a" + kJan05.stock + "\r\n",
        StockText({kJan02, kJan05, kJan06, kJan07}), std::string(kJan05.stock) + "\r\n",
-       {marked(2, static_cast<int>(std::string(kJan05.stock).size()) + 2)}},
+       {marked(2, static_cast<int>(std::string(kJan05.stock).size()) + 2, kJan05.stock)}},
       {"torn before character 26", stored + "BHP    06Jan\x1a" "junk\r\n",
        StockText({kJan02, kJan05, kJan06, kJan07}), "junk\r\nBHP    06Jan\r\n",
-       {marked(3, 6), torn + "BHP    06Jan"}},
+       {marked(3, 6, "junk"), torn + "BHP    06Jan"}},
       {"an empty last line", stored + "\r\n", stored + "\r\n" + StockText({kJan06, kJan07}), "",
        {}},
   };

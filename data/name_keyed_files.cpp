@@ -133,13 +133,16 @@ void QueueIntermediateRecords(State& s, MatchPolicy policy) {
                     TrimBlanks(s.StockName.str()));
         continue;
       }
-      ++s.LineCount;
       s.HighPrice = values[1];
       s.LowPrice = values[2];
       s.ClosePrice = values[3];
       if (!stockList) stockList = ReadStockListIndex(s.StockListFileName.str());
       const StockMatch match = LookUpStockByName(*stockList, s.StockName.str(), policy);
-      if (match.found) lastListVolume = match.listVolume;
+      if (match.found) {
+        lastListVolume = match.listVolume;
+      } else {
+        ++s.LineCount;
+      }
       if (policy == MatchPolicy::kFirst) {
         if (!match.found) {
           unknown.show("The stock " + s.StockName + " not found," + "\r" +

@@ -19,7 +19,7 @@
 // top-up has merged its days (then it becomes name.bak).
 //
 // The second pass sets LineCount to the number of records whose figures
-// read, found in the stock list or not.
+// read but whose names are not in the stock list (each one reported).
 //
 // A reader returns false when it could not read the daily file (the file
 // keeps its name and the top-up of it ends). When the second pass stops on

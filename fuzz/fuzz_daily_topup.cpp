@@ -113,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [file, bytes] : after) {
     if (before.count(file) == 0 && EndsWith(file, ".stk")) stored = true;
   }
-  if (fuzz::HasEarlyEndMark(daily)) {
+  // A file of no kind is no daily price file: a click on it only merges
+  // lines left before.
+  const bool ofAKind = DailyFileKindOf(name, "C") != DailyFileKind::None;
+  if (ofAKind && fuzz::HasEarlyEndMark(daily)) {
     fuzz::Check(dailyKept && fuzz::MessagesShown() > 0,
                 "a daily file with an end-of-file mark before its end was not refused");
     fuzz::Check((flags & 8) != 0 || !stored,

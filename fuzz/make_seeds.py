@@ -82,6 +82,9 @@ imp("top-up-repeat", 1, b"BHP", lines(history[0], history[1], history[0], histor
 imp("top-up-no-match", 1, b"BHP", lines(history[3]), lines(stock[1]))
 imp("top-up-empty", 1, b"BHP", lines(*history), b"")
 imp("torn-stock", 1, b"BHP", lines(*history), lines(stock[0]) + stock[1].encode()[:20])
+imp("eof-mark-in-history", 1, b"BHP", lines(history[0], history[1]) + b"\x1a" + lines(history[2]),
+    lines(stock[0]))
+imp("eof-mark-inside-stock", 1, b"BHP", lines(*history), lines(stock[0]) + b"\x1a" + lines(stock[1]))
 imp("eof-mark-stock", 1, b"BHP", lines(*history), lines(stock[0]) + b"\x1a\r\n")
 imp("lf-history", 0, b"BHP", lines(*history, end=b"\n"))
 imp("odd-name", 0, b"..x", lines(history[0]))
@@ -168,6 +171,10 @@ topup("no-list", kinds["ct.txt"] | 16, (root / "sample" / "ct.txt").read_bytes()
 topup("no-kind", 5, lines("anything"), fuzzed_name=b"readme")
 topup("torn-stock", kinds["cw1.txt"], (root / "sample" / "cw1.txt").read_bytes(),
       stock=bhp + b"BHP    05Jun20")
+cw1 = (root / "sample" / "cw1.txt").read_bytes()
+topup("eof-mark-in-daily", kinds["cw1.txt"], cw1[:len(cw1) // 2] + b"\x1a" + cw1[len(cw1) // 2:])
+topup("eof-mark-inside-stock", kinds["cw1.txt"], cw1, stock=bhp + b"\x1a" + b"BHP    05Jun2001 1 1 1 1\r\n")
+topup("no-day", kinds["cw1.txt"], lines("BHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 0"))
 
 put("fuzz_stock_list", "sample",
     stocklist + MARK + lines("BAYHILL PASTORAL HOLDINGS     ", "NOBODY") + MARK +

@@ -268,6 +268,23 @@ void copyBytesAside(int fd, std::uint64_t from, std::uint64_t to, const std::str
   if (::close(out) != 0) raise(errno);
 }
 
+// The first line of text after the mark at `from` (filler skipped), as far
+// as a message can show it.
+std::string textAfterMark(int fd, std::uint64_t from) {
+  constexpr std::size_t kShown = 80;
+  char bytes[256];
+  ssize_t got;
+  do {
+    got = ::pread(fd, bytes, sizeof bytes, static_cast<off_t>(from));
+  } while (got < 0 && errno == EINTR);
+  const std::string_view read(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t start = 0;
+  while (start < read.size() && isFiller(read[start])) ++start;
+  std::size_t end = start;
+  while (end < read.size() && end - start < kShown && !isLineEnd(read[end])) ++end;
+  return std::string(read.substr(start, end - start));
+}
+
 std::string_view baseName(std::string_view path) {
   const std::size_t slash = path.rfind(kPathSeparator);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -418,8 +435,10 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   const std::optional<EndMark> mark = scanEndMark(fd, size, failed);
   if (failed) throw inOutErrorFromErrno(errno, name_);
   const std::string asideName = asideNameOf(name_);
+  std::string shown;
   if (mark && mark->textAfter) {
     copyBytesAside(fd, markAt + 1, size, asideNameOf(path), asideName);
+    shown = textAfterMark(fd, markAt + 1);
   }
   checkFault(FileOp::Write, path);
   if (::ftruncate(fd, static_cast<off_t>(markAt)) != 0) throw inOutErrorFromErrno(errno, name_);
@@ -428,7 +447,7 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
     showMessage(std::string(baseName(name_)) + " held an end-of-file mark in line " +
                 std::to_string(mark->line) + ", before its end; the mark was removed and the " +
                 std::to_string(size - markAt - 1) + " bytes after it were moved to " +
-                std::string(baseName(asideName)) + ".");
+                std::string(baseName(asideName)) + ":\r" + shown);
   }
 }
 

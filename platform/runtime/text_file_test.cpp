@@ -278,22 +278,22 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
     const char* what;
     std::string before, after;
     std::string aside;  // what out.txt.bad holds afterwards
-    const char* message;
+    std::string message;  // empty: none
   };
   const Case cases[] = {
-      {"no marker", "a\r\n", "a\r\nb\r\n", "", nullptr},
-      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", nullptr},
+      {"no marker", "a\r\n", "a\r\nb\r\n", "", ""},
+      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", ""},
       {"marker, then blanks, line ends and marks", "a\r\n\x1a \r\n\t\x1a\n", "a\r\nb\r\n", "",
-       nullptr},
+       ""},
       {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n", far + "\x1a\r\n",
        "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 204803 bytes after it were moved to out.txt.bad."},
+       "the 204803 bytes after it were moved to out.txt.bad:\r" + std::string(80, 'x')},
       {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n", "junk\r\n",
        "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 4 bytes after it were moved to out.txt.bad."},
+       "the 4 bytes after it were moved to out.txt.bad:\rjunk"},
       {"marker first", "\x1a" "a\r\n", "b\r\n", "a\r\n",
        "out.txt held an end-of-file mark in line 1, before its end; the mark was removed and "
-       "the 3 bytes after it were moved to out.txt.bad."},
+       "the 3 bytes after it were moved to out.txt.bad:\ra"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,8 +309,8 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
     EXPECT_EQ(readFile("out.txt"), c.after);
     EXPECT_EQ(readAllLines("out.txt").back(), "b");
     EXPECT_EQ(readFile("out.txt.bad"), c.aside);
-    EXPECT_EQ(messages(), c.message ? std::vector<std::string>{c.message}
-                                    : std::vector<std::string>{});
+    EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.message});
   }
 
   // Bytes kept earlier stay: the new ones are added after them.
