@@ -199,8 +199,10 @@ void CheckStoredBytesKept(const std::string& name, std::string_view old, std::st
   }
   Check(now.compare(0, whole.size(), whole) == 0, name + ": stored days changed");
   if (now == old) return;
-  // A torn last line that did not stay (ended by a line end) went aside.
-  const std::string_view torn = visible.substr(whole.size());
+  // A torn last line that did not stay (ended by a line end) went aside; a
+  // byte order mark at the start of the file is no part of it.
+  std::string_view torn = visible.substr(whole.size());
+  if (whole.empty() && torn.starts_with("\xEF\xBB\xBF")) torn.remove_prefix(3);
   if (!torn.empty() && now.compare(0, visible.size(), visible) != 0) {
     Check(aside.find(torn) != std::string_view::npos,
           name + ": a torn last line was cut and not kept aside");
