@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/runtime/messages.h"
@@ -67,24 +68,100 @@ bool ParseStockLineNumbers(std::string_view rest, float (&prices)[3], std::int32
   return plat::parseInteger(plat::takeNumberToken(rest, plat::kIntegerTokenChars), volume);
 }
 
+// Columns of the fixed-width line, counted from 0: a blank after the head,
+// each price in 7 characters after one blank, two blanks, then the volume.
+constexpr std::size_t kHighColumn = kHeadWidth + 1;
+constexpr std::size_t kLowColumn = kHighColumn + kPriceWidth + 1;
+constexpr std::size_t kCloseColumn = kLowColumn + kPriceWidth + 1;
+constexpr std::size_t kVolumeColumn = kCloseColumn + kPriceWidth + 2;
+constexpr std::size_t kMaxVolumeDigits = 10;
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A price as the writer lays it out: "ddd.ddd" with the leading digits
+// blank-padded, at least one before the point. Its value in thousandths.
+bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
+  if (p[3] != '.' || !IsDigit(p[2]) || !IsDigit(p[4]) || !IsDigit(p[5]) || !IsDigit(p[6])) {
+    return false;
+  }
+  std::int32_t whole = p[2] - '0';
+  if (IsDigit(p[1])) {
+    whole += 10 * (p[1] - '0');
+    if (IsDigit(p[0])) {
+      whole += 100 * (p[0] - '0');
+    } else if (p[0] != ' ') {
+      return false;
+    }
+  } else if (p[1] != ' ' || p[0] != ' ') {
+    return false;
+  }
+  thousandths = whole * 1000 + (p[4] - '0') * 100 + (p[5] - '0') * 10 + (p[6] - '0');
+  return true;
+}
+
+}  // namespace
+
+bool ParseStockLine(std::string_view line, StockLineFields& fields) {
+  float prices[3];
+  std::int32_t volume = 0;
+  const std::string_view head = line.substr(0, kHeadWidth);
+  if (!ParseStockLineNumbers(line.substr(head.size()), prices, volume)) return false;
+  fields.head = head;
+  fields.high = prices[0];
+  fields.low = prices[1];
+  fields.close = prices[2];
+  fields.volume = volume;
+  return true;
+}
+
+bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
+  const std::size_t size = line.size();
+  if (size <= kVolumeColumn || size > kVolumeColumn + kMaxVolumeDigits) return false;
+  const char* const p = line.data();
+  if (p[kHeadWidth] != ' ' || p[kLowColumn - 1] != ' ' || p[kCloseColumn - 1] != ' ' ||
+      p[kVolumeColumn - 2] != ' ' || p[kVolumeColumn - 1] != ' ') {
+    return false;
+  }
+  std::int32_t high = 0, low = 0, close = 0;
+  if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
+      !ParseFixedPrice(p + kCloseColumn, close)) {
+    return false;
+  }
+  std::int64_t volume = 0;
+  for (std::size_t i = kVolumeColumn; i < size; ++i) {
+    if (!IsDigit(p[i])) return false;
+    volume = volume * 10 + (p[i] - '0');
+  }
+  if (volume > std::numeric_limits<std::int32_t>::max()) return false;
+  fields.head = line.substr(0, kHeadWidth);
+  // The same division as the general reader's conversion of a three-decimal
+  // token, so both give the same single-precision value.
+  fields.high = static_cast<float>(static_cast<double>(high) / 1000.0);
+  fields.low = static_cast<float>(static_cast<double>(low) / 1000.0);
+  fields.close = static_cast<float>(static_cast<double>(close) / 1000.0);
+  fields.volume = static_cast<std::int32_t>(volume);
+  return true;
+}
+
+namespace {
+
 // Reads one stock line: its head of up to 16 characters goes to `takeHead`
 // before the numbers are read, so that a faulty line still leaves its head
 // fields behind. A stock file is read whole at every painting of the chart,
-// so a line that the read buffer holds whole is taken in one pass; any other
-// line, and any line short of its numbers, is read field by field.
+// so a line that the read buffer holds whole is taken in one pass, at its
+// fixed columns where it has the writer's layout; any other line, and any
+// line short of its numbers, is read field by field.
 template <class TakeHead>
 void ReadStockLine(State& state, TakeHead takeHead) {
   plat::TextFile& in = state.InFile;
   if (const std::optional<std::string_view> line = in.bufferedLine()) {
-    const std::string_view head = line->substr(0, kHeadWidth);
-    float prices[3];
-    std::int32_t volume = 0;
-    if (ParseStockLineNumbers(line->substr(head.size()), prices, volume)) {
-      takeHead(head);
-      state.HighPrice = prices[0];
-      state.LowPrice = prices[1];
-      state.ClosePrice = prices[2];
-      state.Volume = volume;
+    StockLineFields fields;
+    if (ParseFixedWidthStockLine(*line, fields) || ParseStockLine(*line, fields)) {
+      takeHead(fields.head);
+      state.HighPrice = fields.high;
+      state.LowPrice = fields.low;
+      state.ClosePrice = fields.close;
+      state.Volume = fields.volume;
       in.skipBufferedLine(*line);
       return;
     }
