@@ -1,6 +1,8 @@
 #include "data/stock_file.h"
 
+#include <bit>
 #include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -78,24 +80,42 @@ constexpr std::size_t kMaxVolumeDigits = 10;
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// A price as the writer lays it out: "ddd.ddd" with the leading digits
-// blank-padded, at least one before the point. Its value in thousandths.
-bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
-  if (p[3] != '.' || !IsDigit(p[2]) || !IsDigit(p[4]) || !IsDigit(p[5]) || !IsDigit(p[6])) {
+// A price as the writer lays it out, "ddd.ddd" with the leading digits
+// blank-padded and at least one before the point, and the separator blank
+// after it: the 8 characters from `p`, looked at as one word. Its value in
+// thousandths.
+[[gnu::always_inline]] inline bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
+  static_assert(std::endian::native == std::endian::little, "character i is byte i of the word");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // Digits become 0 to 9, a blank 0x10, the point 0x1e.
+  const std::uint64_t d = word ^ (kOnes * '0');
+  constexpr std::uint64_t kPointAndSeparator = 0xff000000ff000000ULL;
+  if ((d & kPointAndSeparator) != ((std::uint64_t{' ' ^ '0'} << 56) | (std::uint64_t{'.' ^ '0'} << 24))) {
     return false;
   }
-  std::int32_t whole = p[2] - '0';
-  if (IsDigit(p[1])) {
-    whole += 10 * (p[1] - '0');
-    if (IsDigit(p[0])) {
-      whole += 100 * (p[0] - '0');
-    } else if (p[0] != ' ') {
+  // Characters 2, 4, 5 and 6 are digits: no byte of them above 9.
+  const std::uint64_t digits = d & 0x00ffffff00ff0000ULL;
+  if ((((digits + kOnes * (127 - 9)) | digits) & kHighBits) != 0) return false;
+  const unsigned first = static_cast<unsigned>(d & 0xff);
+  const unsigned second = static_cast<unsigned>((d >> 8) & 0xff);
+  constexpr unsigned kBlank = ' ' ^ '0';
+  std::int32_t whole = 0;
+  if (second <= 9) {
+    if (first <= 9) {
+      whole = static_cast<std::int32_t>(first * 100);
+    } else if (first != kBlank) {
       return false;
     }
-  } else if (p[1] != ' ' || p[0] != ' ') {
+    whole += static_cast<std::int32_t>(second * 10);
+  } else if (second != kBlank || first != kBlank) {
     return false;
   }
-  thousandths = whole * 1000 + (p[4] - '0') * 100 + (p[5] - '0') * 10 + (p[6] - '0');
+  whole += static_cast<std::int32_t>((d >> 16) & 0xff);
+  thousandths = whole * 1000 + static_cast<std::int32_t>(((d >> 32) & 0xff) * 100 +
+                                                         ((d >> 40) & 0xff) * 10 + ((d >> 48) & 0xff));
   return true;
 }
 
@@ -114,14 +134,17 @@ bool ParseStockLine(std::string_view line, StockLineFields& fields) {
   return true;
 }
 
-bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
+namespace {
+
+// ParseFixedWidthStockLine, kept inline in the line reader so that the
+// fields stay in registers on their way to the state record.
+[[gnu::always_inline]] inline bool TakeFixedWidthLine(std::string_view line, StockLineFields& fields) {
   const std::size_t size = line.size();
   if (size <= kVolumeColumn || size > kVolumeColumn + kMaxVolumeDigits) return false;
   const char* const p = line.data();
-  if (p[kHeadWidth] != ' ' || p[kLowColumn - 1] != ' ' || p[kCloseColumn - 1] != ' ' ||
-      p[kVolumeColumn - 2] != ' ' || p[kVolumeColumn - 1] != ' ') {
-    return false;
-  }
+  // Each price brings the blank after it; the one before the high is the
+  // head's end, and the volume has two.
+  if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return false;
   std::int32_t high = 0, low = 0, close = 0;
   if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
       !ParseFixedPrice(p + kCloseColumn, close)) {
@@ -134,13 +157,22 @@ bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
   }
   if (volume > std::numeric_limits<std::int32_t>::max()) return false;
   fields.head = line.substr(0, kHeadWidth);
-  // The same division as the general reader's conversion of a three-decimal
-  // token, so both give the same single-precision value.
-  fields.high = static_cast<float>(static_cast<double>(high) / 1000.0);
-  fields.low = static_cast<float>(static_cast<double>(low) / 1000.0);
-  fields.close = static_cast<float>(static_cast<double>(close) / 1000.0);
+  // The general reader divides by 1000 in double precision and rounds to
+  // single; multiplying by the double nearest 1/1000 is quicker and gives
+  // the same single-precision value for every thousandth below 1000, which
+  // the tests check one by one.
+  constexpr double kThousandth = 0.001;
+  fields.high = static_cast<float>(high * kThousandth);
+  fields.low = static_cast<float>(low * kThousandth);
+  fields.close = static_cast<float>(close * kThousandth);
   fields.volume = static_cast<std::int32_t>(volume);
   return true;
+}
+
+}  // namespace
+
+bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
+  return TakeFixedWidthLine(line, fields);
 }
 
 namespace {
@@ -156,7 +188,7 @@ void ReadStockLine(State& state, TakeHead takeHead) {
   plat::TextFile& in = state.InFile;
   if (const std::optional<std::string_view> line = in.bufferedLine()) {
     StockLineFields fields;
-    if (ParseFixedWidthStockLine(*line, fields) || ParseStockLine(*line, fields)) {
+    if (TakeFixedWidthLine(*line, fields) || ParseStockLine(*line, fields)) {
       takeHead(fields.head);
       state.HighPrice = fields.high;
       state.LowPrice = fields.low;

@@ -1,10 +1,15 @@
 #include "platform/runtime/text_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -39,6 +44,20 @@ std::size_t findLineStop(const char* p, std::size_t n) {
   constexpr std::uint64_t kBelow = kOnes * (kEndOfFile + 1);
   auto isStop = [](char c) { return c == kCarriageReturn || c == kLineFeed || c == kEndOfFile; };
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time where the processor compares them at once:
+  // a stock line is found in three or four steps.
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  const __m128i lf = _mm_set1_epi8(kLineFeed);
+  const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  for (; i + sizeof(__m128i) <= n; i += sizeof(__m128i)) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                       _mm_cmpeq_epi8(v, eof));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
   for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, p + i, sizeof word);
@@ -327,9 +346,9 @@ void TextFile::closeQuietly() noexcept {
 
 // --- reading
 
-void TextFile::requireReading() {
+void TextFile::notOpenForReading() {
   if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen, name_);
-  if (mode_ != Mode::Reading) throw InOutError(kNotOpenForInput, name_);
+  throw InOutError(kNotOpenForInput, name_);
 }
 
 bool TextFile::fillBuffer() {
@@ -358,7 +377,7 @@ int TextFile::peek() {
 
 void TextFile::advance() { ++pos_; }
 
-bool TextFile::eof() {
+bool TextFile::eofOutsideBuffer() {
   requireReading();
   return peek() < 0;
 }
@@ -427,7 +446,15 @@ std::optional<std::string_view> TextFile::bufferedLine() {
 
 void TextFile::skipBufferedLine(std::string_view line) {
   pos_ = static_cast<std::size_t>(line.data() + line.size() - buffer_.data());
-  readln();
+  // bufferedLine saw the line's CR or LF in the buffer; only an LF after a
+  // CR may lie beyond it.
+  const char stop = buffer_[pos_++];
+  if (stop != kCarriageReturn) return;
+  if (pos_ < end_) {
+    if (buffer_[pos_] == kLineFeed) ++pos_;
+  } else if (peek() == kLineFeed) {
+    advance();
+  }
 }
 
 std::string TextFile::readLine() {

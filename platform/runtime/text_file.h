@@ -79,8 +79,12 @@ class TextFile {
 
   // --- reading (the file must be open for reading, else InOutError 104)
 
-  // True at the end of the data or at character 26.
-  bool eof();
+  // True at the end of the data or at character 26. (Inline where the
+  // buffer holds the next character: readers ask before every line.)
+  bool eof() {
+    if (mode_ == Mode::Reading && pos_ < end_ && buffer_[pos_] != kEndOfFileChar) return false;
+    return eofOutsideBuffer();
+  }
   // True at a line end (CR or LF), or at the end of the file.
   bool eoln();
   // Reads up to maxChars characters, stopping before the line end.
@@ -124,6 +128,9 @@ class TextFile {
 
  private:
   enum class Mode { Closed, Reading, Writing };
+  static constexpr char kEndOfFileChar = 26;
+
+  bool eofOutsideBuffer();
 
   void open(Mode mode, int flags, int missingCode);
   void forgetAppend();
@@ -136,7 +143,10 @@ class TextFile {
   std::string_view readToken(std::size_t maxChars);
   bool fillBuffer();  // false at the end of the data
   void flushBuffer();
-  void requireReading();
+  void requireReading() {
+    if (mode_ != Mode::Reading) notOpenForReading();
+  }
+  [[noreturn]] void notOpenForReading();
   void requireWriting();
 
   std::string name_;
