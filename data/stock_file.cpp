@@ -255,23 +255,33 @@ void ReadStockLineWholeHead(State& state) {
 // Fixed-width fields read one after the other are the pieces of the whole
 // head at their columns, each cut short where the line ends: the head is
 // read once and taken apart.
+std::string_view StockLineCode(std::string_view head) { return Columns(head, 0, kCodeWidth); }
+
+std::string_view StockLineDate(std::string_view head) {
+  return Columns(head, kCodeWidth, kHeadWidth - kCodeWidth);
+}
+
+void SetSplitDateFields(State& state, std::string_view head) {
+  // Code, two blanks, day, month, century, year.
+  state.DayText = Columns(head, 7, 2);
+  state.MonthText = Columns(head, 9, 3);
+  state.YearText = Columns(head, 14, 2);
+}
+
 std::string ReadStockLineCodeAndDate(State& state) {
   std::string date;
   ReadStockLine(state, [&](std::string_view head) {
-    state.StockCode = Columns(head, 0, kCodeWidth);
-    date = Columns(head, kCodeWidth, kHeadWidth - kCodeWidth);
+    state.StockCode = StockLineCode(head);
+    date = StockLineDate(head);
   });
   return date;
 }
 
 std::string ReadStockLineSplitDate(State& state) {
-  // Code, two blanks, day, month, century, year.
   std::string code;
   ReadStockLine(state, [&](std::string_view head) {
-    code = Columns(head, 0, kCodeWidth);
-    state.DayText = Columns(head, 7, 2);
-    state.MonthText = Columns(head, 9, 3);
-    state.YearText = Columns(head, 14, 2);
+    code = StockLineCode(head);
+    SetSplitDateFields(state, head);
   });
   return code;
 }

@@ -79,6 +79,13 @@ bool ParseStockLine(std::string_view line, StockLineFields& fields);
 // then reads.
 bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields);
 
+// The views of a head read already: the code field (up to 5 characters),
+// the 11 characters after it (two blanks and the date), and the split date
+// into DayText, MonthText and YearText.
+std::string_view StockLineCode(std::string_view head);
+std::string_view StockLineDate(std::string_view head);
+void SetSplitDateFields(State& state, std::string_view head);
+
 // Head as one field of up to 16 characters into LineHead.
 void ReadStockLineWholeHead(State& state);
 
