@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gui/qt_bridge.h"
 #include "platform/runtime/file_system.h"
@@ -30,6 +32,20 @@ QFont canvasFont(const Font& font) {
 Canvas::Canvas(QImage* image, std::function<void()> changed)
     : image_(image), changed_(std::move(changed)) {}
 
+// The pixels that a text's glyphs set, relative to the text's top-left
+// corner, and its advance. Texts are drawn without smoothing, so a glyph
+// pixel is either set in the font colour or left alone: a chart writes the
+// same few dozen labels at every painting, each stamped from here instead of
+// being laid out and rasterised again.
+struct TextStamp {
+  int advance = 0;
+  // False when the glyphs came out with pixels partly covered (smoothing
+  // that the font engine would not turn off): such a text is always drawn
+  // by the toolkit.
+  bool usable = false;
+  std::vector<QPoint> pixels;
+};
+
 struct Canvas::FontCache {
   explicit FontCache(const Font& font)
       : font(font), qfont(canvasFont(font)), metrics(qfont) {}
@@ -37,10 +53,48 @@ struct Canvas::FontCache {
     return other.name == font.name && other.pixelHeight == font.pixelHeight &&
            other.bold == font.bold && other.italic == font.italic;
   }
+  const TextStamp& stamp(const std::string& text) const;
+
   Font font;
   QFont qfont;
   QFontMetrics metrics;
+  mutable std::unordered_map<std::string, TextStamp> stamps;
 };
+
+const TextStamp& Canvas::FontCache::stamp(const std::string& text) const {
+  // Prices of many stocks pass through the grid labels: the cache starts
+  // afresh now and then instead of growing without end.
+  constexpr std::size_t kMostTexts = 4096;
+  if (const auto found = stamps.find(text); found != stamps.end()) return found->second;
+  if (stamps.size() >= kMostTexts) stamps.clear();
+
+  TextStamp stamp;
+  const QString shown = bridge::toQString(text);
+  stamp.advance = metrics.horizontalAdvance(shown);
+  // Glyphs may reach beyond their cell on every side.
+  const int margin = metrics.height() + metrics.maxWidth();
+  QImage scratch(stamp.advance + 2 * margin, metrics.height() + 2 * margin,
+                 QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter painter(&scratch);
+  painter.setFont(qfont);
+  painter.setPen(Qt::white);
+  painter.drawText(margin, margin + metrics.ascent(), shown);
+  painter.end();
+  stamp.usable = true;
+  for (int y = 0; y < scratch.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < scratch.width(); ++x) {
+      const int alpha = qAlpha(row[x]);
+      if (alpha == 255) {
+        stamp.pixels.emplace_back(x - margin, y - margin);
+      } else if (alpha != 0) {
+        stamp.usable = false;
+      }
+    }
+  }
+  return stamps.emplace(text, std::move(stamp)).first->second;
+}
 
 const Canvas::FontCache& Canvas::fontCache() const {
   if (!fontCache_ || !fontCache_->holds(font)) fontCache_ = std::make_shared<FontCache>(font);
@@ -72,8 +126,7 @@ void Canvas::lineTo(int x, int y) {
   // A window's image is 32-bit RGB: its pixels are written straight into
   // its rows, as setPixel would write them but without its checks for
   // every pixel. A chart draws a few hundred thousand of them per painting.
-  uchar* const rows =
-      ratio == 1 && image_->format() == QImage::Format_RGB32 ? image_->bits() : nullptr;
+  uchar* const rows = directRows();
   const qsizetype rowBytes = image_->bytesPerLine();
   auto plot = [&](int px, int py, QRgb rgb) {
     if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
@@ -130,8 +183,26 @@ void Canvas::lineTo(int x, int y) {
     const int top = std::max(0, std::min(y0, y) - reach);
     const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
     const double radius2 = radius * radius;
+    // Along a vertical line, away from its two ends, a pixel's distance to
+    // the segment is its column's distance alone: the columns within the
+    // radius are found once and those rows filled straight away. The
+    // squared distances of pixel centres lie at least a quarter away from
+    // the squared radius, so the test below gives the same pixels there.
+    int innerLeft = 0, innerRight = -1;
+    if (vx == 0 && vy != 0) {
+      for (int px = left; px <= right; ++px) {
+        const double sx = px + offset - ax;
+        if (sx * sx > radius2) continue;
+        if (innerRight < innerLeft) innerLeft = px;
+        innerRight = px;
+      }
+    }
     for (int py = top; py <= bottom; ++py) {
       const double sy = py + offset - ay;
+      if (innerRight >= innerLeft && sy * vy > 0 && std::abs(sy) < std::abs(vy)) {
+        for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
+        continue;
+      }
       // Across a horizontal line the distance is sy itself; a row beyond the
       // radius holds no pixel of it.
       if (vy == 0 && sy * sy > radius2) continue;
@@ -152,8 +223,33 @@ void Canvas::lineTo(int x, int y) {
   if (changed_) changed_();
 }
 
+uchar* Canvas::directRows() const {
+  return image_->devicePixelRatio() == 1 && image_->format() == QImage::Format_RGB32
+             ? image_->bits()
+             : nullptr;
+}
+
+void Canvas::fillDirect(uchar* rows, int left, int top, int right, int bottom, QRgb rgb) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_->width());
+  bottom = std::min(bottom, image_->height());
+  if (right <= left) return;
+  const qsizetype rowBytes = image_->bytesPerLine();
+  for (int y = top; y < bottom; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(rows + y * rowBytes);
+    std::fill(row + left, row + right, 0xff000000 | rgb);
+  }
+}
+
 void Canvas::fillRect(int left, int top, int right, int bottom) {
   if (brush.clear || right <= left || bottom <= top) return;
+  // A window's image is filled where it lies, as the toolkit would fill it.
+  if (uchar* rows = directRows()) {
+    fillDirect(rows, left, top, right, bottom, rgbOf(brush.color));
+    if (changed_) changed_();
+    return;
+  }
   QPainter painter(image_);
   painter.fillRect(QRect(left, top, right - left, bottom - top), bridge::toQColor(brush.color));
   painter.end();
@@ -164,8 +260,29 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
 // brush first; the current position then moves to the text's end, as the
 // original canvas did.
 void Canvas::textOut(int x, int y, const std::string& text) {
-  const QFont& qfont = fontCache().qfont;
-  const QFontMetrics& metrics = fontCache().metrics;
+  const FontCache& cache = fontCache();
+  if (uchar* rows = directRows()) {
+    const TextStamp& stamp = cache.stamp(text);
+    if (stamp.usable) {
+      const int height = cache.metrics.height();
+      if (!brush.clear) fillDirect(rows, x, y, x + stamp.advance, y + height, rgbOf(brush.color));
+      const QRgb ink = 0xff000000 | rgbOf(font.color);
+      const qsizetype rowBytes = image_->bytesPerLine();
+      const int imageWidth = image_->width();
+      const int imageHeight = image_->height();
+      for (const QPoint& p : stamp.pixels) {
+        const int px = x + p.x();
+        const int py = y + p.y();
+        if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
+        reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = ink;
+      }
+      moveTo(x + stamp.advance, y);
+      if (changed_) changed_();
+      return;
+    }
+  }
+  const QFont& qfont = cache.qfont;
+  const QFontMetrics& metrics = cache.metrics;
   QString shown = bridge::toQString(text);
   int advance = metrics.horizontalAdvance(shown);
   QPainter painter(image_);

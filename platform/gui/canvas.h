@@ -79,6 +79,12 @@ class Canvas {
   // has changed: a chart writes dozens of texts per painting in one font.
   struct FontCache;
   const FontCache& fontCache() const;
+  // The image's first row where its pixels can be written directly (32-bit
+  // RGB at one image pixel per canvas pixel), else nullptr.
+  unsigned char* directRows() const;
+  // Fills left <= x < right, top <= y < bottom, clipped to the image, on
+  // rows from directRows().
+  void fillDirect(unsigned char* rows, int left, int top, int right, int bottom, unsigned int rgb);
 
   QImage* image_;
   std::function<void()> changed_;

@@ -1,3 +1,6 @@
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QImage>
 
 #include <set>
@@ -201,6 +204,81 @@ TEST_F(CanvasTest, AHighDensityImageKeepsClientPixels) {
 
   ASSERT_TRUE(c.saveAsPng("dense.png"));
   EXPECT_EQ(QImage(QStringLiteral("dense.png")).size(), QSize(80, 60));
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Texts are stamped from glyphs rasterised once: every pixel must come out as
+// the toolkit draws the text itself (its cell filled with the brush, then the
+// glyphs), at any place, over any background, cut at the image's edges.
+TEST(CanvasTextStamps, DrawEveryPixelAsTheToolkitDoes) {
+  const Font font{"Times New Roman", 9, false, false, kSilver};
+  QFont qfont("Times New Roman");
+  qfont.setPixelSize(9);
+  qfont.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(qfont);
+
+  struct Case {
+    const char* text;
+    int x, y;
+    bool clearBrush;
+  };
+  const Case cases[] = {
+      {"1.20", 20, 30, false},
+      {"123.45", 4, 0, false},
+      {"Okt", 100, 523, false},
+      {"04", 102, 533, false},
+      {"P r e s s   E s c   t o   e x i t", 334, 3, false},
+      {"jfW|_gyQ", 7, 7, false},
+      {"jfW|_gyQ", 7, 7, true},
+      {"1.20", -5, -4, false},
+      {"999.99", 150, 55, false},
+      {"", 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    // A background of stripes shows any pixel set or left wrongly.
+    QImage stamped(180, 60, QImage::Format_RGB32);
+    for (int y = 0; y < stamped.height(); ++y) {
+      for (int x = 0; x < stamped.width(); ++x) {
+        stamped.setPixel(x, y, (x + y) % 3 == 0 ? 0xff204060 : 0xffa0a0a0);
+      }
+    }
+    QImage drawn = stamped.copy();
+    // The places beyond the small image move into it.
+    const int x = c.x > 150 ? c.x % 150 : c.x;
+    const int y = c.y > 50 ? c.y % 50 : c.y;
+
+    Canvas canvas(&stamped, {});
+    canvas.font = font;
+    canvas.brush = Brush{kBlack, c.clearBrush};
+    // Twice: the second time from the stamp made by the first.
+    canvas.textOut(x, y, c.text);
+    canvas.textOut(x, y, c.text);
+
+    QPainter painter(&drawn);
+    const QString shown = QString::fromLatin1(c.text);
+    if (!c.clearBrush) {
+      painter.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()), Qt::black);
+    }
+    painter.setFont(qfont);
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawText(x, y + metrics.ascent(), shown);
+    painter.end();
+
+    int differing = 0;
+    for (int py = 0; py < drawn.height(); ++py) {
+      for (int px = 0; px < drawn.width(); ++px) {
+        if (stamped.pixel(px, py) != drawn.pixel(px, py)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(canvas.penX(), x + metrics.horizontalAdvance(shown));
+  }
 }
 
 }  // namespace
