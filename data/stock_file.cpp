@@ -1,5 +1,6 @@
 #include "data/stock_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstring>
@@ -284,6 +285,69 @@ std::string ReadStockLineSplitDate(State& state) {
     SetSplitDateFields(state, head);
   });
   return code;
+}
+
+namespace {
+
+void SetHead(StockDay& day, std::string_view head) {
+  day.headLength = static_cast<std::uint8_t>(std::min(head.size(), StockDay::kHeadCapacity));
+  std::memcpy(day.head, head.data(), day.headLength);
+}
+
+// What the whole-head reader left in the state record.
+StockDay DayLeftIn(const State& s, bool faulty) {
+  StockDay day;
+  SetHead(day, s.LineHead.str());
+  day.faulty = faulty;
+  day.high = s.HighPrice;
+  day.low = s.LowPrice;
+  day.close = s.ClosePrice;
+  day.volume = s.Volume;
+  return day;
+}
+
+}  // namespace
+
+void ReadStockDays(State& s, StockDays& table) {
+  plat::TextFile& in = s.InFile;
+  try {
+    while (!in.eof()) {
+      // Nearly every line is held whole by the read buffer and taken in one
+      // pass; the others go through the reader field by field.
+      if (const std::optional<std::string_view> line = in.bufferedLine()) {
+        StockLineFields fields;
+        if (TakeFixedWidthLine(*line, fields) || ParseStockLine(*line, fields)) {
+          StockDay& day = table.days.emplace_back();
+          if (fields.head.size() == StockDay::kHeadCapacity) {
+            std::memcpy(day.head, fields.head.data(), StockDay::kHeadCapacity);
+            day.headLength = StockDay::kHeadCapacity;
+          } else {
+            SetHead(day, fields.head);
+          }
+          day.high = fields.high;
+          day.low = fields.low;
+          day.close = fields.close;
+          day.volume = fields.volume;
+          in.skipBufferedLine(*line);
+          continue;
+        }
+      }
+      try {
+        ReadStockLineWholeHead(s);
+        table.days.push_back(DayLeftIn(s, false));
+      } catch (const plat::InOutError& error) {
+        if (error.code() != plat::kInvalidNumericInput) throw;
+        if (!table.fault) {
+          table.firstFault = table.days.size();
+          table.fault = std::current_exception();
+        }
+        table.days.push_back(DayLeftIn(s, true));
+      }
+    }
+  } catch (...) {
+    in.closeQuietly();
+    throw;
+  }
 }
 
 namespace {

@@ -98,6 +98,13 @@ std::string ReadStockLineCodeAndDate(State& state);
 // YearText; returns the code. The month is only text: "Oct" and "Okt" alike.
 std::string ReadStockLineSplitDate(State& state);
 
+// Reads state.InFile to its end into table.days, each line as
+// ReadStockLineWholeHead reads it. A faulty line is held with what the reader
+// left of it (faulty set), and the first one's error is kept in table.fault
+// with its index in table.firstFault. Other file errors propagate; InFile is
+// then closed.
+void ReadStockDays(State& state, StockDays& table);
+
 // --- repairing
 
 // Makes sure the stock file `name` ends with a line end before days are
