@@ -52,6 +52,7 @@ void SummariseTrades(State& s) {
   in.reset();
   float total = 0;
   std::int32_t count = 0;
+  bool marked = false;
   try {
     while (!in.eof()) {
       if (const std::optional<float> gainOrLoss = BufferedGainOrLoss(in)) {
@@ -66,6 +67,9 @@ void SummariseTrades(State& s) {
       }
       in.readln();
     }
+    // Read to its end already: the append need not look for an end mark
+    // unless one was met.
+    marked = in.endedAtMark();
     in.close();
   } catch (...) {
     in.closeQuietly();
@@ -81,7 +85,11 @@ void SummariseTrades(State& s) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.ResultsFileName);
   try {
-    out.append();
+    if (marked) {
+      out.append();
+    } else {
+      out.appendUnscanned();
+    }
     out.writeLine(SummaryLine("Number of Trades  = ", plat::formatFixed(count, 0, kFigureWidth)));
     out.writeLine(SummaryLine("Total Gain / Loss = ", plat::formatFixed(total, 2, kFigureWidth)));
     out.writeLine(SummaryLine("Brokerage + Tax   = ", plat::formatFixed(costs, 2, kFigureWidth)));

@@ -72,6 +72,17 @@ TEST_F(TradingResultsTest, SumsUpTheTradesNetOfCosts) {
   }
 }
 
+// An end-of-file mark ends the results for the summary and for its append
+// alike: the summary lines go where the mark was, not behind text that no
+// reader would see.
+TEST_F(TradingResultsTest, TheSummaryIsAppendedAtAnEndOfFileMark) {
+  const std::string trade = "RIO   10000.00   10516.00    516.00\r\n";
+  writeFile("Kelvanto.res", trade + "\x1a" + "BHP   10000.00   11000.00   1000.00\r\n");
+  SummariseTrades(s);
+  EXPECT_EQ(readFile("Kelvanto.res"),
+            trade + summary("         1", "    516.00", "    -29.95", "    486.05"));
+}
+
 TEST_F(TradingResultsTest, CostsFollowTheConfiguration) {
   s.Brokerage = 10;
   s.StampDuty = 0;

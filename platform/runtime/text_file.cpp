@@ -257,6 +257,7 @@ void TextFile::open(Mode mode, int flags, int missingCode) {
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;
+  markMet_ = false;
   if (mode == Mode::Reading) {
     buffer_.resize(kBufferSize);
   } else {
@@ -280,6 +281,11 @@ void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPa
 void TextFile::append() {
   // Every write goes to the end, wherever the scan for character 26 left off.
   open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound);
+}
+
+void TextFile::appendUnscanned() {
+  // Opened for writing only, the file is not read for its end marker.
+  open(Mode::Writing, O_WRONLY | O_APPEND, kFileNotFound);
 }
 
 void TextFile::forgetAppend() {
@@ -370,6 +376,7 @@ int TextFile::peek() {
   if (c == kEndOfFile) {
     end_ = pos_;
     atEnd_ = true;
+    markMet_ = true;
     return -1;
   }
   return static_cast<unsigned char>(c);

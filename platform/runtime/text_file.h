@@ -55,6 +55,11 @@ class TextFile {
   // A character 26 anywhere in the file marks its end for every reader: the
   // file is cut at the first one, so appended lines stay readable.
   void append();
+  // Opens an existing file for writing at its end without looking for a
+  // character 26: for a writer that has just read the whole file and met
+  // none (endedAtMark() false), which a second look would not find either.
+  // unendedLastLine() then tells nothing.
+  void appendUnscanned();
   // Opens the assigned file like append when it exists (in any letter case),
   // else creates it like rewrite. True when it was created.
   bool appendOrCreate();
@@ -79,6 +84,8 @@ class TextFile {
 
   // --- reading (the file must be open for reading, else InOutError 104)
 
+  // True when reading has met a character 26, which ends the file's text.
+  bool endedAtMark() const { return markMet_; }
   // True at the end of the data or at character 26. (Inline where the
   // buffer holds the next character: readers ask before every line.)
   bool eof() {
@@ -157,6 +164,7 @@ class TextFile {
   std::size_t pos_ = 0;  // reading: next character in buffer_
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
+  bool markMet_ = false;  // reading: a character 26 was met
   std::optional<std::uint64_t> appendFrom_;   // opened for appending: the end then
   std::optional<std::uint64_t> unendedFrom_;  // see unendedLastLine
   bool created_ = false;                      // made by appendOrCreate
