@@ -93,10 +93,20 @@ TEST_F(StockDaysTest, HoldsEveryLineAsTheLineReaderReadsIt) {
        "BHP    02Jan2004\t+1.5e1 -2.000  3  +4\r\nBHP    02Jan2004 1 2 3 4 and more\r\n"},
       {"garbage", std::string("\x01\x02zz\x7f\xff\r\n\r\n   \r\n") + plain},
       {"an empty file", ""},
+      {"lines across the read buffer's ends", ""},
   };
+  // Many lines of varying length, with CR LF split over two reads of the
+  // buffer somewhere: what the loader takes a buffer-full at a time and what
+  // it leaves to the reader must join up.
+  std::string many;
+  for (int i = 0; i < 5000; ++i) {
+    many += FormatStockLine(MakeStockLineHead("BHP", "02Jan2004"), 1 + i % 1200, 0.5, 2,
+                            i * 7919 % 100000);
+    many += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile("T.stk", c.bytes);
+    writeFile("T.stk", c.bytes.empty() && std::string(c.what) != "an empty file" ? many : c.bytes);
     s.CurrentFileName = "T.stk";
     ForgetStockDays(s);
     LoadStockDays(s);

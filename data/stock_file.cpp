@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -308,10 +309,44 @@ StockDay DayLeftIn(const State& s, bool faulty) {
 
 }  // namespace
 
+namespace {
+
+// Takes the whole lines in the writer's layout at the start of `text` into
+// `days`, each with its line end, as long as their line ends lie in `text`
+// (a CR with the character after it); returns how many characters they
+// took. Stops before any other line, a character 26, or a line that `text`
+// does not hold whole, which the line reader then reads.
+std::size_t TakeFixedWidthLines(std::string_view text, std::vector<StockDay>& days) {
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    StockLineFields fields;
+    if (!TakeFixedWidthLine(std::string_view(p, n), fields)) break;
+    StockDay& day = days.emplace_back();
+    std::memcpy(day.head, p, StockDay::kHeadCapacity);
+    day.headLength = StockDay::kHeadCapacity;
+    day.high = fields.high;
+    day.low = fields.low;
+    day.close = fields.close;
+    day.volume = fields.volume;
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+}  // namespace
+
 void ReadStockDays(State& s, StockDays& table) {
   plat::TextFile& in = s.InFile;
   try {
-    while (!in.eof()) {
+    for (;;) {
+      // Lines by the buffer-full, then one line as the reader reads it.
+      in.skipBuffered(TakeFixedWidthLines(in.bufferedText(), table.days));
+      if (in.eof()) break;
       // Nearly every line is held whole by the read buffer and taken in one
       // pass; the others go through the reader field by field.
       if (const std::optional<std::string_view> line = in.bufferedLine()) {

@@ -121,6 +121,14 @@ class TextFile {
   std::optional<std::string_view> bufferedLine();
   // Moves past the line that bufferedLine just gave and its line end.
   void skipBufferedLine(std::string_view line);
+  // The text that the read buffer holds from the current position, filled
+  // first when it is used up; empty at the end of the data. It may hold a
+  // character 26, behind which nothing is the file's. For readers that take
+  // many whole lines at once and then move past them with skipBuffered; the
+  // text is valid until the next call on this file.
+  std::string_view bufferedText();
+  // Moves `count` characters on within the text that bufferedText gave.
+  void skipBuffered(std::size_t count);
   // readString() followed by readln().
   std::string readLine();
   // The same into `line`, which keeps its storage: for readers that go
@@ -188,6 +196,10 @@ inline std::string_view takeNumberToken(std::string_view& line, std::size_t maxC
   line = std::string_view(p, static_cast<std::size_t>(end - p));
   return std::string_view(start, static_cast<std::size_t>(p - start));
 }
+
+// Where the first line end (CR or LF) or character 26 lies among the `n`
+// characters at `p`; `n` when there is none.
+std::size_t findLineStop(const char* p, std::size_t n);
 
 // The longest number tokens readInteger and readReal take at once.
 inline constexpr std::size_t kIntegerTokenChars = 32;
