@@ -78,9 +78,7 @@ void ScanPriceRange(State& state) {
   const std::int64_t last = std::min<std::int64_t>(state.LastLine - std::int64_t{1}, readable);
   for (std::int64_t n = first; n <= last; ++n) {
     const StockDay& day = table.days[static_cast<std::size_t>(n - 1)];
-    // An empty line, or one starting with a blank or control character
-    // alone, is no trading day.
-    if (day.headText() > std::string_view(" ")) {
+    if (IsTradingDayHead(day.headText())) {
       if (day.high > state.HighestHigh) state.HighestHigh = day.high;
       if (day.low < state.LowestLow) state.LowestLow = day.low;
     }

@@ -36,6 +36,16 @@ struct StockDay {
   std::string_view headText() const { return std::string_view(head, headLength); }
 };
 
+// Whether a line's head is that of a trading day: it compares greater than
+// a single blank, so an empty line, a blank alone or a line starting with a
+// control character is none. (Its code field, the head's start, tells the
+// same.)
+inline bool IsTradingDayHead(std::string_view head) {
+  if (head.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(head[0]);
+  return first > ' ' || (first == ' ' && head.size() > 1);
+}
+
 struct StockDays {
   // The file as named when it was read, and its stamp from before reading.
   std::string fileName;

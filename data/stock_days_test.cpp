@@ -195,6 +195,17 @@ TEST_F(StockDaysTest, ReadsTheFileAgainOnlyWhenItChanged) {
   EXPECT_FALSE(s.ChartDays.loaded);
 }
 
+// A head is a trading day's when it compares greater than a single blank,
+// character codes taken without sign.
+TEST(TradingDayHead, ComparesAsTextWithOneBlank) {
+  const std::string heads[] = {"",      " ",     "  ",  " A",   "A",    "\x01",   "\x1f ABC",
+                               "\x7f", "\xff", "\xe9" "BHP", "BHP    02Jan2004", "\t", " \x01"};
+  for (const std::string& head : heads) {
+    SCOPED_TRACE(testing::PrintToString(head));
+    EXPECT_EQ(IsTradingDayHead(head), std::string_view(head) > std::string_view(" "));
+  }
+}
+
 // A table of a long history stays small: about the size of its lines'
 // figures, well under the file's own size.
 TEST_F(StockDaysTest, TableOfALongHistoryIsSmallerThanItsFile) {

@@ -43,16 +43,13 @@ void FLBox3MouseDown(State& s) {
   std::int32_t counter = 0;
   for (const StockDay& day : days) {
     ++counter;
-    const std::string_view code = StockLineCode(day.headText());
     if (day.faulty) {
       // A faulty line counts as a line but its figures are not trusted.
-      faults.show("A fault found in Stock: " + std::string(code) + " line No: " +
-                  plat::intToStr(counter));
+      faults.show("A fault found in Stock: " + std::string(StockLineCode(day.headText())) +
+                  " line No: " + plat::intToStr(counter));
       continue;
     }
-    // The code is the start of the line's head, so it tells a trading day
-    // just as the range scan's head does.
-    if (code > std::string_view(" ")) {
+    if (IsTradingDayHead(day.headText())) {
       if (day.high > highestHigh) highestHigh = day.high;
       if (day.low < s.LowestLow) s.LowestLow = day.low;
       volumeTotal += day.volume;
