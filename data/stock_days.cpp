@@ -50,6 +50,9 @@ void ForgetStockDays(State& s) {
   table.days.clear();
   table.firstFault = 0;
   table.fault = nullptr;
+  table.highestHigh = 0;
+  table.lowestLow = 999;
+  table.volumeTotal = 0;
 }
 
 void TakeStockDayWholeHead(State& s, const StockDay& day) {

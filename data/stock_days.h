@@ -57,6 +57,20 @@ struct StockDays {
   // none, and the error its reading raised.
   std::size_t firstFault = 0;
   std::exception_ptr fault;
+  // Over the trading days of the whole file that read whole (faulty lines
+  // left out): the highest high and lowest low, from 0 and 999, and the
+  // volume total, gathered while the file is read.
+  float highestHigh = 0;
+  float lowestLow = 999;
+  std::int64_t volumeTotal = 0;
+
+  // Adds a day that read whole to the three figures above.
+  void tally(const StockDay& day) {
+    if (!IsTradingDayHead(day.headText())) return;
+    if (day.high > highestHigh) highestHigh = day.high;
+    if (day.low < lowestLow) lowestLow = day.low;
+    volumeTotal += day.volume;
+  }
 };
 
 // The bytes the table takes in memory, its own record included.

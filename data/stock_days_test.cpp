@@ -126,6 +126,18 @@ TEST_F(StockDaysTest, HoldsEveryLineAsTheLineReaderReadsIt) {
       if (expected[i].faulty && firstFault == expected.size()) firstFault = i;
     }
     EXPECT_EQ(table.firstFault, firstFault);
+    // The whole file's figures, over the trading days that read whole.
+    float highest = 0, lowest = 999;
+    std::int64_t volumes = 0;
+    for (const ReadLine& line : expected) {
+      if (line.faulty || !(std::string_view(line.head) > std::string_view(" "))) continue;
+      if (line.high > highest) highest = line.high;
+      if (line.low < lowest) lowest = line.low;
+      volumes += line.volume;
+    }
+    EXPECT_TRUE(SameBits(table.highestHigh, highest));
+    EXPECT_TRUE(SameBits(table.lowestLow, lowest));
+    EXPECT_EQ(table.volumeTotal, volumes);
     EXPECT_EQ(table.fault != nullptr, firstFault < expected.size());
     if (table.fault) {
       // The same error, in the same words, as reading the file gives.

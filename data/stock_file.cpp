@@ -312,11 +312,12 @@ StockDay DayLeftIn(const State& s, bool faulty) {
 namespace {
 
 // Takes the whole lines in the writer's layout at the start of `text` into
-// `days`, each with its line end, as long as their line ends lie in `text`
+// `table`, each with its line end, as long as their line ends lie in `text`
 // (a CR with the character after it); returns how many characters they
 // took. Stops before any other line, a character 26, or a line that `text`
 // does not hold whole, which the line reader then reads.
-std::size_t TakeFixedWidthLines(std::string_view text, std::vector<StockDay>& days) {
+std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
+  std::vector<StockDay>& days = table.days;
   const char* const start = text.data();
   const char* p = start;
   const char* const end = start + text.size();
@@ -333,6 +334,7 @@ std::size_t TakeFixedWidthLines(std::string_view text, std::vector<StockDay>& da
     day.low = fields.low;
     day.close = fields.close;
     day.volume = fields.volume;
+    table.tally(day);
     p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
   }
   return static_cast<std::size_t>(p - start);
@@ -345,7 +347,7 @@ void ReadStockDays(State& s, StockDays& table) {
   try {
     for (;;) {
       // Lines by the buffer-full, then one line as the reader reads it.
-      in.skipBuffered(TakeFixedWidthLines(in.bufferedText(), table.days));
+      in.skipBuffered(TakeFixedWidthLines(in.bufferedText(), table));
       if (in.eof()) break;
       // Nearly every line is held whole by the read buffer and taken in one
       // pass; the others go through the reader field by field.
@@ -363,6 +365,7 @@ void ReadStockDays(State& s, StockDays& table) {
           day.low = fields.low;
           day.close = fields.close;
           day.volume = fields.volume;
+          table.tally(day);
           in.skipBufferedLine(*line);
           continue;
         }
@@ -370,6 +373,7 @@ void ReadStockDays(State& s, StockDays& table) {
       try {
         ReadStockLineWholeHead(s);
         table.days.push_back(DayLeftIn(s, false));
+        table.tally(table.days.back());
       } catch (const plat::InOutError& error) {
         if (error.code() != plat::kInvalidNumericInput) throw;
         if (!table.fault) {

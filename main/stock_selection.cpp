@@ -33,28 +33,23 @@ void FLBox3MouseDown(State& s) {
   LoadStockDays(s);
   const std::vector<StockDay>& days = s.ChartDays.days;
 
-  float highestHigh = 0;
-  s.LowestLow = 999;
-  std::int64_t volumeTotal = 0;
   s.StockChosen = true;
   f.RefineGraph1.setEnabled(true);
 
+  // A faulty line counts as a line but its figures are not trusted: the
+  // whole file's extremes and volume total leave it out.
   plat::FaultMessages faults;
-  std::int32_t counter = 0;
-  for (const StockDay& day : days) {
-    ++counter;
-    if (day.faulty) {
-      // A faulty line counts as a line but its figures are not trusted.
-      faults.show("A fault found in Stock: " + std::string(StockLineCode(day.headText())) +
-                  " line No: " + plat::intToStr(counter));
-      continue;
-    }
-    if (IsTradingDayHead(day.headText())) {
-      if (day.high > highestHigh) highestHigh = day.high;
-      if (day.low < s.LowestLow) s.LowestLow = day.low;
-      volumeTotal += day.volume;
+  if (s.ChartDays.fault) {
+    for (std::size_t i = s.ChartDays.firstFault; i < days.size(); ++i) {
+      if (!days[i].faulty) continue;
+      faults.show("A fault found in Stock: " + std::string(StockLineCode(days[i].headText())) +
+                  " line No: " + plat::intToStr(static_cast<std::int64_t>(i) + 1));
     }
   }
+  const float highestHigh = s.ChartDays.highestHigh;
+  s.LowestLow = s.ChartDays.lowestLow;
+  const std::int64_t volumeTotal = s.ChartDays.volumeTotal;
+  const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
   s.LineCount = counter;
   // The fields of the line read last.
