@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,9 @@ Canvas::Canvas(QImage* image, std::function<void()> changed)
 // being laid out and rasterised again.
 struct TextStamp {
   int advance = 0;
+  // What it covers, cell and glyphs, from its top-left corner: left <= x <
+  // right, top <= y < bottom.
+  int left = 0, top = 0, right = 0, bottom = 0;
   // False when the glyphs came out with pixels partly covered (smoothing
   // that the font engine would not turn off): such a text is always drawn
   // by the toolkit.
@@ -93,12 +97,54 @@ const TextStamp& Canvas::FontCache::stamp(const std::string& text) const {
       }
     }
   }
+  stamp.right = stamp.advance;
+  stamp.bottom = metrics.height();
+  for (const QPoint& p : stamp.pixels) {
+    stamp.left = std::min(stamp.left, p.x());
+    stamp.top = std::min(stamp.top, p.y());
+    stamp.right = std::max(stamp.right, p.x() + 1);
+    stamp.bottom = std::max(stamp.bottom, p.y() + 1);
+  }
   return stamps.emplace(text, std::move(stamp)).first->second;
 }
 
 const Canvas::FontCache& Canvas::fontCache() const {
   if (!fontCache_ || !fontCache_->holds(font)) fontCache_ = std::make_shared<FontCache>(font);
   return *fontCache_;
+}
+
+struct Canvas::Blank {
+  static constexpr int kTile = 16;
+  bool valid = false;
+  QRect rect;
+  QRgb rgb = 0;
+  qint64 key = 0;
+  int tilesAcross = 0;
+  std::vector<std::uint8_t> dirty;  // one flag per tile of the image
+};
+
+void Canvas::checkBlank() {
+  if (blank_ && blank_->valid && image_->cacheKey() != blank_->key) blank_->valid = false;
+}
+
+void Canvas::drewOn(int left, int top, int right, int bottom, bool direct) {
+  if (!blank_ || !blank_->valid) return;
+  if (!direct) {
+    blank_->valid = false;
+    return;
+  }
+  Blank& b = *blank_;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_->width());
+  bottom = std::min(bottom, image_->height());
+  if (right > left && bottom > top) {
+    for (int ty = top / Blank::kTile; ty <= (bottom - 1) / Blank::kTile; ++ty) {
+      std::uint8_t* row = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
+      std::fill(row + left / Blank::kTile, row + (right - 1) / Blank::kTile + 1, 1);
+    }
+  }
+  b.key = image_->cacheKey();
 }
 
 void Canvas::moveTo(int x, int y) {
@@ -116,6 +162,7 @@ void Canvas::moveTo(int x, int y) {
 // even width the centre line runs along pixel edges, so the extra pixel falls
 // to the left of and above the line. Wider pens are always solid.
 void Canvas::lineTo(int x, int y) {
+  checkBlank();
   const int x0 = x_;
   const int y0 = y_;
   const QRgb ink = rgbOf(pen.color);
@@ -218,6 +265,12 @@ void Canvas::lineTo(int x, int y) {
       }
     }
   }
+  {
+    // Every pixel set lies within the pen's reach of the segment.
+    const int reach = pen.width / 2 + 2;
+    drewOn(std::min(x0, x) - reach, std::min(y0, y) - reach, std::max(x0, x) + reach + 1,
+           std::max(y0, y) + reach + 1, rows != nullptr);
+  }
   x_ = x;
   y_ = y;
   if (changed_) changed_();
@@ -244,12 +297,53 @@ void Canvas::fillDirect(uchar* rows, int left, int top, int right, int bottom, Q
 
 void Canvas::fillRect(int left, int top, int right, int bottom) {
   if (brush.clear || right <= left || bottom <= top) return;
+  checkBlank();
   // A window's image is filled where it lies, as the toolkit would fill it.
   if (uchar* rows = directRows()) {
-    fillDirect(rows, left, top, right, bottom, rgbOf(brush.color));
+    const QRgb rgb = rgbOf(brush.color);
+    const QRect rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & image_->rect();
+    if (blank_ && blank_->valid && blank_->rect == rect && blank_->rgb == rgb) {
+      // Only the tiles drawn on since the last time hold other colours.
+      Blank& b = *blank_;
+      constexpr int kTile = Blank::kTile;
+      const int tilesDown = static_cast<int>(b.dirty.size()) / b.tilesAcross;
+      for (int ty = 0; ty < tilesDown; ++ty) {
+        std::uint8_t* flags = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
+        for (int tx = 0; tx < b.tilesAcross;) {
+          if (flags[tx] == 0) {
+            ++tx;
+            continue;
+          }
+          const int first = tx;
+          while (tx < b.tilesAcross && flags[tx] != 0) flags[tx++] = 0;
+          fillDirect(rows, std::max(left, first * kTile), std::max(top, ty * kTile),
+                     std::min(right, tx * kTile), std::min(bottom, (ty + 1) * kTile), rgb);
+        }
+      }
+      b.key = image_->cacheKey();
+    } else if (!blank_ || !blank_->valid ||
+               static_cast<qint64>(rect.width()) * rect.height() >=
+                   static_cast<qint64>(blank_->rect.width()) * blank_->rect.height()) {
+      // The largest fill becomes the blank rectangle.
+      fillDirect(rows, left, top, right, bottom, rgb);
+      if (!blank_) blank_ = std::make_shared<Blank>();
+      Blank& b = *blank_;
+      b.valid = !rect.isEmpty();
+      b.rect = rect;
+      b.rgb = rgb;
+      b.tilesAcross = (image_->width() + Blank::kTile - 1) / Blank::kTile;
+      b.dirty.assign(static_cast<std::size_t>(b.tilesAcross) *
+                         ((image_->height() + Blank::kTile - 1) / Blank::kTile),
+                     0);
+      b.key = image_->cacheKey();
+    } else {
+      fillDirect(rows, left, top, right, bottom, rgb);
+      drewOn(left, top, right, bottom, true);
+    }
     if (changed_) changed_();
     return;
   }
+  drewOn(left, top, right, bottom, false);
   QPainter painter(image_);
   painter.fillRect(QRect(left, top, right - left, bottom - top), bridge::toQColor(brush.color));
   painter.end();
@@ -260,6 +354,7 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
 // brush first; the current position then moves to the text's end, as the
 // original canvas did.
 void Canvas::textOut(int x, int y, const std::string& text) {
+  checkBlank();
   const FontCache& cache = fontCache();
   if (uchar* rows = directRows()) {
     const TextStamp& stamp = cache.stamp(text);
@@ -276,6 +371,7 @@ void Canvas::textOut(int x, int y, const std::string& text) {
         if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
         reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = ink;
       }
+      drewOn(x + stamp.left, y + stamp.top, x + stamp.right, y + stamp.bottom, true);
       moveTo(x + stamp.advance, y);
       if (changed_) changed_();
       return;
@@ -293,6 +389,7 @@ void Canvas::textOut(int x, int y, const std::string& text) {
   painter.setPen(bridge::toQColor(font.color));
   painter.drawText(x, y + metrics.ascent(), shown);
   painter.end();
+  drewOn(0, 0, 0, 0, false);
   moveTo(x + advance, y);
   if (changed_) changed_();
 }

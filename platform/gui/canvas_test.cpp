@@ -283,3 +283,76 @@ TEST(CanvasTextStamps, DrawEveryPixelAsTheToolkitDoes) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+// A chart is blanked and drawn again at every painting, and only what was
+// drawn since is blanked: round after round, with a write to the image from
+// outside the canvas now and then, every pixel must be what a canvas that
+// fills everything every time gives (the same drawing on an image of
+// another format, which the toolkit fills).
+TEST(CanvasBlanking, LeavesEveryPixelAsAWholeFillWould) {
+  QImage fast(300, 200, QImage::Format_RGB32);
+  QImage whole(300, 200, QImage::Format_ARGB32);
+  fast.fill(Qt::darkGreen);
+  whole.fill(Qt::darkGreen);
+  Canvas a(&fast, {});
+  Canvas b(&whole, {});
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  const Color colours[] = {kSilver, kGray, kAqua, kWhite, kLime, kRed};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (Canvas* c : {&a, &b}) {
+      c->brush = Brush{kBlack, false};
+      c->pen = Pen{kBlack, 2, PenStyle::Solid};
+      c->fillRect(0, 0, 293, 172);
+    }
+    if (round % 5 == 4) {
+      // Someone else draws into the image.
+      fast.setPixel(10, 10, 0xff123456);
+      whole.setPixel(10, 10, 0xff123456);
+    }
+    const std::uint32_t start = seed;
+    for (Canvas* c : {&a, &b}) {
+      seed = start;
+      c->font = Font{"Times New Roman", 9, false, false, kSilver};
+      for (int i = 0; i < 40; ++i) {
+        c->pen = Pen{colours[next(6)], 1 + next(7), next(4) == 0 ? PenStyle::Dot : PenStyle::Solid};
+        const int x = next(320) - 10;
+        const int y = next(220) - 10;
+        c->moveTo(x, y);
+        switch (next(4)) {
+          case 0:
+            c->lineTo(x, y + next(80));  // a bar
+            break;
+          case 1:
+            c->lineTo(x + next(200), y);  // a grid line
+            break;
+          case 2:
+            c->textOut(x, y, std::to_string(next(100000) / 100.0).substr(0, 5));
+            break;
+          default:
+            c->brush = Brush{colours[next(6)], false};
+            c->fillRect(x, y, x + next(30), y + next(30));
+            c->brush = Brush{kBlack, false};
+            break;
+        }
+      }
+    }
+    int differing = 0;
+    for (int y = 0; y < fast.height(); ++y) {
+      for (int x = 0; x < fast.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+      }
+    }
+    ASSERT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace plat
