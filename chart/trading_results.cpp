@@ -10,6 +10,7 @@
 #include "platform/gui/menu.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -39,6 +40,37 @@ std::optional<float> BufferedGainOrLoss(plat::TextFile& in) {
   return static_cast<float>(value);
 }
 
+// Sums the trade lines at the start of `text` whose gain or loss is a plain
+// decimal, skipping the other lines that are no trade lines, as long as
+// their line ends lie in `text`; returns how many characters they took.
+// Stops before a trade line with another figure, a character 26, or a line
+// that `text` does not hold whole, which the caller reads as before.
+std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& count) {
+  constexpr unsigned char kLastBlank = ' ';
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* const stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    const std::string_view line(p, n);
+    if (IsTradeLine(line.substr(0, kCodeWidth))) {
+      const char* q = p + std::min(n, kCodeWidth + kValuesWidth);
+      while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;
+      double value = 0;
+      const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
+      if (after == nullptr || (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
+        break;
+      }
+      total = total + static_cast<float>(value);
+      ++count;
+    }
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
 std::string SummaryLine(const char* caption, const std::string& figure) {
   return std::string("     ") + caption + figure;
 }
@@ -54,7 +86,10 @@ void SummariseTrades(State& s) {
   std::int32_t count = 0;
   bool marked = false;
   try {
-    while (!in.eof()) {
+    for (;;) {
+      // Lines by the buffer-full, then one line as before.
+      in.skipBuffered(SumWholeLines(in.bufferedText(), total, count));
+      if (in.eof()) break;
       if (const std::optional<float> gainOrLoss = BufferedGainOrLoss(in)) {
         total = total + *gainOrLoss;
         ++count;
