@@ -1,8 +1,5 @@
 #include "platform/runtime/text_file.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,44 +150,6 @@ bool folderOfExists(const std::string& path) {
 
 }  // namespace
 
-// Index of the first CR, LF or character 26 in [p, p + n), or n. Nearly
-// every character of a text lies above all three, which eight characters at
-// a time tell: only a word holding a character of code 26 or below is looked
-// at character by character.
-std::size_t findLineStop(const char* p, std::size_t n) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kBelow = kOnes * (kEndOfFile + 1);
-  auto isStop = [](char c) { return c == kCarriageReturn || c == kLineFeed || c == kEndOfFile; };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen characters at a time where the processor compares them at once:
-  // a stock line is found in three or four steps.
-  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  const __m128i lf = _mm_set1_epi8(kLineFeed);
-  const __m128i eof = _mm_set1_epi8(kEndOfFile);
-  for (; i + sizeof(__m128i) <= n; i += sizeof(__m128i)) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                       _mm_cmpeq_epi8(v, eof));
-    const int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    // Some high bit is set when a character lies below code 27.
-    if (((word - kBelow) & ~word & kHighBits) == 0) continue;
-    for (std::size_t j = i; j < i + sizeof word; ++j) {
-      if (isStop(p[j])) return j;
-    }
-  }
-  for (; i < n; ++i) {
-    if (isStop(p[i])) return i;
-  }
-  return n;
-}
 
 TextFile::TextFile() = default;
 
