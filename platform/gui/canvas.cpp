@@ -114,7 +114,10 @@ const Canvas::FontCache& Canvas::fontCache() const {
 }
 
 struct Canvas::Blank {
-  static constexpr int kTile = 16;
+  // Wide and low: grid lines run across the whole chart, bars are narrow
+  // but close together.
+  static constexpr int kTileWidth = 32;
+  static constexpr int kTileHeight = 4;
   bool valid = false;
   QRect rect;
   QRgb rgb = 0;
@@ -139,9 +142,9 @@ void Canvas::drewOn(int left, int top, int right, int bottom, bool direct) {
   right = std::min(right, image_->width());
   bottom = std::min(bottom, image_->height());
   if (right > left && bottom > top) {
-    for (int ty = top / Blank::kTile; ty <= (bottom - 1) / Blank::kTile; ++ty) {
+    for (int ty = top / Blank::kTileHeight; ty <= (bottom - 1) / Blank::kTileHeight; ++ty) {
       std::uint8_t* row = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
-      std::fill(row + left / Blank::kTile, row + (right - 1) / Blank::kTile + 1, 1);
+      std::fill(row + left / Blank::kTileWidth, row + (right - 1) / Blank::kTileWidth + 1, 1);
     }
   }
   b.key = image_->cacheKey();
@@ -305,7 +308,8 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
     if (blank_ && blank_->valid && blank_->rect == rect && blank_->rgb == rgb) {
       // Only the tiles drawn on since the last time hold other colours.
       Blank& b = *blank_;
-      constexpr int kTile = Blank::kTile;
+      constexpr int kWidth = Blank::kTileWidth;
+      constexpr int kHeight = Blank::kTileHeight;
       const int tilesDown = static_cast<int>(b.dirty.size()) / b.tilesAcross;
       for (int ty = 0; ty < tilesDown; ++ty) {
         std::uint8_t* flags = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
@@ -316,8 +320,8 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
           }
           const int first = tx;
           while (tx < b.tilesAcross && flags[tx] != 0) flags[tx++] = 0;
-          fillDirect(rows, std::max(left, first * kTile), std::max(top, ty * kTile),
-                     std::min(right, tx * kTile), std::min(bottom, (ty + 1) * kTile), rgb);
+          fillDirect(rows, std::max(left, first * kWidth), std::max(top, ty * kHeight),
+                     std::min(right, tx * kWidth), std::min(bottom, (ty + 1) * kHeight), rgb);
         }
       }
       b.key = image_->cacheKey();
@@ -331,9 +335,9 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
       b.valid = !rect.isEmpty();
       b.rect = rect;
       b.rgb = rgb;
-      b.tilesAcross = (image_->width() + Blank::kTile - 1) / Blank::kTile;
+      b.tilesAcross = (image_->width() + Blank::kTileWidth - 1) / Blank::kTileWidth;
       b.dirty.assign(static_cast<std::size_t>(b.tilesAcross) *
-                         ((image_->height() + Blank::kTile - 1) / Blank::kTile),
+                         ((image_->height() + Blank::kTileHeight - 1) / Blank::kTileHeight),
                      0);
       b.key = image_->cacheKey();
     } else {
