@@ -40,6 +40,8 @@ std::optional<float> BufferedGainOrLoss(plat::TextFile& in) {
   return static_cast<float>(value);
 }
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
 // Sums the trade lines at the start of `text` whose gain or loss is a plain
 // decimal, skipping the other lines that are no trade lines, as long as
 // their line ends lie in `text`; returns how many characters they took.
@@ -58,13 +60,31 @@ std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& cou
     if (IsTradeLine(line.substr(0, kCodeWidth))) {
       const char* q = p + std::min(n, kCodeWidth + kValuesWidth);
       while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;
-      double value = 0;
-      const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
-      if (after == nullptr || (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
-        break;
+      // Nearly every figure is written with two decimals: taken in
+      // hundredths, without a division.
+      const bool negative = q < stop && *q == '-';
+      const char* d = q + (negative ? 1 : 0);
+      std::int32_t hundredths = 0;
+      int digits = 0;
+      for (; d < stop && IsDigit(*d) && digits < 6; ++d, ++digits) {
+        hundredths = hundredths * 10 + (*d - '0');
       }
-      total = total + static_cast<float>(value);
-      ++count;
+      if (digits > 0 && stop - d >= 3 && d[0] == '.' && IsDigit(d[1]) && IsDigit(d[2]) &&
+          (d + 3 == stop || static_cast<unsigned char>(d[3]) <= kLastBlank)) {
+        hundredths = hundredths * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+        const float value = HundredthsAsSingle(hundredths);
+        total = total + (negative ? -value : value);
+        ++count;
+      } else {
+        double value = 0;
+        const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
+        if (after == nullptr ||
+            (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
+          break;
+        }
+        total = total + static_cast<float>(value);
+        ++count;
+      }
     }
     p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
   }
@@ -76,6 +96,14 @@ std::string SummaryLine(const char* caption, const std::string& figure) {
 }
 
 }  // namespace
+
+float HundredthsAsSingle(std::int32_t hundredths) {
+  // The double nearest 1/100: the product rounds to the same single as the
+  // quotient for every figure below a million dollars, which the tests
+  // check one by one.
+  constexpr double kHundredth = 0.01;
+  return static_cast<float>(hundredths * kHundredth);
+}
 
 void SummariseTrades(State& s) {
   if (!plat::fileExists(s.ResultsFileName)) return;

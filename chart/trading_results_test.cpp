@@ -112,6 +112,18 @@ TEST_F(TradingResultsTest, SumsALongFileLineByLine) {
   EXPECT_NE(written.find(expected, file.size()), std::string::npos) << written.substr(file.size());
 }
 
+// Figures with two decimals are summed from their hundredths: each comes out
+// as the number reader's conversion of its text would give it, for every
+// figure below a million dollars.
+TEST(GainOrLossFigure, HundredthsGiveTheReadersValueForEveryFigure) {
+  int differing = 0;
+  for (std::int32_t hundredths = 0; hundredths < 100000000; ++hundredths) {
+    const float quotient = static_cast<float>(hundredths / 100.0);
+    if (HundredthsAsSingle(hundredths) != quotient) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(TradingResultsTest, CostsFollowTheConfiguration) {
   s.Brokerage = 10;
   s.StampDuty = 0;
