@@ -256,6 +256,17 @@ void Canvas::lineTo(int x, int y) {
       // Across a horizontal line the distance is sy itself; a row beyond the
       // radius holds no pixel of it.
       if (vy == 0 && sy * sy > radius2) continue;
+      if (vx == 0 && (sy * vy <= 0 || std::abs(sy) >= std::abs(vy))) {
+        // Beyond the ends of a vertical line the nearest point of it is an
+        // end (the test below clamps its t to exactly 0 or 1): the same
+        // distances, without a division per pixel.
+        const double ey = sy * vy <= 0 ? sy : sy - vy;
+        for (int px = left; px <= right; ++px) {
+          const double sx = px + offset - ax;
+          if (sx * sx + ey * ey <= radius2) plot(px, py, ink);
+        }
+        continue;
+      }
       for (int px = left; px <= right; ++px) {
         const double sx = px + offset - ax;
         // The same across a vertical line, for columns: the test below

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QImage>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -351,6 +352,45 @@ TEST(CanvasBlanking, LeavesEveryPixelAsAWholeFillWould) {
       }
     }
     ASSERT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Wide vertical lines, bars and close marks of the chart, are drawn by a
+// shorter way: every pixel must be the one that the distance of its centre
+// to the segment gives, as for any other line.
+TEST(CanvasWideLines, VerticalLinesCoverThePixelsWithinHalfTheWidth) {
+  for (int width = 2; width <= 7; ++width) {
+    for (int length = -6; length <= 6; ++length) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", length " + std::to_string(length));
+      QImage image(40, 40, QImage::Format_RGB32);
+      image.fill(Qt::black);
+      Canvas canvas(&image, {});
+      canvas.pen = Pen{kRed, width, PenStyle::Solid};
+      canvas.moveTo(20, 18);
+      canvas.lineTo(20, 18 + length);
+
+      // Every pixel whose centre lies within width / 2 of the segment (for
+      // an even width the centre line runs along pixel edges).
+      const double radius = width / 2.0;
+      const double offset = width % 2 == 0 ? 0.5 : 0.0;
+      const double vy = length;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          const double sx = x + offset - 20;
+          const double sy = y + offset - 18;
+          const double t = vy != 0 ? std::clamp(sy * vy / (vy * vy), 0.0, 1.0) : 0.0;
+          const double ey = sy - t * vy;
+          const bool covered = sx * sx + ey * ey <= radius * radius;
+          EXPECT_EQ(canvas.pixel(x, y) == kRed, covered) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
