@@ -1,6 +1,9 @@
 #include "bench/bench_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +18,8 @@
 
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -112,12 +117,8 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
-// The time `work` took: on the clock, and on the processor for this thread
-// alone, which other programs on a busy machine do not inflate.
-struct Took {
-  double wall = 0;
-  double cpu = 0;
-};
+// (Took: the time `work` took, on the clock, and on the processor for this
+// thread alone, which other programs on a busy machine do not inflate.)
 
 double ThreadSeconds() {
   timespec now{};
@@ -302,6 +303,44 @@ void AppendBytes(const std::string& name, std::string_view line) {
   if (::close(fd) != 0) throw std::runtime_error(std::string("close: ") + std::strerror(errno));
 }
 
+Took RunProcess(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto wallStart = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(error));
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
+  }
+  Took took;
+  took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  took.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::FILE* err = std::fopen("child.err", "r");
+    char line[256] = "";
+    if (err != nullptr) {
+      if (std::fgets(line, sizeof line, err) == nullptr) line[0] = 0;
+      std::fclose(err);
+    }
+    throw std::runtime_error(arguments[0] + " failed: " + line);
+  }
+  return took;
+}
+
 bool AnyBenchmarkFailed() { return anyFailed; }
 
 void InstallMessageSink() { plat::setMessageSink(&messages); }
@@ -314,12 +353,18 @@ void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing) {
     for (auto _ : state) {
       if (pairing.prepare) pairing.prepare();
       Took subject, floor;
+      const auto runSubject = [&] {
+        subject = pairing.timedSubject ? pairing.timedSubject() : Timed(pairing.subject);
+      };
+      const auto runFloor = [&] {
+        floor = pairing.timedFloor ? pairing.timedFloor() : Timed(pairing.floor);
+      };
       if (floorFirst) {
-        floor = Timed(pairing.floor);
-        subject = Timed(pairing.subject);
+        runFloor();
+        runSubject();
       } else {
-        subject = Timed(pairing.subject);
-        floor = Timed(pairing.floor);
+        runSubject();
+        runFloor();
       }
       subjectWall.push_back(subject.wall);
       subjectCpu.push_back(subject.cpu);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -96,6 +97,12 @@ void AppendBytes(const std::string& name, std::string_view line);
 // main() calls it once before the benchmarks run.
 void InstallMessageSink();
 
+// The time a piece of work took: on the clock, and on the processor.
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+};
+
 struct Pairing {
   // Runs before each iteration, untimed: puts back what the subject used up
   // (a history file that the import deletes, say).
@@ -105,6 +112,11 @@ struct Pairing {
   std::function<void()> floor;
   // The goal: the subject takes at most this many times the floor.
   double goal = 1;
+  // Where set, they replace subject and floor and time themselves (work
+  // done by child processes, which the benchmark thread's processor clock
+  // does not see).
+  std::function<Took()> timedSubject;
+  std::function<Took()> timedFloor;
 };
 
 // Runs the benchmark loop of `state` (which must use manual time): per
@@ -127,6 +139,13 @@ bool AnyBenchmarkFailed();
 std::size_t MessagesShown();
 
 // --- child processes
+
+// Runs the program `arguments[0]` with the other arguments in the working
+// folder, its output sent to "child.out" and "child.err", and waits for it.
+// Returns its times: the clock, and the processor time (user and system) of
+// the child alone. Raises std::runtime_error when it can't be started or
+// ends with another status than 0 (naming the first line of its errors).
+Took RunProcess(const std::vector<std::string>& arguments);
 
 // The first argument that makes the program a child process that tops up
 // the market in its working folder from the daily file named by the next

@@ -14,6 +14,7 @@
 #include "bench/bench_support.h"
 #include "chart/chart_window.h"
 #include "chart/practice_trading.h"
+#include "data/stock_days.h"
 #include "main/main_window.h"
 #include "state/state.h"
 #include "main/stock_selection.h"
@@ -75,10 +76,14 @@ void BM_ChooseStock(benchmark::State& state) {
   pairing.prepare = [&] {
     plat::Application::processEvents();
     setup.chart.setCaption("");
+    // Every choice reads the stock file, as choosing it the first time does.
+    ForgetStockDays(setup.s);
   };
   pairing.subject = [&] { setup.choose(); };
   pairing.floor = [&] { setup.readFloor(); };
   bench::MeasureAgainstFloor(state, pairing);
+  // The memory the chart holds the stock's days in.
+  state.counters["table_kib"] = static_cast<double>(StockDaysBytes(setup.s.ChartDays)) / 1024;
   state.SetLabel(std::to_string(setup.days) + " days, " +
                  std::to_string(bench::Scaled(kListedStocks)) + " listed");
 }

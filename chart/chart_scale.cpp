@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/stock_file.h"
+#include "data/stock_days.h"
 #include "platform/runtime/numbers.h"
 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
@@ -67,32 +67,28 @@ std::int64_t TruncTimes100(double d) {
 }  // namespace
 
 void ScanPriceRange(State& state) {
-  state.InFile.assign(state.CurrentFileName);
-  state.InFile.reset();
-  try {
-    state.HighestHigh = kScanStartHigh;
-    state.LowestLow = kScanStartLow;
-    std::int32_t n = 0;
-    while (!state.InFile.eof()) {
-      ++n;
-      ReadStockLineWholeHead(state);
-      // An empty line, or one starting with a blank or control character
-      // alone, is no trading day.
-      const bool drawn = n >= state.FirstLine && n < state.LastLine;
-      if (drawn && state.LineHead.str() > std::string_view(" ")) {
-        if (state.HighPrice > state.HighestHigh) state.HighestHigh = state.HighPrice;
-        if (state.LowPrice < state.LowestLow) state.LowestLow = state.LowPrice;
-      }
+  LoadStockDays(state);
+  const StockDays& table = state.ChartDays;
+  state.HighestHigh = kScanStartHigh;
+  state.LowestLow = kScanStartLow;
+  // Lines n with FirstLine <= n < LastLine take part, up to a faulty line,
+  // where the scan stops as a reader of the file would.
+  const std::int64_t readable = static_cast<std::int64_t>(table.firstFault);
+  const std::int64_t first = std::max<std::int64_t>(state.FirstLine, 1);
+  const std::int64_t last = std::min<std::int64_t>(state.LastLine - std::int64_t{1}, readable);
+  for (std::int64_t n = first; n <= last; ++n) {
+    const StockDay& day = table.days[static_cast<std::size_t>(n - 1)];
+    if (IsTradingDayHead(day.headText())) {
+      if (day.high > state.HighestHigh) state.HighestHigh = day.high;
+      if (day.low < state.LowestLow) state.LowestLow = day.low;
     }
-  } catch (...) {
-    try {
-      state.InFile.close();
-    } catch (...) {
-      // The read error is the one worth reporting.
-    }
-    throw;
   }
-  state.InFile.close();
+  // The fields of the line read last: the faulty one, or the file's last.
+  if (table.fault) {
+    TakeStockDayWholeHead(state, table.days[table.firstFault]);
+    RaiseStockDaysFault(table);
+  }
+  if (!table.days.empty()) TakeStockDayWholeHead(state, table.days.back());
   SetScannedRange(state, state.HighestHigh, state.LowestLow);
 }
 

@@ -15,12 +15,14 @@
 
 #include "state/state.h"
 
-// Reads the whole stock file CurrentFileName through InFile and sets
-// HighestHigh and LowestLow (starting from 0 and 999) over the lines n with
-// FirstLine <= n < LastLine, counted from 1, whose head compares greater
-// than a single blank; then RoundScaleTop(HighestHigh) and
-// RoundScaleBottom(LowestLow). A range in which no line takes part gives
-// ScaleTop 0, ScaleBottom 99900 and ChartBottom 999.
+// Sets HighestHigh and LowestLow (starting from 0 and 999) over the lines n
+// of the stock file CurrentFileName with FirstLine <= n < LastLine, counted
+// from 1, whose head compares greater than a single blank; then
+// RoundScaleTop(HighestHigh) and RoundScaleBottom(LowestLow). A range in
+// which no line takes part gives ScaleTop 0, ScaleBottom 99900 and
+// ChartBottom 999. The lines come from the table of the chosen stock
+// (LoadStockDays), which reads the file only when it changed. Leaves the
+// fields of the file's last line as the whole-head reader would.
 // A file that cannot be opened or a line that does not read as numbers raises
 // plat::InOutError: ScaleTop, ScaleBottom and ChartBottom keep their previous
 // values, HighestHigh and LowestLow hold what the scan had reached, and

@@ -1,5 +1,6 @@
 #include "chart/chart_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -7,7 +8,7 @@
 #include "chart/chart_scale.h"
 #include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
-#include "data/stock_file.h"
+#include "data/stock_days.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
@@ -275,42 +276,44 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
 }
 
 void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
-  plat::TextFile& in = s.InFile;
-  in.assign(s.CurrentFileName);
-  in.reset();
+  // The days come from the table of the chosen stock, which reads the file
+  // again only when it changed since.
+  LoadStockDays(s);
+  const StockDays& table = s.ChartDays;
   bool drawn = false;
   DrawnDay last;
-  {
-    CloseOnError guard(in);
-    s.ChartX = kChartLeft;
-    std::string lastMonth = "xxx";
-    bool midMonthPending = false;
-    std::int32_t n = 0;
-    try {
-      while (!in.eof()) {
-        ReadStockLineSplitDate(s);
-        ++n;
-        if (s.FirstLine <= n && n < s.LastLine) {
-          DrawDay(s, canvas, n, lastMonth, midMonthPending, last);
-          drawn = true;
-        }
-      }
-    } catch (...) {
-      if (drawn) {
-        SetPriceTexts(s, last);
-        DrawPracticeHint(s, canvas, windowWidth);
-      }
-      throw;
+  s.ChartX = kChartLeft;
+  std::string lastMonth = "xxx";
+  bool midMonthPending = false;
+  // Lines n with FirstLine <= n < LastLine are drawn, up to a faulty line,
+  // which ends the painting as it ends a reading of the file.
+  const std::int64_t readable = static_cast<std::int64_t>(table.firstFault);
+  const std::int64_t first = std::max<std::int64_t>(s.FirstLine, 1);
+  const std::int64_t stop = std::min<std::int64_t>(s.LastLine - std::int64_t{1}, readable);
+  try {
+    for (std::int64_t n = first; n <= stop; ++n) {
+      TakeStockDaySplitDate(s, table.days[static_cast<std::size_t>(n - 1)]);
+      DrawDay(s, canvas, static_cast<std::int32_t>(n), lastMonth, midMonthPending, last);
+      drawn = true;
     }
+    if (table.fault) {
+      TakeStockDaySplitDate(s, table.days[table.firstFault]);
+      RaiseStockDaysFault(table);
+    }
+  } catch (...) {
+    if (drawn) {
+      SetPriceTexts(s, last);
+      DrawPracticeHint(s, canvas, windowWidth);
+    }
+    throw;
   }
-  in.close();
   if (drawn) {
     SetPriceTexts(s, last);
     DrawPracticeHint(s, canvas, windowWidth);
   }
 
-  // The range scan reads the file to its end and leaves the fields of its
-  // last line behind, so it runs before the last day drawn is put back.
+  // The range scan leaves the fields of the file's last line behind, so it
+  // runs before the last day drawn is put back.
   if (drawn && (last.top < 35 || last.bottom > s.BaseY - 45)) {
     ScanPriceRange(s);
     ChooseScale(s);

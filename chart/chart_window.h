@@ -90,8 +90,9 @@ void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight);
 // Draws nothing when GridStep is not positive.
 void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 
-// Reads the whole stock file CurrentFileName through InFile and draws the
-// lines n with FirstLine <= n < LastLine (counted from 1) as bars BarStep
+// Draws the lines n of the stock file CurrentFileName with FirstLine <= n <
+// LastLine (counted from 1), taken from the table of the chosen stock
+// (LoadStockDays, which reads the file only when it changed), as bars BarStep
 // wide from ChartX = 30 on: gray for odd n, silver for even n, lime with the
 // month and year written under the base line for the first day of each month
 // drawn, aqua for the first day after the 14th that follows such a month
@@ -108,7 +109,8 @@ void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 //
 // A file that can't be opened, a line that doesn't read as numbers or a day
 // that is no whole number (read only when the mid-month bar is pending)
-// raises: what was drawn stays, and InFile is closed again.
+// raises: what was drawn stays, and InFile is closed again. A faulty line
+// ends the drawing there, as it ends a reading of the file, wherever it lies.
 void DrawBars(State& state, plat::Canvas& canvas, int windowWidth);
 
 // Narrows BarStep as DaysShown has grown past its step's bounds (99, 119,

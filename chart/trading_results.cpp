@@ -10,6 +10,7 @@
 #include "platform/gui/menu.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -39,11 +40,70 @@ std::optional<float> BufferedGainOrLoss(plat::TextFile& in) {
   return static_cast<float>(value);
 }
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// Sums the trade lines at the start of `text` whose gain or loss is a plain
+// decimal, skipping the other lines that are no trade lines, as long as
+// their line ends lie in `text`; returns how many characters they took.
+// Stops before a trade line with another figure, a character 26, or a line
+// that `text` does not hold whole, which the caller reads as before.
+std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& count) {
+  constexpr unsigned char kLastBlank = ' ';
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* const stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    const std::string_view line(p, n);
+    if (IsTradeLine(line.substr(0, kCodeWidth))) {
+      const char* q = p + std::min(n, kCodeWidth + kValuesWidth);
+      while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;
+      // Nearly every figure is written with two decimals: taken in
+      // hundredths, without a division.
+      const bool negative = q < stop && *q == '-';
+      const char* d = q + (negative ? 1 : 0);
+      std::int32_t hundredths = 0;
+      int digits = 0;
+      for (; d < stop && IsDigit(*d) && digits < 6; ++d, ++digits) {
+        hundredths = hundredths * 10 + (*d - '0');
+      }
+      if (digits > 0 && stop - d >= 3 && d[0] == '.' && IsDigit(d[1]) && IsDigit(d[2]) &&
+          (d + 3 == stop || static_cast<unsigned char>(d[3]) <= kLastBlank)) {
+        hundredths = hundredths * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+        const float value = HundredthsAsSingle(hundredths);
+        total = total + (negative ? -value : value);
+        ++count;
+      } else {
+        double value = 0;
+        const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
+        if (after == nullptr ||
+            (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
+          break;
+        }
+        total = total + static_cast<float>(value);
+        ++count;
+      }
+    }
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
 std::string SummaryLine(const char* caption, const std::string& figure) {
   return std::string("     ") + caption + figure;
 }
 
 }  // namespace
+
+float HundredthsAsSingle(std::int32_t hundredths) {
+  // The double nearest 1/100: the product rounds to the same single as the
+  // quotient for every figure below a million dollars, which the tests
+  // check one by one.
+  constexpr double kHundredth = 0.01;
+  return static_cast<float>(hundredths * kHundredth);
+}
 
 void SummariseTrades(State& s) {
   if (!plat::fileExists(s.ResultsFileName)) return;
@@ -52,8 +112,12 @@ void SummariseTrades(State& s) {
   in.reset();
   float total = 0;
   std::int32_t count = 0;
+  bool marked = false;
   try {
-    while (!in.eof()) {
+    for (;;) {
+      // Lines by the buffer-full, then one line as before.
+      in.skipBuffered(SumWholeLines(in.bufferedText(), total, count));
+      if (in.eof()) break;
       if (const std::optional<float> gainOrLoss = BufferedGainOrLoss(in)) {
         total = total + *gainOrLoss;
         ++count;
@@ -66,6 +130,9 @@ void SummariseTrades(State& s) {
       }
       in.readln();
     }
+    // Read to its end already: the append need not look for an end mark
+    // unless one was met.
+    marked = in.endedAtMark();
     in.close();
   } catch (...) {
     in.closeQuietly();
@@ -81,7 +148,11 @@ void SummariseTrades(State& s) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.ResultsFileName);
   try {
-    out.append();
+    if (marked) {
+      out.append();
+    } else {
+      out.appendUnscanned();
+    }
     out.writeLine(SummaryLine("Number of Trades  = ", plat::formatFixed(count, 0, kFigureWidth)));
     out.writeLine(SummaryLine("Total Gain / Loss = ", plat::formatFixed(total, 2, kFigureWidth)));
     out.writeLine(SummaryLine("Brokerage + Tax   = ", plat::formatFixed(costs, 2, kFigureWidth)));

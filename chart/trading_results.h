@@ -15,6 +15,8 @@
 // trade.
 #pragma once
 
+#include <cstdint>
+
 #include "state/state.h"
 
 // Reads the results file ResultsFileName and appends one block of summary
@@ -26,6 +28,11 @@
 // is missing or no number raises plat::InOutError(106) before anything is
 // appended.
 void SummariseTrades(State& state);
+
+// A figure of `hundredths` hundredths (below 100,000,000: a million
+// dollars) as the number reader takes its text ("123.45"): the exact value
+// rounded to double, then to single precision.
+float HundredthsAsSingle(std::int32_t hundredths);
 
 // The "Trading results" entry: SummariseTrades, then the results file in the
 // text view with the caption "Trading results".

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,56 @@ TEST_F(TradingResultsTest, SumsUpTheTradesNetOfCosts) {
     EXPECT_EQ(readFile("Kelvanto.res"), c.file + c.block);
     EXPECT_FALSE(s.InFile.isOpen());
   }
+}
+
+// An end-of-file mark ends the results for the summary and for its append
+// alike: the summary lines go where the mark was, not behind text that no
+// reader would see.
+TEST_F(TradingResultsTest, TheSummaryIsAppendedAtAnEndOfFileMark) {
+  const std::string trade = "RIO   10000.00   10516.00    516.00\r\n";
+  writeFile("Kelvanto.res", trade + "\x1a" + "BHP   10000.00   11000.00   1000.00\r\n");
+  SummariseTrades(s);
+  EXPECT_EQ(readFile("Kelvanto.res"),
+            trade + summary("         1", "    516.00", "    -29.95", "    486.05"));
+}
+
+// Years of trades, over many reads of the buffer, with headings and every
+// kind of line end among them: each trade is summed once, in file order.
+TEST_F(TradingResultsTest, SumsALongFileLineByLine) {
+  std::string file;
+  float total = 0;
+  int count = 0;
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 997 == 0) file += std::string("Stock  heading") + ends[i % 3];
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%10.2f", (i * 7919 % 200000 - 100000) / 100.0);
+    file += std::string("BHP   10000.00   10516.00") + gain + ends[i % 3];
+    total = total + static_cast<float>(std::strtod(gain, nullptr));
+    ++count;
+  }
+  file += "\r\n";
+  writeFile("Kelvanto.res", file);
+  SummariseTrades(s);
+  const std::string written = readFile("Kelvanto.res");
+  ASSERT_EQ(written.compare(0, file.size(), file), 0);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "     Number of Trades  = %10d\r\n", count);
+  EXPECT_EQ(written.substr(file.size()).rfind(expected, 0), 0u) << written.substr(file.size());
+  std::snprintf(expected, sizeof expected, "     Total Gain / Loss = %10.2f\r\n", total);
+  EXPECT_NE(written.find(expected, file.size()), std::string::npos) << written.substr(file.size());
+}
+
+// Figures with two decimals are summed from their hundredths: each comes out
+// as the number reader's conversion of its text would give it, for every
+// figure below a million dollars.
+TEST(GainOrLossFigure, HundredthsGiveTheReadersValueForEveryFigure) {
+  int differing = 0;
+  for (std::int32_t hundredths = 0; hundredths < 100000000; ++hundredths) {
+    const float quotient = static_cast<float>(hundredths / 100.0);
+    if (HundredthsAsSingle(hundredths) != quotient) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TradingResultsTest, CostsFollowTheConfiguration) {

@@ -1,8 +1,13 @@
 #include "data/stock_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cstring>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
@@ -67,24 +72,130 @@ bool ParseStockLineNumbers(std::string_view rest, float (&prices)[3], std::int32
   return plat::parseInteger(plat::takeNumberToken(rest, plat::kIntegerTokenChars), volume);
 }
 
+// Columns of the fixed-width line, counted from 0: a blank after the head,
+// each price in 7 characters after one blank, two blanks, then the volume.
+constexpr std::size_t kHighColumn = kHeadWidth + 1;
+constexpr std::size_t kLowColumn = kHighColumn + kPriceWidth + 1;
+constexpr std::size_t kCloseColumn = kLowColumn + kPriceWidth + 1;
+constexpr std::size_t kVolumeColumn = kCloseColumn + kPriceWidth + 2;
+constexpr std::size_t kMaxVolumeDigits = 10;
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A price as the writer lays it out, "ddd.ddd" with the leading digits
+// blank-padded and at least one before the point, and the separator blank
+// after it: the 8 characters from `p`, looked at as one word. Its value in
+// thousandths.
+[[gnu::always_inline]] inline bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
+  static_assert(std::endian::native == std::endian::little, "character i is byte i of the word");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // Digits become 0 to 9, a blank 0x10, the point 0x1e.
+  const std::uint64_t d = word ^ (kOnes * '0');
+  constexpr std::uint64_t kPointAndSeparator = 0xff000000ff000000ULL;
+  if ((d & kPointAndSeparator) != ((std::uint64_t{' ' ^ '0'} << 56) | (std::uint64_t{'.' ^ '0'} << 24))) {
+    return false;
+  }
+  // Characters 2, 4, 5 and 6 are digits: no byte of them above 9.
+  const std::uint64_t digits = d & 0x00ffffff00ff0000ULL;
+  if ((((digits + kOnes * (127 - 9)) | digits) & kHighBits) != 0) return false;
+  const unsigned first = static_cast<unsigned>(d & 0xff);
+  const unsigned second = static_cast<unsigned>((d >> 8) & 0xff);
+  constexpr unsigned kBlank = ' ' ^ '0';
+  std::int32_t whole = 0;
+  if (second <= 9) {
+    if (first <= 9) {
+      whole = static_cast<std::int32_t>(first * 100);
+    } else if (first != kBlank) {
+      return false;
+    }
+    whole += static_cast<std::int32_t>(second * 10);
+  } else if (second != kBlank || first != kBlank) {
+    return false;
+  }
+  whole += static_cast<std::int32_t>((d >> 16) & 0xff);
+  thousandths = whole * 1000 + static_cast<std::int32_t>(((d >> 32) & 0xff) * 100 +
+                                                         ((d >> 40) & 0xff) * 10 + ((d >> 48) & 0xff));
+  return true;
+}
+
+}  // namespace
+
+bool ParseStockLine(std::string_view line, StockLineFields& fields) {
+  float prices[3];
+  std::int32_t volume = 0;
+  const std::string_view head = line.substr(0, kHeadWidth);
+  if (!ParseStockLineNumbers(line.substr(head.size()), prices, volume)) return false;
+  fields.head = head;
+  fields.high = prices[0];
+  fields.low = prices[1];
+  fields.close = prices[2];
+  fields.volume = volume;
+  return true;
+}
+
+namespace {
+
+// ParseFixedWidthStockLine, kept inline in the line reader so that the
+// fields stay in registers on their way to the state record.
+[[gnu::always_inline]] inline bool TakeFixedWidthLine(std::string_view line, StockLineFields& fields) {
+  const std::size_t size = line.size();
+  if (size <= kVolumeColumn || size > kVolumeColumn + kMaxVolumeDigits) return false;
+  const char* const p = line.data();
+  // Each price brings the blank after it; the one before the high is the
+  // head's end, and the volume has two.
+  if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return false;
+  std::int32_t high = 0, low = 0, close = 0;
+  if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
+      !ParseFixedPrice(p + kCloseColumn, close)) {
+    return false;
+  }
+  std::int64_t volume = 0;
+  for (std::size_t i = kVolumeColumn; i < size; ++i) {
+    if (!IsDigit(p[i])) return false;
+    volume = volume * 10 + (p[i] - '0');
+  }
+  if (volume > std::numeric_limits<std::int32_t>::max()) return false;
+  fields.head = line.substr(0, kHeadWidth);
+  // The general reader divides by 1000 in double precision and rounds to
+  // single; multiplying by the double nearest 1/1000 is quicker and gives
+  // the same single-precision value for every thousandth below 1000, which
+  // the tests check one by one.
+  constexpr double kThousandth = 0.001;
+  fields.high = static_cast<float>(high * kThousandth);
+  fields.low = static_cast<float>(low * kThousandth);
+  fields.close = static_cast<float>(close * kThousandth);
+  fields.volume = static_cast<std::int32_t>(volume);
+  return true;
+}
+
+}  // namespace
+
+bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
+  return TakeFixedWidthLine(line, fields);
+}
+
+namespace {
+
 // Reads one stock line: its head of up to 16 characters goes to `takeHead`
 // before the numbers are read, so that a faulty line still leaves its head
 // fields behind. A stock file is read whole at every painting of the chart,
-// so a line that the read buffer holds whole is taken in one pass; any other
-// line, and any line short of its numbers, is read field by field.
+// so a line that the read buffer holds whole is taken in one pass, at its
+// fixed columns where it has the writer's layout; any other line, and any
+// line short of its numbers, is read field by field.
 template <class TakeHead>
 void ReadStockLine(State& state, TakeHead takeHead) {
   plat::TextFile& in = state.InFile;
   if (const std::optional<std::string_view> line = in.bufferedLine()) {
-    const std::string_view head = line->substr(0, kHeadWidth);
-    float prices[3];
-    std::int32_t volume = 0;
-    if (ParseStockLineNumbers(line->substr(head.size()), prices, volume)) {
-      takeHead(head);
-      state.HighPrice = prices[0];
-      state.LowPrice = prices[1];
-      state.ClosePrice = prices[2];
-      state.Volume = volume;
+    StockLineFields fields;
+    if (TakeFixedWidthLine(*line, fields) || ParseStockLine(*line, fields)) {
+      takeHead(fields.head);
+      state.HighPrice = fields.high;
+      state.LowPrice = fields.low;
+      state.ClosePrice = fields.close;
+      state.Volume = fields.volume;
       in.skipBufferedLine(*line);
       return;
     }
@@ -146,23 +257,33 @@ void ReadStockLineWholeHead(State& state) {
 // Fixed-width fields read one after the other are the pieces of the whole
 // head at their columns, each cut short where the line ends: the head is
 // read once and taken apart.
+std::string_view StockLineCode(std::string_view head) { return Columns(head, 0, kCodeWidth); }
+
+std::string_view StockLineDate(std::string_view head) {
+  return Columns(head, kCodeWidth, kHeadWidth - kCodeWidth);
+}
+
+void SetSplitDateFields(State& state, std::string_view head) {
+  // Code, two blanks, day, month, century, year.
+  state.DayText = Columns(head, 7, 2);
+  state.MonthText = Columns(head, 9, 3);
+  state.YearText = Columns(head, 14, 2);
+}
+
 std::string ReadStockLineCodeAndDate(State& state) {
   std::string date;
   ReadStockLine(state, [&](std::string_view head) {
-    state.StockCode = Columns(head, 0, kCodeWidth);
-    date = Columns(head, kCodeWidth, kHeadWidth - kCodeWidth);
+    state.StockCode = StockLineCode(head);
+    date = StockLineDate(head);
   });
   return date;
 }
 
 std::string ReadStockLineSplitDate(State& state) {
-  // Code, two blanks, day, month, century, year.
   std::string code;
   ReadStockLine(state, [&](std::string_view head) {
-    code = Columns(head, 0, kCodeWidth);
-    state.DayText = Columns(head, 7, 2);
-    state.MonthText = Columns(head, 9, 3);
-    state.YearText = Columns(head, 14, 2);
+    code = StockLineCode(head);
+    SetSplitDateFields(state, head);
   });
   return code;
 }
@@ -173,6 +294,107 @@ std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind(plat::kPathSeparator);
   return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
+
+void SetHead(StockDay& day, std::string_view head) {
+  day.headLength = static_cast<std::uint8_t>(std::min(head.size(), StockDay::kHeadCapacity));
+  std::memcpy(day.head, head.data(), day.headLength);
+}
+
+// What the whole-head reader left in the state record.
+StockDay DayLeftIn(const State& s, bool faulty) {
+  StockDay day;
+  SetHead(day, s.LineHead.str());
+  day.faulty = faulty;
+  day.high = s.HighPrice;
+  day.low = s.LowPrice;
+  day.close = s.ClosePrice;
+  day.volume = s.Volume;
+  return day;
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the whole lines in the writer's layout at the start of `text` into
+// `table`, each with its line end, as long as their line ends lie in `text`
+// (a CR with the character after it); returns how many characters they
+// took. Stops before any other line, a character 26, or a line that `text`
+// does not hold whole, which the line reader then reads.
+std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
+  std::vector<StockDay>& days = table.days;
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    StockLineFields fields;
+    if (!TakeFixedWidthLine(std::string_view(p, n), fields)) break;
+    StockDay& day = days.emplace_back();
+    std::memcpy(day.head, p, StockDay::kHeadCapacity);
+    day.headLength = StockDay::kHeadCapacity;
+    day.high = fields.high;
+    day.low = fields.low;
+    day.close = fields.close;
+    day.volume = fields.volume;
+    table.tally(day);
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+}  // namespace
+
+void ReadStockDays(State& s, StockDays& table) {
+  plat::TextFile& in = s.InFile;
+  try {
+    for (;;) {
+      // Lines by the buffer-full, then one line as the reader reads it.
+      in.skipBuffered(TakeFixedWidthLines(in.bufferedText(), table));
+      if (in.eof()) break;
+      // Nearly every line is held whole by the read buffer and taken in one
+      // pass; the others go through the reader field by field.
+      if (const std::optional<std::string_view> line = in.bufferedLine()) {
+        StockLineFields fields;
+        if (TakeFixedWidthLine(*line, fields) || ParseStockLine(*line, fields)) {
+          StockDay& day = table.days.emplace_back();
+          if (fields.head.size() == StockDay::kHeadCapacity) {
+            std::memcpy(day.head, fields.head.data(), StockDay::kHeadCapacity);
+            day.headLength = StockDay::kHeadCapacity;
+          } else {
+            SetHead(day, fields.head);
+          }
+          day.high = fields.high;
+          day.low = fields.low;
+          day.close = fields.close;
+          day.volume = fields.volume;
+          table.tally(day);
+          in.skipBufferedLine(*line);
+          continue;
+        }
+      }
+      try {
+        ReadStockLineWholeHead(s);
+        table.days.push_back(DayLeftIn(s, false));
+        table.tally(table.days.back());
+      } catch (const plat::InOutError& error) {
+        if (error.code() != plat::kInvalidNumericInput) throw;
+        if (!table.fault) {
+          table.firstFault = table.days.size();
+          table.fault = std::current_exception();
+        }
+        table.days.push_back(DayLeftIn(s, true));
+      }
+    }
+  } catch (...) {
+    in.closeQuietly();
+    throw;
+  }
+}
+
+namespace {
 
 // Whether the last line of the file reads as a whole stock line.
 bool LastLineIsWhole(State& state, const std::string& name) {

@@ -55,6 +55,37 @@ void WriteStockLine(plat::TextFile& file, std::string_view head, double high, do
 // is raised for the caller to report. The head fields already read keep what
 // they hold. Other file errors propagate as they are.
 
+// The fields of one line held whole (without its line end), as a reader
+// takes them: the head of up to 16 characters, the three prices in single
+// precision and the volume. `head` points into the line.
+struct StockLineFields {
+  std::string_view head;
+  float high = 0;
+  float low = 0;
+  float close = 0;
+  std::int32_t volume = 0;
+};
+
+// The general reading of a whole line: the head, then four number tokens by
+// the rules above. False when a number is missing or faulty; the field-by-
+// field reader then reports the fault.
+bool ParseStockLine(std::string_view line, StockLineFields& fields);
+
+// The fast reading of a line in the writer's layout: the head, the prices
+// at their columns as blank-padded "ddd.ddd" and the volume as up to ten
+// digits running to the line end. It gives exactly what ParseStockLine
+// gives for such a line, and false for any line of another form (a wider
+// price, a sign, a tab, anything after the volume), which ParseStockLine
+// then reads.
+bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields);
+
+// The views of a head read already: the code field (up to 5 characters),
+// the 11 characters after it (two blanks and the date), and the split date
+// into DayText, MonthText and YearText.
+std::string_view StockLineCode(std::string_view head);
+std::string_view StockLineDate(std::string_view head);
+void SetSplitDateFields(State& state, std::string_view head);
+
 // Head as one field of up to 16 characters into LineHead.
 void ReadStockLineWholeHead(State& state);
 
@@ -66,6 +97,13 @@ std::string ReadStockLineCodeAndDate(State& state);
 // MonthText, 2 skipped (the century), the last two digits of the year into
 // YearText; returns the code. The month is only text: "Oct" and "Okt" alike.
 std::string ReadStockLineSplitDate(State& state);
+
+// Reads state.InFile to its end into table.days, each line as
+// ReadStockLineWholeHead reads it. A faulty line is held with what the reader
+// left of it (faulty set), and the first one's error is kept in table.fault
+// with its index in table.firstFault. Other file errors propagate; InFile is
+// then closed.
+void ReadStockDays(State& state, StockDays& table);
 
 // --- repairing
 

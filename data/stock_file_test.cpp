@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -328,3 +330,92 @@ TEST_F(StockFileTest, SplitDateViewOfAShortLine) {
 }
 
 }  // namespace
+
+// --- the fixed-width reading against the general one
+
+namespace {
+
+// Bit for bit: the chart and the scale compare prices exactly.
+bool SameFields(const StockLineFields& a, const StockLineFields& b) {
+  return a.head == b.head && std::memcmp(&a.high, &b.high, sizeof a.high) == 0 &&
+         std::memcmp(&a.low, &b.low, sizeof a.low) == 0 &&
+         std::memcmp(&a.close, &b.close, sizeof a.close) == 0 && a.volume == b.volume;
+}
+
+}  // namespace
+
+TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
+  struct Case {
+    const char* line;
+    bool fixed;  // the fixed-width reading takes it
+  };
+  const Case cases[] = {
+      {"BHP    02Jan2004  12.340  12.100  12.200  1234567", true},
+      {"BHP    02Jan2004   0.000   0.000   0.000  0", true},
+      {"BHP    02Jan2004 999.999 999.999 999.999  2147483647", true},
+      {"BHP    02Jan2004   0.001   0.005   0.009  1", true},
+      {"ABCDE  31Dec1999 100.000  99.990   9.999  0000000001", true},
+      // The head is taken as it stands, whatever it holds.
+      {"       02Jan2004   1.000   1.000   1.000  10", true},
+      {"\x01x!?ABCDEFGHIJKL   1.000   1.000   1.000  10", true},
+      // Forms only the general reading takes.
+      {"BHP    02Jan2004 1234.500  12.100  12.200  5", false},
+      {"BHP    02Jan2004  -1.500   1.000   1.000  5", false},
+      {"BHP    02Jan2004  +1.500   1.000   1.000  5", false},
+      {"BHP    02Jan2004   1.5     1.000   1.000  5", false},
+      {"BHP    02Jan2004  1.5e1    1.000   1.000  5", false},
+      {"BHP    02Jan2004   1.000\t  1.000   1.000  5", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000  5 ", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000  5 more", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000   5", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000  +5", false},
+      {"BHP    02Jan2004  01.000 001.000   1.000  5", true},
+      {"BHP    02Jan2004   1.000   1.000   1.000  12345678901", false},
+      {"BHP   02Jan2004   1.000   1.000   1.000  5", false},
+      // Forms neither takes: the field-by-field reader reports them.
+      {"BHP    02Jan2004   1.000   1.000   1.000  2147483648", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000  ", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000", false},
+      {"BHP    02Jan2004   1.0x0   1.000   1.000  5", false},
+      {"BHP    02Jan2004   1 000   1.000   1.000  5", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000  5x", false},
+      {"BHP    02Jan2004       .   1.000   1.000  5", false},
+      {"BHP    02Jan2004    .500   1.000   1.000  5", false},
+      {"BHP    02Jan2004", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    StockLineFields fixed, general;
+    const bool fixedTakes = ParseFixedWidthStockLine(c.line, fixed);
+    EXPECT_EQ(fixedTakes, c.fixed);
+    if (fixedTakes) {
+      ASSERT_TRUE(ParseStockLine(c.line, general));
+      EXPECT_TRUE(SameFields(fixed, general));
+    }
+  }
+}
+
+// Every price from 0.000 to 999.999 in the writer's layout, in the three
+// columns and with volumes of every length: each line the fixed-width
+// reading takes gives what the general one gives.
+TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEveryThreeDecimalPrice) {
+  const std::int64_t volumes[] = {0, 7, 42, 999, 123456, 99999999, 1000000000, 2147483647};
+  int taken = 0;
+  for (int thousandths = 0; thousandths < 1000000; ++thousandths) {
+    const double price = thousandths / 1000.0;
+    const double other = (999999 - thousandths) / 1000.0;
+    const std::int64_t volume = volumes[thousandths % std::size(volumes)];
+    const std::string line = FormatStockLine(MakeStockLineHead("BHP", "02Jan2004"), price, other,
+                                             (thousandths * std::int64_t{7919} % 1000000) / 1000.0, volume);
+    StockLineFields fixed, general;
+    ASSERT_TRUE(ParseStockLine(line, general)) << line;
+    if (!ParseFixedWidthStockLine(line, fixed)) {
+      ADD_FAILURE() << "not taken at its columns: " << line;
+      continue;
+    }
+    ++taken;
+    if (!SameFields(fixed, general)) ADD_FAILURE() << line;
+  }
+  EXPECT_EQ(taken, 1000000);
+}

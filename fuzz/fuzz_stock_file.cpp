@@ -4,10 +4,12 @@
 // file as it was.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "chart/chart_scale.h"
+#include "data/stock_days.h"
 #include "data/stock_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime/errors.h"
@@ -49,6 +51,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(s.LineHead.size() <= 16, "a head longer than 16 characters");
   ReadAll(s, [&] { ReadStockLineCodeAndDate(s); }, lineLimit);
   ReadAll(s, [&] { ReadStockLineSplitDate(s); }, lineLimit);
+
+  // Every line that the fast reading takes at its columns reads the same,
+  // bit for bit, by the general reading.
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    StockLineFields fixed, general;
+    if (ParseFixedWidthStockLine(line, fixed)) {
+      fuzz::Check(ParseStockLine(line, general), "a line only the fast reading takes");
+      fuzz::Check(fixed.head == general.head && std::memcmp(&fixed.high, &general.high, 4) == 0 &&
+                      std::memcmp(&fixed.low, &general.low, 4) == 0 &&
+                      std::memcmp(&fixed.close, &general.close, 4) == 0 &&
+                      fixed.volume == general.volume,
+                  "the fast and the general reading differ");
+    }
+    start = end + 1;
+  }
+
+  // The table the chart holds: each line as the whole-head reader reads it.
+  s.CurrentFileName = kStockFile;
+  try {
+    LoadStockDays(s);
+  } catch (const plat::PlatformError&) {
+    fuzz::Check(false, "the stock file could not be held");
+  }
+  fuzz::Check(!s.InFile.isOpen(), "the table left the stock file open");
 
   // The price scan over a range taken from the input's length.
   s.CurrentFileName = kStockFile;

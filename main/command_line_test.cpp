@@ -664,6 +664,46 @@ TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
   EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
 }
 
+// The commands that work on files start without the toolkit: the dynamic
+// loader's record of the files it opened shows no platform plug-in, which a
+// chart's offscreen painting does load.
+TEST_F(CommandTest, FileCommandsRunWithoutTheToolkit) {
+  writeFile("BHP.csv", kHistory);
+  writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n");
+  setFileDay("cw1.txt", 2004, 1, 7);
+  struct Case {
+    const char* arguments;
+    bool toolkit;
+  };
+  const Case cases[] = {{"--version", false},
+                        {"--help", false},
+                        {"--import BHP.csv", false},
+                        {"--topup cw1.txt", false},
+                        {"--chart BHP --png chart.png", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string record = folder + "/loaded";
+    const std::string command = "LD_DEBUG=files LD_DEBUG_OUTPUT='" + record + "' '" +
+                                KELVANTO_PROGRAM + "' " + c.arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitDone) << readFile("err.txt");
+    // The loader writes its record to "loaded.PID".
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("loaded.", 0) != 0) continue;
+      loaded += readFile(entry.path().string());
+      fs::remove(entry.path());
+    }
+    ASSERT_NE(loaded, "") << "the loader kept no record";
+    EXPECT_EQ(loaded.find("/platforms/") != std::string::npos, c.toolkit);
+  }
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
+                                 "BHP    05Jan2004  12.500  12.200  12.400  1500000\r\n"
+                                 "BHP    06Jan2004  12.600  12.300  12.550  990000\r\n"
+                                 "BHP    07Jan2004  12.500  12.200  12.300  1500000\r\n");
+  EXPECT_TRUE(plat::fileExists("chart.png"));
+}
+
 // --- chart pictures
 
 // The chart the window paints after the user chose `range` and pressed the

@@ -1,9 +1,11 @@
 // The entry of the chart program. Without a command: the splash, the main
 // window and the chart window, then the event loop until the main window is
 // closed. With one (--import, --topup, --chart): the command, without a
-// window on the screen, and its exit status.
+// window on the screen, and its exit status; only --chart starts the
+// toolkit, offscreen, for its painting.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +59,19 @@ int main(int argc, char** argv) {
     return kExitDone;
   }
 
-  // A command needs no display: its windows are never shown on a screen.
   const bool window = line.action == CommandAction::Window;
-  if (!window) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    plat::silenceToolkitWarnings();
+  // Only the window and a chart's painting need the toolkit; the other
+  // commands work on files alone and start without it (no platform
+  // plug-in, no fonts).
+  std::optional<plat::Application> app;
+  if (window || line.action == CommandAction::Chart) {
+    if (!window) {
+      // A chart is painted into an image that is never shown on a screen.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      plat::silenceToolkitWarnings();
+    }
+    app.emplace(argc, argv);
   }
-  plat::Application app(argc, argv);
   plat::setApplicationTitle(kApplicationTitle);
 
   if (!line.workingFolder.empty()) {
@@ -75,5 +83,5 @@ int main(int argc, char** argv) {
     }
   }
   if (!window) return RunCommand(line, std::cout, std::cerr);
-  return RunWindow(app);
+  return RunWindow(*app);
 }

@@ -7,6 +7,7 @@
 
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
+#include "data/stock_days.h"
 #include "data/stock_file.h"
 #include "main/main_window.h"
 #include "platform/gui/application.h"
@@ -14,65 +15,6 @@
 #include "platform/runtime/numbers.h"
 
 namespace {
-
-// The highest high and lowest low of the range that the chart will draw,
-// gathered while the stock file is read for its line count, so that it need
-// not be read again: the range is the last `days` lines of the file (0: all
-// of them), which only the count's end tells; the lines of a possible range
-// are kept, at most a year's.
-class RangeExtremes {
- public:
-  explicit RangeExtremes(std::int32_t days) : days_(days) {
-    if (days_ > 0) lines_.resize(static_cast<std::size_t>(days_));
-  }
-
-  // One more line; `takesPart` when the range scan would count it.
-  void add(bool takesPart, float high, float low) {
-    if (days_ > 0) {
-      lines_[static_cast<std::size_t>(read_ % days_)] = Line{takesPart, high, low};
-    } else if (takesPart) {
-      take(high, low);
-    }
-    ++read_;
-  }
-
-  // Leaves the range scan's results, by its rules, in HighestHigh and
-  // LowestLow and rounds the scale from them.
-  void finish(State& s) {
-    if (days_ > 0) {
-      const std::int64_t kept = std::min<std::int64_t>(read_, days_);
-      for (std::int64_t i = 0; i < kept; ++i) {
-        const Line& line = lines_[static_cast<std::size_t>(i)];
-        if (line.takesPart) take(line.high, line.low);
-      }
-    }
-    SetScannedRange(s, highest_, lowest_);
-  }
-
- private:
-  struct Line {
-    bool takesPart = false;
-    float high = 0;
-    float low = 0;
-  };
-  void take(float high, float low) {
-    if (high > highest_) highest_ = high;
-    if (low < lowest_) lowest_ = low;
-  }
-  std::int32_t days_;
-  std::int64_t read_ = 0;
-  std::vector<Line> lines_;
-  float highest_ = kScanStartHigh;
-  float lowest_ = kScanStartLow;
-};
-
-// How many of the file's last days the range boxes chart; 0 for all.
-std::int32_t RangeDays(const TForm1& f) {
-  if (f.CheckB70.checked()) return 100;
-  if (f.CheckB140.checked()) return 200;
-  if (!f.CheckBAll.checked()) return 366;
-  return 0;
-}
 
 void showChart(State& s) {
   s.Form1->hide();
@@ -85,47 +27,40 @@ void FLBox3MouseDown(State& s) {
   TForm1& f = *s.Form1;
   if (f.FLBox3.itemIndex() < 0) return;
   s.CurrentFileName = f.FLBox3.fileName();
-  plat::TextFile& in = s.InFile;
-  in.assign(s.CurrentFileName);
-  in.reset();
+  // The file is read once, into the table that the range scan, the painting
+  // and the practice clicks work from; a file chosen again unchanged is not
+  // read again.
+  LoadStockDays(s);
+  const std::vector<StockDay>& days = s.ChartDays.days;
 
-  std::int32_t counter = 0;
-  float highestHigh = 0;
-  s.LowestLow = 999;
-  std::int64_t volumeTotal = 0;
   s.StockChosen = true;
   f.RefineGraph1.setEnabled(true);
 
+  // A faulty line counts as a line but its figures are not trusted: the
+  // whole file's extremes and volume total leave it out.
   plat::FaultMessages faults;
-  RangeExtremes range(RangeDays(f));
-  bool anyFault = false;
-  std::string date;
-  while (!in.eof()) {
-    ++counter;
-    try {
-      date = ReadStockLineCodeAndDate(s);
-    } catch (const plat::InOutError& error) {
-      if (error.code() != plat::kInvalidNumericInput) throw;
-      // A faulty line counts as a line but its figures are not trusted.
-      faults.show("A fault found in Stock: " + s.StockCode + " line No: " +
-                      plat::intToStr(counter),
-                  plat::intToStr(counter));
-      anyFault = true;
-      continue;
+  if (s.ChartDays.fault) {
+    for (std::size_t i = s.ChartDays.firstFault; i < days.size(); ++i) {
+      if (!days[i].faulty) continue;
+      faults.show("A fault found in Stock: " + std::string(StockLineCode(days[i].headText())) +
+                      " line No: " + plat::intToStr(static_cast<std::int64_t>(i) + 1),
+                  plat::intToStr(static_cast<std::int64_t>(i) + 1));
     }
-    // The code is the start of the line's head, so it tells a trading day
-    // just as the range scan's head does.
-    const bool tradingDay = s.StockCode.str() > std::string(" ");
-    if (tradingDay) {
-      if (s.HighPrice > highestHigh) highestHigh = s.HighPrice;
-      if (s.LowPrice < s.LowestLow) s.LowestLow = s.LowPrice;
-      volumeTotal += s.Volume;
-    }
-    range.add(tradingDay, s.HighPrice, s.LowPrice);
   }
-  in.close();
+  const float highestHigh = s.ChartDays.highestHigh;
+  s.LowestLow = s.ChartDays.lowestLow;
+  const std::int64_t volumeTotal = s.ChartDays.volumeTotal;
+  const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
   s.LineCount = counter;
+  // The fields of the line read last.
+  if (!days.empty()) {
+    s.StockCode = StockLineCode(days.back().headText());
+    s.HighPrice = days.back().high;
+    s.LowPrice = days.back().low;
+    s.ClosePrice = days.back().close;
+    s.Volume = days.back().volume;
+  }
 
   if (s.LineCount < 2) {
     plat::showMessage("The file \"" + s.CurrentFileName + "\" is empty!");
@@ -145,14 +80,8 @@ void FLBox3MouseDown(State& s) {
   if (f.CheckB140.checked() && s.LastLine > 200) s.FirstLine = s.LastLine - 200;
   if (f.CheckB70.checked() && s.LastLine > 100) s.FirstLine = s.LastLine - 100;
 
-  if (anyFault) {
-    // The scan reports a faulty line as an error, which ends the press.
-    ScanPriceRange(s);
-  } else {
-    // As the scan would leave it: the head of the last line.
-    s.LineHead = s.StockCode + date;
-    range.finish(s);
-  }
+  // A faulty line ends the scan with its error, which ends the press.
+  ScanPriceRange(s);
   s.DaysShown = s.LastLine - s.FirstLine;
   s.AverageVolume = static_cast<std::int32_t>(volumeTotal / s.LineCount);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/stock_days.h"
 #include "platform/runtime/short_string.h"
 #include "platform/runtime/text_file.h"
 
@@ -88,6 +89,9 @@ struct State {
   std::int32_t DaysShown = 0;
   std::int32_t AverageVolume = 0;
   bool MoreThanYear = false;
+  // The chosen stock file's lines, read once for the count, the range scan,
+  // the painting and the practice clicks.
+  StockDays ChartDays;
   float HighestHigh = 0;
   float LowestLow = 0;
 

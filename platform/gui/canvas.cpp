@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gui/qt_bridge.h"
 #include "platform/runtime/file_system.h"
@@ -30,6 +33,23 @@ QFont canvasFont(const Font& font) {
 Canvas::Canvas(QImage* image, std::function<void()> changed)
     : image_(image), changed_(std::move(changed)) {}
 
+// The pixels that a text's glyphs set, relative to the text's top-left
+// corner, and its advance. Texts are drawn without smoothing, so a glyph
+// pixel is either set in the font colour or left alone: a chart writes the
+// same few dozen labels at every painting, each stamped from here instead of
+// being laid out and rasterised again.
+struct TextStamp {
+  int advance = 0;
+  // What it covers, cell and glyphs, from its top-left corner: left <= x <
+  // right, top <= y < bottom.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  // False when the glyphs came out with pixels partly covered (smoothing
+  // that the font engine would not turn off): such a text is always drawn
+  // by the toolkit.
+  bool usable = false;
+  std::vector<QPoint> pixels;
+};
+
 struct Canvas::FontCache {
   explicit FontCache(const Font& font)
       : font(font), qfont(canvasFont(font)), metrics(qfont) {}
@@ -37,14 +57,97 @@ struct Canvas::FontCache {
     return other.name == font.name && other.pixelHeight == font.pixelHeight &&
            other.bold == font.bold && other.italic == font.italic;
   }
+  const TextStamp& stamp(const std::string& text) const;
+
   Font font;
   QFont qfont;
   QFontMetrics metrics;
+  mutable std::unordered_map<std::string, TextStamp> stamps;
 };
+
+const TextStamp& Canvas::FontCache::stamp(const std::string& text) const {
+  // Prices of many stocks pass through the grid labels: the cache starts
+  // afresh now and then instead of growing without end.
+  constexpr std::size_t kMostTexts = 4096;
+  if (const auto found = stamps.find(text); found != stamps.end()) return found->second;
+  if (stamps.size() >= kMostTexts) stamps.clear();
+
+  TextStamp stamp;
+  const QString shown = bridge::toQString(text);
+  stamp.advance = metrics.horizontalAdvance(shown);
+  // Glyphs may reach beyond their cell on every side.
+  const int margin = metrics.height() + metrics.maxWidth();
+  QImage scratch(stamp.advance + 2 * margin, metrics.height() + 2 * margin,
+                 QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter painter(&scratch);
+  painter.setFont(qfont);
+  painter.setPen(Qt::white);
+  painter.drawText(margin, margin + metrics.ascent(), shown);
+  painter.end();
+  stamp.usable = true;
+  for (int y = 0; y < scratch.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < scratch.width(); ++x) {
+      const int alpha = qAlpha(row[x]);
+      if (alpha == 255) {
+        stamp.pixels.emplace_back(x - margin, y - margin);
+      } else if (alpha != 0) {
+        stamp.usable = false;
+      }
+    }
+  }
+  stamp.right = stamp.advance;
+  stamp.bottom = metrics.height();
+  for (const QPoint& p : stamp.pixels) {
+    stamp.left = std::min(stamp.left, p.x());
+    stamp.top = std::min(stamp.top, p.y());
+    stamp.right = std::max(stamp.right, p.x() + 1);
+    stamp.bottom = std::max(stamp.bottom, p.y() + 1);
+  }
+  return stamps.emplace(text, std::move(stamp)).first->second;
+}
 
 const Canvas::FontCache& Canvas::fontCache() const {
   if (!fontCache_ || !fontCache_->holds(font)) fontCache_ = std::make_shared<FontCache>(font);
   return *fontCache_;
+}
+
+struct Canvas::Blank {
+  // Wide and low: grid lines run across the whole chart, bars are narrow
+  // but close together.
+  static constexpr int kTileWidth = 32;
+  static constexpr int kTileHeight = 4;
+  bool valid = false;
+  QRect rect;
+  QRgb rgb = 0;
+  qint64 key = 0;
+  int tilesAcross = 0;
+  std::vector<std::uint8_t> dirty;  // one flag per tile of the image
+};
+
+void Canvas::checkBlank() {
+  if (blank_ && blank_->valid && image_->cacheKey() != blank_->key) blank_->valid = false;
+}
+
+void Canvas::drewOn(int left, int top, int right, int bottom, bool direct) {
+  if (!blank_ || !blank_->valid) return;
+  if (!direct) {
+    blank_->valid = false;
+    return;
+  }
+  Blank& b = *blank_;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_->width());
+  bottom = std::min(bottom, image_->height());
+  if (right > left && bottom > top) {
+    for (int ty = top / Blank::kTileHeight; ty <= (bottom - 1) / Blank::kTileHeight; ++ty) {
+      std::uint8_t* row = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
+      std::fill(row + left / Blank::kTileWidth, row + (right - 1) / Blank::kTileWidth + 1, 1);
+    }
+  }
+  b.key = image_->cacheKey();
 }
 
 void Canvas::moveTo(int x, int y) {
@@ -62,6 +165,7 @@ void Canvas::moveTo(int x, int y) {
 // even width the centre line runs along pixel edges, so the extra pixel falls
 // to the left of and above the line. Wider pens are always solid.
 void Canvas::lineTo(int x, int y) {
+  checkBlank();
   const int x0 = x_;
   const int y0 = y_;
   const QRgb ink = rgbOf(pen.color);
@@ -72,8 +176,7 @@ void Canvas::lineTo(int x, int y) {
   // A window's image is 32-bit RGB: its pixels are written straight into
   // its rows, as setPixel would write them but without its checks for
   // every pixel. A chart draws a few hundred thousand of them per painting.
-  uchar* const rows =
-      ratio == 1 && image_->format() == QImage::Format_RGB32 ? image_->bits() : nullptr;
+  uchar* const rows = directRows();
   const qsizetype rowBytes = image_->bytesPerLine();
   auto plot = [&](int px, int py, QRgb rgb) {
     if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
@@ -130,11 +233,40 @@ void Canvas::lineTo(int x, int y) {
     const int top = std::max(0, std::min(y0, y) - reach);
     const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
     const double radius2 = radius * radius;
+    // Along a vertical line, away from its two ends, a pixel's distance to
+    // the segment is its column's distance alone: the columns within the
+    // radius are found once and those rows filled straight away. The
+    // squared distances of pixel centres lie at least a quarter away from
+    // the squared radius, so the test below gives the same pixels there.
+    int innerLeft = 0, innerRight = -1;
+    if (vx == 0 && vy != 0) {
+      for (int px = left; px <= right; ++px) {
+        const double sx = px + offset - ax;
+        if (sx * sx > radius2) continue;
+        if (innerRight < innerLeft) innerLeft = px;
+        innerRight = px;
+      }
+    }
     for (int py = top; py <= bottom; ++py) {
       const double sy = py + offset - ay;
+      if (innerRight >= innerLeft && sy * vy > 0 && std::abs(sy) < std::abs(vy)) {
+        for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
+        continue;
+      }
       // Across a horizontal line the distance is sy itself; a row beyond the
       // radius holds no pixel of it.
       if (vy == 0 && sy * sy > radius2) continue;
+      if (vx == 0 && (sy * vy <= 0 || std::abs(sy) >= std::abs(vy))) {
+        // Beyond the ends of a vertical line the nearest point of it is an
+        // end (the test below clamps its t to exactly 0 or 1): the same
+        // distances, without a division per pixel.
+        const double ey = sy * vy <= 0 ? sy : sy - vy;
+        for (int px = left; px <= right; ++px) {
+          const double sx = px + offset - ax;
+          if (sx * sx + ey * ey <= radius2) plot(px, py, ink);
+        }
+        continue;
+      }
       for (int px = left; px <= right; ++px) {
         const double sx = px + offset - ax;
         // The same across a vertical line, for columns: the test below
@@ -147,13 +279,86 @@ void Canvas::lineTo(int x, int y) {
       }
     }
   }
+  {
+    // Every pixel set lies within the pen's reach of the segment.
+    const int reach = pen.width / 2 + 2;
+    drewOn(std::min(x0, x) - reach, std::min(y0, y) - reach, std::max(x0, x) + reach + 1,
+           std::max(y0, y) + reach + 1, rows != nullptr);
+  }
   x_ = x;
   y_ = y;
   if (changed_) changed_();
 }
 
+uchar* Canvas::directRows() const {
+  return image_->devicePixelRatio() == 1 && image_->format() == QImage::Format_RGB32
+             ? image_->bits()
+             : nullptr;
+}
+
+void Canvas::fillDirect(uchar* rows, int left, int top, int right, int bottom, QRgb rgb) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_->width());
+  bottom = std::min(bottom, image_->height());
+  if (right <= left) return;
+  const qsizetype rowBytes = image_->bytesPerLine();
+  for (int y = top; y < bottom; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(rows + y * rowBytes);
+    std::fill(row + left, row + right, 0xff000000 | rgb);
+  }
+}
+
 void Canvas::fillRect(int left, int top, int right, int bottom) {
   if (brush.clear || right <= left || bottom <= top) return;
+  checkBlank();
+  // A window's image is filled where it lies, as the toolkit would fill it.
+  if (uchar* rows = directRows()) {
+    const QRgb rgb = rgbOf(brush.color);
+    const QRect rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & image_->rect();
+    if (blank_ && blank_->valid && blank_->rect == rect && blank_->rgb == rgb) {
+      // Only the tiles drawn on since the last time hold other colours.
+      Blank& b = *blank_;
+      constexpr int kWidth = Blank::kTileWidth;
+      constexpr int kHeight = Blank::kTileHeight;
+      const int tilesDown = static_cast<int>(b.dirty.size()) / b.tilesAcross;
+      for (int ty = 0; ty < tilesDown; ++ty) {
+        std::uint8_t* flags = b.dirty.data() + static_cast<std::size_t>(ty) * b.tilesAcross;
+        for (int tx = 0; tx < b.tilesAcross;) {
+          if (flags[tx] == 0) {
+            ++tx;
+            continue;
+          }
+          const int first = tx;
+          while (tx < b.tilesAcross && flags[tx] != 0) flags[tx++] = 0;
+          fillDirect(rows, std::max(left, first * kWidth), std::max(top, ty * kHeight),
+                     std::min(right, tx * kWidth), std::min(bottom, (ty + 1) * kHeight), rgb);
+        }
+      }
+      b.key = image_->cacheKey();
+    } else if (!blank_ || !blank_->valid ||
+               static_cast<qint64>(rect.width()) * rect.height() >=
+                   static_cast<qint64>(blank_->rect.width()) * blank_->rect.height()) {
+      // The largest fill becomes the blank rectangle.
+      fillDirect(rows, left, top, right, bottom, rgb);
+      if (!blank_) blank_ = std::make_shared<Blank>();
+      Blank& b = *blank_;
+      b.valid = !rect.isEmpty();
+      b.rect = rect;
+      b.rgb = rgb;
+      b.tilesAcross = (image_->width() + Blank::kTileWidth - 1) / Blank::kTileWidth;
+      b.dirty.assign(static_cast<std::size_t>(b.tilesAcross) *
+                         ((image_->height() + Blank::kTileHeight - 1) / Blank::kTileHeight),
+                     0);
+      b.key = image_->cacheKey();
+    } else {
+      fillDirect(rows, left, top, right, bottom, rgb);
+      drewOn(left, top, right, bottom, true);
+    }
+    if (changed_) changed_();
+    return;
+  }
+  drewOn(left, top, right, bottom, false);
   QPainter painter(image_);
   painter.fillRect(QRect(left, top, right - left, bottom - top), bridge::toQColor(brush.color));
   painter.end();
@@ -164,8 +369,31 @@ void Canvas::fillRect(int left, int top, int right, int bottom) {
 // brush first; the current position then moves to the text's end, as the
 // original canvas did.
 void Canvas::textOut(int x, int y, const std::string& text) {
-  const QFont& qfont = fontCache().qfont;
-  const QFontMetrics& metrics = fontCache().metrics;
+  checkBlank();
+  const FontCache& cache = fontCache();
+  if (uchar* rows = directRows()) {
+    const TextStamp& stamp = cache.stamp(text);
+    if (stamp.usable) {
+      const int height = cache.metrics.height();
+      if (!brush.clear) fillDirect(rows, x, y, x + stamp.advance, y + height, rgbOf(brush.color));
+      const QRgb ink = 0xff000000 | rgbOf(font.color);
+      const qsizetype rowBytes = image_->bytesPerLine();
+      const int imageWidth = image_->width();
+      const int imageHeight = image_->height();
+      for (const QPoint& p : stamp.pixels) {
+        const int px = x + p.x();
+        const int py = y + p.y();
+        if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
+        reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = ink;
+      }
+      drewOn(x + stamp.left, y + stamp.top, x + stamp.right, y + stamp.bottom, true);
+      moveTo(x + stamp.advance, y);
+      if (changed_) changed_();
+      return;
+    }
+  }
+  const QFont& qfont = cache.qfont;
+  const QFontMetrics& metrics = cache.metrics;
   QString shown = bridge::toQString(text);
   int advance = metrics.horizontalAdvance(shown);
   QPainter painter(image_);
@@ -176,6 +404,7 @@ void Canvas::textOut(int x, int y, const std::string& text) {
   painter.setPen(bridge::toQColor(font.color));
   painter.drawText(x, y + metrics.ascent(), shown);
   painter.end();
+  drewOn(0, 0, 0, 0, false);
   moveTo(x + advance, y);
   if (changed_) changed_();
 }

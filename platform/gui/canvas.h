@@ -79,9 +79,28 @@ class Canvas {
   // has changed: a chart writes dozens of texts per painting in one font.
   struct FontCache;
   const FontCache& fontCache() const;
+  // The image's first row where its pixels can be written directly (32-bit
+  // RGB at one image pixel per canvas pixel), else nullptr.
+  unsigned char* directRows() const;
+  // Fills left <= x < right, top <= y < bottom, clipped to the image, on
+  // rows from directRows().
+  void fillDirect(unsigned char* rows, int left, int top, int right, int bottom, unsigned int rgb);
+
+  // The rectangle filled last as a whole, known to hold its colour except
+  // in the tiles that the canvas has drawn on since: filling it again in
+  // that colour (a chart blanked before each painting) fills those tiles
+  // only. Forgotten when anything but this canvas writes the image, which
+  // the image's cache key tells.
+  struct Blank;
+  // Forgets the blank rectangle when someone else wrote the image.
+  void checkBlank();
+  // The canvas drew within left <= x < right, top <= y < bottom (image
+  // pixels), directly; `direct` false: by the toolkit, which forgets it.
+  void drewOn(int left, int top, int right, int bottom, bool direct);
 
   QImage* image_;
   std::function<void()> changed_;
+  std::shared_ptr<Blank> blank_;
   int x_ = 0, y_ = 0;
   mutable std::shared_ptr<FontCache> fontCache_;
 };

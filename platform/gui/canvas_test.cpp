@@ -1,5 +1,9 @@
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QImage>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -201,6 +205,193 @@ TEST_F(CanvasTest, AHighDensityImageKeepsClientPixels) {
 
   ASSERT_TRUE(c.saveAsPng("dense.png"));
   EXPECT_EQ(QImage(QStringLiteral("dense.png")).size(), QSize(80, 60));
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Texts are stamped from glyphs rasterised once: every pixel must come out as
+// the toolkit draws the text itself (its cell filled with the brush, then the
+// glyphs), at any place, over any background, cut at the image's edges.
+TEST(CanvasTextStamps, DrawEveryPixelAsTheToolkitDoes) {
+  const Font font{"Times New Roman", 9, false, false, kSilver};
+  QFont qfont("Times New Roman");
+  qfont.setPixelSize(9);
+  qfont.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(qfont);
+
+  struct Case {
+    const char* text;
+    int x, y;
+    bool clearBrush;
+  };
+  const Case cases[] = {
+      {"1.20", 20, 30, false},
+      {"123.45", 4, 0, false},
+      {"Okt", 100, 523, false},
+      {"04", 102, 533, false},
+      {"P r e s s   E s c   t o   e x i t", 334, 3, false},
+      {"jfW|_gyQ", 7, 7, false},
+      {"jfW|_gyQ", 7, 7, true},
+      {"1.20", -5, -4, false},
+      {"999.99", 150, 55, false},
+      {"", 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    // A background of stripes shows any pixel set or left wrongly.
+    QImage stamped(180, 60, QImage::Format_RGB32);
+    for (int y = 0; y < stamped.height(); ++y) {
+      for (int x = 0; x < stamped.width(); ++x) {
+        stamped.setPixel(x, y, (x + y) % 3 == 0 ? 0xff204060 : 0xffa0a0a0);
+      }
+    }
+    QImage drawn = stamped.copy();
+    // The places beyond the small image move into it.
+    const int x = c.x > 150 ? c.x % 150 : c.x;
+    const int y = c.y > 50 ? c.y % 50 : c.y;
+
+    Canvas canvas(&stamped, {});
+    canvas.font = font;
+    canvas.brush = Brush{kBlack, c.clearBrush};
+    // Twice: the second time from the stamp made by the first.
+    canvas.textOut(x, y, c.text);
+    canvas.textOut(x, y, c.text);
+
+    QPainter painter(&drawn);
+    const QString shown = QString::fromLatin1(c.text);
+    if (!c.clearBrush) {
+      painter.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()), Qt::black);
+    }
+    painter.setFont(qfont);
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawText(x, y + metrics.ascent(), shown);
+    painter.end();
+
+    int differing = 0;
+    for (int py = 0; py < drawn.height(); ++py) {
+      for (int px = 0; px < drawn.width(); ++px) {
+        if (stamped.pixel(px, py) != drawn.pixel(px, py)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(canvas.penX(), x + metrics.horizontalAdvance(shown));
+  }
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// A chart is blanked and drawn again at every painting, and only what was
+// drawn since is blanked: round after round, with a write to the image from
+// outside the canvas now and then, every pixel must be what a canvas that
+// fills everything every time gives (the same drawing on an image of
+// another format, which the toolkit fills).
+TEST(CanvasBlanking, LeavesEveryPixelAsAWholeFillWould) {
+  QImage fast(300, 200, QImage::Format_RGB32);
+  QImage whole(300, 200, QImage::Format_ARGB32);
+  fast.fill(Qt::darkGreen);
+  whole.fill(Qt::darkGreen);
+  Canvas a(&fast, {});
+  Canvas b(&whole, {});
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  const Color colours[] = {kSilver, kGray, kAqua, kWhite, kLime, kRed};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (Canvas* c : {&a, &b}) {
+      c->brush = Brush{kBlack, false};
+      c->pen = Pen{kBlack, 2, PenStyle::Solid};
+      c->fillRect(0, 0, 293, 172);
+    }
+    if (round % 5 == 4) {
+      // Someone else draws into the image.
+      fast.setPixel(10, 10, 0xff123456);
+      whole.setPixel(10, 10, 0xff123456);
+    }
+    const std::uint32_t start = seed;
+    for (Canvas* c : {&a, &b}) {
+      seed = start;
+      c->font = Font{"Times New Roman", 9, false, false, kSilver};
+      for (int i = 0; i < 40; ++i) {
+        c->pen = Pen{colours[next(6)], 1 + next(7), next(4) == 0 ? PenStyle::Dot : PenStyle::Solid};
+        const int x = next(320) - 10;
+        const int y = next(220) - 10;
+        c->moveTo(x, y);
+        switch (next(4)) {
+          case 0:
+            c->lineTo(x, y + next(80));  // a bar
+            break;
+          case 1:
+            c->lineTo(x + next(200), y);  // a grid line
+            break;
+          case 2:
+            c->textOut(x, y, std::to_string(next(100000) / 100.0).substr(0, 5));
+            break;
+          default:
+            c->brush = Brush{colours[next(6)], false};
+            c->fillRect(x, y, x + next(30), y + next(30));
+            c->brush = Brush{kBlack, false};
+            break;
+        }
+      }
+    }
+    int differing = 0;
+    for (int y = 0; y < fast.height(); ++y) {
+      for (int x = 0; x < fast.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+      }
+    }
+    ASSERT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Wide vertical lines, bars and close marks of the chart, are drawn by a
+// shorter way: every pixel must be the one that the distance of its centre
+// to the segment gives, as for any other line.
+TEST(CanvasWideLines, VerticalLinesCoverThePixelsWithinHalfTheWidth) {
+  for (int width = 2; width <= 7; ++width) {
+    for (int length = -6; length <= 6; ++length) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", length " + std::to_string(length));
+      QImage image(40, 40, QImage::Format_RGB32);
+      image.fill(Qt::black);
+      Canvas canvas(&image, {});
+      canvas.pen = Pen{kRed, width, PenStyle::Solid};
+      canvas.moveTo(20, 18);
+      canvas.lineTo(20, 18 + length);
+
+      // Every pixel whose centre lies within width / 2 of the segment (for
+      // an even width the centre line runs along pixel edges).
+      const double radius = width / 2.0;
+      const double offset = width % 2 == 0 ? 0.5 : 0.0;
+      const double vy = length;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          const double sx = x + offset - 20;
+          const double sy = y + offset - 18;
+          const double t = vy != 0 ? std::clamp(sy * vy / (vy * vy), 0.0, 1.0) : 0.0;
+          const double ey = sy - t * vy;
+          const bool covered = sx * sx + ey * ey <= radius * radius;
+          EXPECT_EQ(canvas.pixel(x, y) == kRed, covered) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

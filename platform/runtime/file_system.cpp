@@ -247,6 +247,18 @@ bool copyModificationTime(std::string_view from, std::string_view to) {
   return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0;
 }
 
+std::optional<FileStamp> fileStamp(std::string_view name) {
+  struct stat info;
+  if (!statResolved(name, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
 bool matchesMask(std::string_view name, std::string_view mask) {
   if (wildcardMatch(name, mask)) return true;
   // As in the original, a mask ending in ".*" also takes names without an

@@ -77,6 +77,21 @@ std::optional<std::time_t> fileModificationTime(std::string_view name);
 // Reports failure by its result; the seam sees it as a write to `to`.
 bool copyModificationTime(std::string_view from, std::string_view to);
 
+// What tells whether a file's content may have changed since it was read:
+// the file itself (device and inode, so that a file put in its place
+// counts), its size and its last-modification time to the nanosecond.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of a file, or nothing when it does not exist (or is a folder).
+std::optional<FileStamp> fileStamp(std::string_view name);
+
 // True when `name` matches the list mask ("*.csv", "C*.txt", "*.*") regardless
 // of letter case. '*' stands for any run of characters, '?' for one. A mask
 // ending in ".*" also takes names without an extension, so "*.*" takes every

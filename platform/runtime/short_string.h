@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +34,19 @@ class ShortString {
   friend std::string operator+(std::string_view a, const ShortString& b) { return std::string(a) + b.text_; }
 
  private:
-  void assign(std::string_view text) { text_.assign(text.substr(0, N)); }
+  void assign(std::string_view text) {
+    // A reader going through thousands of lines assigns full-length texts
+    // (a 16-character head) again and again: copied over the old one at a
+    // length known here.
+    const char* const own = text_.data();
+    const std::less_equal<const char*> notAfter;
+    if (text.size() >= N && text_.size() == N &&
+        (notAfter(text.data() + N, own) || notAfter(own + N, text.data()))) {
+      std::memcpy(text_.data(), text.data(), N);
+      return;
+    }
+    text_.assign(text.substr(0, N));
+  }
   std::string text_;
 };
 

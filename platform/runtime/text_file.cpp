@@ -1,10 +1,12 @@
 #include "platform/runtime/text_file.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -30,30 +32,6 @@ constexpr int kLastBlank = 32;
 
 bool isLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
 
-// Index of the first CR, LF or character 26 in [p, p + n), or n. Nearly
-// every character of a text lies above all three, which eight characters at
-// a time tell: only a word holding a character of code 26 or below is looked
-// at character by character.
-std::size_t findLineStop(const char* p, std::size_t n) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kBelow = kOnes * (kEndOfFile + 1);
-  auto isStop = [](char c) { return c == kCarriageReturn || c == kLineFeed || c == kEndOfFile; };
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    // Some high bit is set when a character lies below code 27.
-    if (((word - kBelow) & ~word & kHighBits) == 0) continue;
-    for (std::size_t j = i; j < i + sizeof word; ++j) {
-      if (isStop(p[j])) return j;
-    }
-  }
-  for (; i < n; ++i) {
-    if (isStop(p[i])) return i;
-  }
-  return n;
-}
 
 // Spreadsheets often save text with a UTF-8 byte order mark; it is no part
 // of the first line. A file that cannot be read from its start (a pipe) is
@@ -335,6 +313,7 @@ bool folderOfExists(const std::string& path) {
 
 }  // namespace
 
+
 TextFile::TextFile() = default;
 
 TextFile::~TextFile() { closeQuietly(); }
@@ -421,6 +400,7 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;
+  markMet_ = false;
   if (mode == Mode::Reading) {
     buffer_.resize(kBufferSize);
   } else {
@@ -472,6 +452,11 @@ void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFoun
 void TextFile::append() {
   // Every write goes to the end, wherever the scan for character 26 left off.
   open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound);
+}
+
+void TextFile::appendUnscanned() {
+  // Opened for writing only, the file is not read for its end marker.
+  open(Mode::Writing, O_WRONLY | O_APPEND, kFileNotFound);
 }
 
 void TextFile::forgetAppend() {
@@ -553,9 +538,9 @@ void TextFile::closeQuietly() noexcept {
 
 // --- reading
 
-void TextFile::requireReading() {
+void TextFile::notOpenForReading() {
   if (mode_ == Mode::Closed) throw InOutError(kFileNotOpen, name_);
-  if (mode_ != Mode::Reading) throw InOutError(kNotOpenForInput, name_);
+  throw InOutError(kNotOpenForInput, name_);
 }
 
 bool TextFile::fillBuffer() {
@@ -577,6 +562,7 @@ int TextFile::peek() {
   if (c == kEndOfFile) {
     end_ = pos_;
     atEnd_ = true;
+    markMet_ = true;
     return -1;
   }
   return static_cast<unsigned char>(c);
@@ -584,7 +570,7 @@ int TextFile::peek() {
 
 void TextFile::advance() { ++pos_; }
 
-bool TextFile::eof() {
+bool TextFile::eofOutsideBuffer() {
   requireReading();
   return peek() < 0;
 }
@@ -651,9 +637,25 @@ std::optional<std::string_view> TextFile::bufferedLine() {
   return std::string_view(from, n);
 }
 
+std::string_view TextFile::bufferedText() {
+  requireReading();
+  if (pos_ == end_ && !fillBuffer()) return {};
+  return std::string_view(buffer_.data() + pos_, end_ - pos_);
+}
+
+void TextFile::skipBuffered(std::size_t count) { pos_ += count; }
+
 void TextFile::skipBufferedLine(std::string_view line) {
   pos_ = static_cast<std::size_t>(line.data() + line.size() - buffer_.data());
-  readln();
+  // bufferedLine saw the line's CR or LF in the buffer; only an LF after a
+  // CR may lie beyond it.
+  const char stop = buffer_[pos_++];
+  if (stop != kCarriageReturn) return;
+  if (pos_ < end_) {
+    if (buffer_[pos_] == kLineFeed) ++pos_;
+  } else if (peek() == kLineFeed) {
+    advance();
+  }
 }
 
 std::string TextFile::readLine() {

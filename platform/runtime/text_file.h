@@ -19,7 +19,9 @@
 // of file_system.h, so tests can make any of them fail.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -29,6 +31,10 @@
 #include <vector>
 
 #include "platform/runtime/file_system.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat {
 
@@ -67,6 +73,11 @@ class TextFile {
   // further marks, is first appended to the file's name + ".bad" (never
   // replacing what that file holds), with a message that names both files.
   void append();
+  // Opens an existing file for writing at its end without looking for a
+  // character 26: for a writer that has just read the whole file and met
+  // none (endedAtMark() false), which a second look would not find either.
+  // unendedLastLine() then tells nothing.
+  void appendUnscanned();
   // Opens the assigned file like append when it exists (in any letter case),
   // else creates it like rewrite. True when it was created.
   bool appendOrCreate();
@@ -104,8 +115,14 @@ class TextFile {
 
   // --- reading (the file must be open for reading, else InOutError 104)
 
-  // True at the end of the data or at character 26.
-  bool eof();
+  // True when reading has met a character 26, which ends the file's text.
+  bool endedAtMark() const { return markMet_; }
+  // True at the end of the data or at character 26. (Inline where the
+  // buffer holds the next character: readers ask before every line.)
+  bool eof() {
+    if (mode_ == Mode::Reading && pos_ < end_ && buffer_[pos_] != kEndOfFileChar) return false;
+    return eofOutsideBuffer();
+  }
   // True at a line end (CR or LF), or at the end of the file.
   bool eoln();
   // Reads up to maxChars characters, stopping before the line end.
@@ -135,6 +152,14 @@ class TextFile {
   std::optional<std::string_view> bufferedLine();
   // Moves past the line that bufferedLine just gave and its line end.
   void skipBufferedLine(std::string_view line);
+  // The text that the read buffer holds from the current position, filled
+  // first when it is used up; empty at the end of the data. It may hold a
+  // character 26, behind which nothing is the file's. For readers that take
+  // many whole lines at once and then move past them with skipBuffered; the
+  // text is valid until the next call on this file.
+  std::string_view bufferedText();
+  // Moves `count` characters on within the text that bufferedText gave.
+  void skipBuffered(std::size_t count);
   // readString() followed by readln().
   std::string readLine();
   // The same into `line`, which keeps its storage: for readers that go
@@ -149,6 +174,9 @@ class TextFile {
 
  private:
   enum class Mode { Closed, Reading, Writing };
+  static constexpr char kEndOfFileChar = 26;
+
+  bool eofOutsideBuffer();
 
   void open(Mode mode, int flags, int missingCode, bool own = false);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
@@ -163,7 +191,10 @@ class TextFile {
   std::string_view readToken(std::size_t maxChars);
   bool fillBuffer();  // false at the end of the data
   void flushBuffer();
-  void requireReading();
+  void requireReading() {
+    if (mode_ != Mode::Reading) notOpenForReading();
+  }
+  [[noreturn]] void notOpenForReading();
   void requireWriting();
 
   std::string name_;
@@ -174,6 +205,7 @@ class TextFile {
   std::size_t pos_ = 0;  // reading: next character in buffer_
   std::size_t end_ = 0;  // reading: end of the valid data in buffer_
   bool atEnd_ = false;
+  bool markMet_ = false;  // reading: a character 26 was met
   std::optional<std::uint64_t> appendFrom_;   // opened for appending: the end then
   std::optional<std::uint64_t> unendedFrom_;  // see unendedLastLine
   bool created_ = false;                      // made by appendOrCreate
@@ -198,6 +230,47 @@ inline std::string_view takeNumberToken(std::string_view& line, std::size_t maxC
   if (static_cast<std::size_t>(p - start) >= maxChars) return {};
   line = std::string_view(p, static_cast<std::size_t>(end - p));
   return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+// Index of the first CR, LF or character 26 in [p, p + n), or n. Inline:
+// readers call it for every line. Nearly every character of a text lies
+// above all three, which sixteen or eight characters at a time tell: only a
+// run holding a character of code 26 or below is looked at character by
+// character.
+inline std::size_t findLineStop(const char* p, std::size_t n) {
+  constexpr char kEndOfFileCode = 26;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBelow = kOnes * (kEndOfFileCode + 1);
+  auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kEndOfFileCode; };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time where the processor compares them at once:
+  // a stock line is found in three or four steps.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileCode);
+  for (; i + sizeof(__m128i) <= n; i += sizeof(__m128i)) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                       _mm_cmpeq_epi8(v, eof));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    // Some high bit is set when a character lies below code 27.
+    if (((word - kBelow) & ~word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + sizeof word; ++j) {
+      if (isStop(p[j])) return j;
+    }
+  }
+  for (; i < n; ++i) {
+    if (isStop(p[i])) return i;
+  }
+  return n;
 }
 
 // The longest number tokens readInteger and readReal take at once.

@@ -1,0 +1,148 @@
+// Whole-market commands as a user runs them, each a process of its own:
+//
+// - `Kelvanto --topup` of a CW watch list of 2,000 stocks against a plain
+//   Python script doing the same work (topup_script.py: reads the list,
+//   appends each stock's day, flushes the file system once, renames the
+//   list), both on the processor time of the child process.
+// - `Kelvanto --import` of 2,000 price histories in one command against
+//   reading each history and writing its bytes to a new file, with one flush
+//   of the file system at the end, on the clock.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/runtime/file_system.h"
+
+namespace {
+
+constexpr int kStocks = 2000;
+// A year of trading days in every stock file and every history.
+constexpr int kDays = 250;
+
+// The stock file of every stock, made once: each holds the same days under
+// its own code.
+std::vector<std::string> StockFiles(int count) {
+  const std::string model = bench::StockFileText(bench::StockCodeOf(0), kDays);
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string text = model;
+    const std::string code = bench::StockCodeOf(i);
+    for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+      text.replace(line, code.size(), code);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// A CW watch list of stocks 0 to count - 1 under a heading: code, last, bid,
+// ask, change, open, high, low and the volume with thousands separators.
+std::string WatchList(int count) {
+  std::string text = "Stock  Last  Bid  Ask  Chg  Open  High  Low  Volume\r\n";
+  for (int i = 0; i < count; ++i) {
+    const int cents = 1200 + i % 500;
+    const auto price = [](int c) {
+      return std::to_string(c / 100) + "." + std::to_string(100 + c % 100).substr(1);
+    };
+    text += bench::StockCodeOf(i) + "  12.40 12.45 " + price(cents) + " 0.05 12.35 " +
+            price(cents + 50) + " " + price(cents - 50) + " 1,500,000\r\n";
+  }
+  return text;
+}
+
+void BM_TopUpCommandAgainstScript(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int stocks = bench::Scaled(kStocks);
+  const std::vector<std::string> stockFiles = StockFiles(stocks);
+  const std::string watch = WatchList(stocks);
+  // Two copies of the market, one for each side, put back before each
+  // round: each side appends one day to every stock file.
+  for (const char* side : {"program", "script"}) std::filesystem::create_directory(side);
+  const auto putBack = [&](const std::string& side) {
+    for (int i = 0; i < stocks; ++i) {
+      bench::WriteBytes(side + "/" + bench::StockCodeOf(i) + ".stk", stockFiles[i]);
+    }
+    bench::WriteBytes(side + "/cw1.txt", watch);
+    plat::deleteFile(side + "/cw1.bak");
+  };
+  const std::string root = plat::currentFolder();
+
+  bench::Pairing pairing;
+  pairing.goal = 0.6;
+  pairing.prepare = [&] {
+    putBack("program");
+    putBack("script");
+  };
+  pairing.timedSubject = [&] {
+    std::filesystem::current_path(root + "/program");
+    const bench::Took took = bench::RunProcess({KELVANTO_PROGRAM, "--topup", "cw1.txt"});
+    std::filesystem::current_path(root);
+    if (!plat::fileExists("program/cw1.bak")) throw std::runtime_error("the top-up did not finish");
+    return took;
+  };
+  pairing.timedFloor = [&] {
+    std::filesystem::current_path(root + "/script");
+    const bench::Took took = bench::RunProcess({"python3", KELVANTO_TOPUP_SCRIPT, "cw1.txt"});
+    std::filesystem::current_path(root);
+    return took;
+  };
+  bench::MeasureAgainstFloor(state, pairing);
+  state.SetLabel(std::to_string(stocks) + " stocks, processor time of the processes");
+}
+BENCHMARK(BM_TopUpCommandAgainstScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BatchImportCommand(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int stocks = bench::Scaled(kStocks);
+  std::vector<std::string> histories;
+  std::vector<std::string> arguments = {KELVANTO_PROGRAM, "--import"};
+  for (int i = 0; i < stocks; ++i) {
+    histories.push_back(bench::HistoryText(bench::StockCodeOf(i), kDays));
+    arguments.push_back(bench::StockCodeOf(i) + ".csv");
+  }
+  std::filesystem::create_directory("floor");
+
+  bench::Pairing pairing;
+  pairing.goal = 3;
+  pairing.prepare = [&] {
+    // The import deletes each history and makes its stock file; the floor
+    // makes new files too.
+    for (int i = 0; i < stocks; ++i) {
+      const std::string code = bench::StockCodeOf(i);
+      bench::WriteBytes(code + ".csv", histories[i]);
+      bench::WriteBytes("floor/" + code + ".csv", histories[i]);
+      plat::deleteFile(code + ".stk");
+      plat::deleteFile("floor/" + code + ".copy");
+    }
+  };
+  pairing.timedSubject = [&] {
+    bench::Took took = bench::RunProcess(arguments);
+    // Both sides on the clock: the import's flushes are part of its work.
+    took.cpu = took.wall;
+    if (plat::fileExists(arguments.back())) throw std::runtime_error("a history was not imported");
+    return took;
+  };
+  pairing.timedFloor = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < stocks; ++i) {
+      const std::string code = bench::StockCodeOf(i);
+      bench::CopyBytes("floor/" + code + ".csv", "floor/" + code + ".copy");
+    }
+    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
+    bench::Took took;
+    took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    took.cpu = took.wall;
+    return took;
+  };
+  bench::MeasureAgainstFloor(state, pairing);
+  state.SetLabel(std::to_string(stocks) + " histories of " + std::to_string(kDays) +
+                 " days, on the clock");
+}
+BENCHMARK(BM_BatchImportCommand)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
