@@ -18,7 +18,13 @@ namespace plat {
 
 namespace {
 
-QRgb rgbOf(Color color) { return bridge::toQColor(color).rgb(); }
+// A plain colour is its own red, green and blue; only the system's button
+// face is looked up. (Every line and text drawn asks for its colours.)
+QRgb rgbOf(Color color) {
+  if (color == kBtnFace) return bridge::toQColor(color).rgb();
+  return qRgb(static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+              static_cast<int>(color & 0xFF));
+}
 
 // Text on the canvas is drawn without smoothing, like every other pixel of
 // it, so that what the program draws lands exactly where it computed.
