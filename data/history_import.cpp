@@ -21,7 +21,6 @@
 namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
-constexpr std::size_t kHeadLength = 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 

@@ -185,27 +185,29 @@ bool HasEarlyEndMark(std::string_view bytes) {
 
 void CheckStoredBytesKept(const std::string& name, std::string_view old, std::string_view now,
                           std::string_view aside, bool mayMerge) {
+  if (now == old) return;
   const std::string_view visible = VisiblePart(old);
   const std::string_view whole = visible.substr(0, visible.find_last_of("\r\n") + 1);
-  if (mayMerge && now.compare(0, whole.size(), whole) != 0) {
-    // Merged: each stored line stands in the new file, in the same order.
-    const std::vector<std::string> stored = TextLines(whole);
+  // A torn last line that did not stay (ended by a line end) went aside; a
+  // byte order mark at the start of the file is no part of it.
+  std::string_view torn = visible.substr(whole.size());
+  if (whole.empty() && torn.starts_with("\xEF\xBB\xBF")) torn.remove_prefix(3);
+  if (mayMerge) {
+    // Appended or merged: each stored line stands in the new file, in the
+    // same order, and so does a torn last line that did not go aside.
+    std::vector<std::string> stored = TextLines(whole);
+    if (!torn.empty() && aside.find(torn) == std::string_view::npos) stored.emplace_back(torn);
     std::size_t next = 0;
     for (const std::string& line : TextLines(now)) {
       if (next < stored.size() && line == stored[next]) ++next;
     }
     Check(next == stored.size(), name + ": stored days changed");
-    return;
-  }
-  Check(now.compare(0, whole.size(), whole) == 0, name + ": stored days changed");
-  if (now == old) return;
-  // A torn last line that did not stay (ended by a line end) went aside; a
-  // byte order mark at the start of the file is no part of it.
-  std::string_view torn = visible.substr(whole.size());
-  if (whole.empty() && torn.starts_with("\xEF\xBB\xBF")) torn.remove_prefix(3);
-  if (!torn.empty() && now.compare(0, visible.size(), visible) != 0) {
-    Check(aside.find(torn) != std::string_view::npos,
-          name + ": a torn last line was cut and not kept aside");
+  } else {
+    Check(now.compare(0, whole.size(), whole) == 0, name + ": stored days changed");
+    if (!torn.empty() && now.compare(0, visible.size(), visible) != 0) {
+      Check(aside.find(torn) != std::string_view::npos,
+            name + ": a torn last line was cut and not kept aside");
+    }
   }
   if (HasEarlyEndMark(old)) {
     Check(aside.find(old.substr(visible.size() + 1)) != std::string_view::npos,

@@ -87,7 +87,8 @@ bool HasEarlyEndMark(std::string_view bytes);
 // begins with the whole lines readers saw in `old`, and what was cut from
 // them (a torn last line, the bytes after an end-of-file mark before the
 // end) stands in `aside`, the file's ".bad" file. With `mayMerge`, new days
-// may also stand between the stored lines, which keep their order.
+// may also stand between the stored lines, which keep their order, and a
+// torn last line that the repair ended may stand among them.
 void CheckStoredBytesKept(const std::string& name, std::string_view old, std::string_view now,
                           std::string_view aside, bool mayMerge = false);
 
