@@ -154,7 +154,7 @@ struct StoredDays {
   bool any = false;
   std::string newestHead;
   std::vector<DayNumber> days;  // sorted
-  bool datesKnown = true;       // every line's date reads
+  bool datesKnown = true;       // every line reads, its date included
 };
 
 StoredDays ReadStoredDays(State& s) {
@@ -169,7 +169,9 @@ StoredDays ReadStoredDays(State& s) {
       if (error.code() != plat::kInvalidNumericInput) throw;
       whole = false;
     }
-    if (const std::optional<DayNumber> day = StockLineDay(s.LineHead.str())) {
+    // A line that does not read holds no day that the history could skip.
+    const std::optional<DayNumber> day = StockLineDay(s.LineHead.str());
+    if (day && whole) {
       stored.days.push_back(*day);
     } else {
       stored.datesKnown = false;

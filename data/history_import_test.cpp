@@ -350,15 +350,28 @@ TEST_F(HistoryImportTest, ALinkedStockFileIsNotReplacedByAMerge) {
   EXPECT_EQ(readFile("target.dat"), StockText({kJan05, kJan06}));
 }
 
-// A date that does not read leaves the decision to the newest stored head.
+// A date or a line that does not read leaves the decision to the newest
+// stored head: a faulty line holds no day that the history could skip.
 TEST_F(HistoryImportTest, UnreadableDatesKeepTheAppendAfterTheNewestHead) {
-  const std::string stored = StockText({kJan02}) + Text({"BHP    5 Januar 12.5 12.2 12.4 9"});
-  writeFile("BHP.stk", stored);
-  writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan06})));
+  struct Case {
+    std::string unread;
+    std::vector<Day> appended;
+  } const cases[] = {
+      // The newest head is not in the history: all of it goes on.
+      {"BHP    5 Januar 12.5 12.2 12.4 9", {kJan02, kJan06}},
+      // A faulty line is no stored day: what follows the newest whole one.
+      {"BHP    06Jan2004:  12.600  12.300  12.550  1500000", {kJan06}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unread);
+    const std::string stored = StockText({kJan02}) + Text({c.unread});
+    writeFile("BHP.stk", stored);
+    writeFile("BHP.csv", Text(HistoryLines({kJan02, kJan06})));
 
-  import("BHP.csv");
+    import("BHP.csv");
 
-  EXPECT_EQ(readFile("BHP.stk"), stored + StockText({kJan02, kJan06}));
+    EXPECT_EQ(readFile("BHP.stk"), stored + StockText(c.appended));
+  }
 }
 
 TEST_F(HistoryImportTest, AnEmptyStockFileTakesTheWholeHistory) {
