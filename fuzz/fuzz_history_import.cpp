@@ -132,6 +132,8 @@ bool DaysRise(const std::string& stock) {
   return true;
 }
 
+bool IsReverse(const State& s) { return s.ReverseOption == "Reverse"; }
+
 void Import(State& s, const std::string& historyName) {
   s.CurrentFileName = plat::joinPath(fuzz::WorkingFolder(), historyName);
   ImportHistoryFile(s, {});
@@ -226,7 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const std::optional<DayNumber> day = StockLineDay(line)) storedDays.push_back(*day);
     }
     bool everyDayStored = true;
-    for (const std::string& head : OwedHeads(WorkLines(dataLines), oldStock)) {
+    // The reverse option turns the work file round before any line is matched.
+    std::vector<std::string> workLines = WorkLines(dataLines);
+    if (IsReverse(s)) std::reverse(workLines.begin(), workLines.end());
+    for (const std::string& head : OwedHeads(workLines, oldStock)) {
       const std::optional<DayNumber> day = StockLineDay(head);
       everyDayStored = everyDayStored &&
                        (std::find(storedHeads.begin(), storedHeads.end(), head) !=
