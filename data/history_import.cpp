@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "data/append_journal.h"
@@ -105,47 +108,297 @@ void RenameOrRaise(const std::string& from, const std::string& to) {
   }
 }
 
-bool IsTradingDay(const State& s) {
-  return s.HighPrice > 0 && s.LowPrice > 0 && s.ClosePrice > 0 && s.Volume > 0;
+// ReformatCommaLine into `fields`, which keeps its storage from line to line.
+void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
+  const std::size_t padBelow = static_cast<std::size_t>(threshold);
+  fields.clear();
+  fields.reserve(line.size() + kPaddedCodeColumns);
+  std::size_t i = 0;
+  while (i < line.size()) {
+    // Ordinary characters go over in runs; histories have few quotes.
+    std::size_t stop = i;
+    while (stop < line.size() && line[stop] != '"' && line[stop] != ' ' && line[stop] != ',') {
+      ++stop;
+    }
+    fields.append(line, i, stop - i);
+    if (stop == line.size()) break;
+    if (line[stop] == ',') {
+      if (fields.size() < padBelow) {
+        fields.resize(kPaddedCodeColumns, ' ');
+      } else {
+        fields += "  ";
+      }
+    }
+    i = stop + 1;
+  }
+  // A byte order mark quoted as a field of its own would otherwise begin the
+  // line, and at the start of a new stock file readers take it for the
+  // file's mark, so that a repeated import no longer finds the day.
+  if (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
 }
 
 bool IsReverseOption(std::string_view option) {
   return plat::equalsIgnoringCase(option, "reverse");
 }
 
-// Reads the work file (open in InFile) to its end as stock lines and calls
-// `take(number)` for each line, numbered from 1, that holds a trading day.
-// Every read takes a number, faulty or not; a faulty one is reported and
-// left out.
+// One data line of the history as the import reads it, in the order the
+// stock file takes the lines (turned round under the reverse option): the
+// head it reads, whether its numbers read, and for a trading day (all four
+// above 0) where its stock line stands in WorkDays::lines.
+struct WorkDay {
+  static constexpr std::size_t kHeadCapacity = 16;
+  char head[kHeadCapacity];
+  std::uint8_t headLength = 0;
+  bool faulty = false;
+  bool trading = false;
+  std::size_t offset = 0;  // of its stock line, CR LF included
+  std::size_t length = 0;
+
+  std::string_view headText() const { return std::string_view(head, headLength); }
+};
+
+// The history's days, read once and held in memory: every later step (the
+// check for a price line, the match against the stock file, the writing)
+// works from here.
+struct WorkDays {
+  std::vector<WorkDay> days;
+  std::string lines;  // the trading days' stock lines, in the order read
+  bool anyTrading = false;
+
+  std::string_view line(const WorkDay& day) const {
+    return std::string_view(lines).substr(day.offset, day.length);
+  }
+
+  // The stock line of a trading day read as `head` and its numbers.
+  void addTradingDay(WorkDay& day) {
+    day.trading = true;
+    day.length = lines.size() - day.offset;
+    anyTrading = true;
+  }
+};
+
+WorkDay& AddDay(WorkDays& work, std::string_view head) {
+  WorkDay& day = work.days.emplace_back();
+  day.headLength = static_cast<std::uint8_t>(std::min(head.size(), WorkDay::kHeadCapacity));
+  std::memcpy(day.head, head.data(), day.headLength);
+  day.offset = work.lines.size();
+  return day;
+}
+
+// A work line ("CODE   02Jan2004  high  low  close  volume") read as the
+// stock file's readers read a line.
+void TakeWorkLine(std::string_view line, WorkDays& work) {
+  StockLineFields fields;
+  if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) {
+    // The readers take the head up to the line's end and stop at the faulty
+    // number.
+    AddDay(work, line.substr(0, WorkDay::kHeadCapacity)).faulty = true;
+    return;
+  }
+  WorkDay& day = AddDay(work, fields.head);
+  if (!(fields.high > 0 && fields.low > 0 && fields.close > 0 && fields.volume > 0)) return;
+  AppendStockLine(work.lines, fields.head, fields.high, fields.low, fields.close, fields.volume);
+  work.lines += "\r\n";
+  work.addTradingDay(day);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A price of the plain form: one to four whole digits and up to three
+// decimals, below 8192, in thousandths; `p` moves past it.
+bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) {
+  constexpr int kWholeDigits = 4;
+  constexpr std::int32_t kBelow = 8192 * 1000;
+  std::int32_t whole = 0;
+  int digits = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) whole = whole * 10 + (*p - '0');
+  if (digits == 0 || digits > kWholeDigits) return false;
+  std::int32_t part = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    int decimals = 0;
+    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) part = part * 10 + (*p - '0');
+    if (decimals == 0) return false;
+    for (; decimals < 3; ++decimals) part *= 10;
+  }
+  thousandths = whole * 1000 + part;
+  return thousandths < kBelow;
+}
+
+// A price in the writer's layout: blanks to 7 characters, then the whole
+// part, the point and three decimals.
+void AppendPlainPrice(std::string& out, std::int32_t thousandths) {
+  char text[12];
+  char* p = text + sizeof text;
+  std::int32_t rest = thousandths;
+  for (int i = 0; i < 3; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  const std::size_t size = static_cast<std::size_t>(text + sizeof text - p);
+  constexpr std::size_t kPriceWidth = 7;
+  out += ' ';
+  if (size < kPriceWidth) out.append(kPriceWidth - size, ' ');
+  out.append(p, size);
+}
+
+// Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
+// 12.1,12.2,1234567": a code of letters, digits and points that the padding
+// takes, a date of two digits, three letters and four digits, prices of up
+// to four whole digits below 8192 with up to three decimals, and a volume
+// of digits that ends the line. Such a line is taken here in one pass,
+// adding exactly what re-formatting and reading it as a work line would
+// add: in single precision a price below 8192 lies within a quarter of a
+// thousandth of its decimal, so the price written is its own digits. Any
+// other line gives false and is read the general way.
+bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  const char* q = p;
+  while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
+  const std::size_t codeLength = static_cast<std::size_t>(q - p);
+  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return false;
+  // ",02 Jan 2004,"
+  constexpr std::ptrdiff_t kDateField = 13;
+  if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
+      !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
+      !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
+    return false;
+  }
+  const char* r = q + kDateField;
+  std::int32_t prices[3];
+  for (std::int32_t& price : prices) {
+    if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return false;
+    ++r;
+  }
+  std::int64_t volume = 0;
+  const char* const volumeText = r;
+  for (; r < end && IsDigit(*r); ++r) {
+    volume = volume * 10 + (*r - '0');
+    if (volume > std::numeric_limits<std::int32_t>::max()) return false;
+  }
+  if (r == volumeText || r != end) return false;
+
+  char head[WorkDay::kHeadCapacity];
+  std::memcpy(head, p, codeLength);
+  std::memset(head + codeLength, ' ', kPaddedCodeColumns - codeLength);
+  char* date = head + kPaddedCodeColumns;
+  date[0] = q[1];
+  date[1] = q[2];
+  std::memcpy(date + 2, q + 4, 3);
+  std::memcpy(date + 5, q + 8, 4);
+  WorkDay& day = AddDay(work, std::string_view(head, sizeof head));
+  if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return true;
+  work.lines.append(head, sizeof head);
+  for (const std::int32_t price : prices) AppendPlainPrice(work.lines, price);
+  work.lines += "  ";
+  const char* digits = volumeText;
+  while (*digits == '0') ++digits;
+  work.lines.append(digits, static_cast<std::size_t>(end - digits));
+  work.lines += "\r\n";
+  work.addTradingDay(day);
+  return true;
+}
+
+// A line of the history as the import takes it: a byte order mark at its
+// start goes (downloads joined into one file bring their marks along);
+// empty lines, lines beginning with a blank and quoted headers such as
+// "Stock" are no data; every other line is re-formatted into a work line.
+void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
+  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) return;
+  ++s.LineCount;
+  if (TakePlainHistoryLine(line, work)) return;
+  ReformatCommaLineInto(line, CommaThreshold::kHistory, s.FieldBuffer);
+  TakeWorkLine(s.FieldBuffer, work);
+}
+
+// Whole lines of `text` (each with its line end, and a character after it
+// to tell CR LF from CR) go to `take`; returns the characters used.
 template <class Take>
-void ReadWorkLines(State& s, Take take) {
-  std::int32_t number = 0;
-  std::int32_t readWell = 0;
-  plat::FaultMessages faults;
-  while (!s.InFile.eof()) {
-    ++number;
+std::size_t TakeWholeLines(std::string_view text, Take take) {
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    take(std::string_view(p, n));
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+// Reads the text file `name` through InFile line by line into `take`: the
+// lines the read buffer holds whole in one pass, any other line as readLine
+// reads it.
+template <class Take>
+void ReadLines(State& s, const std::string& name, Take take) {
+  plat::TextFile& in = s.InFile;
+  in.assign(name);
+  in.reset();
+  for (;;) {
+    in.skipBuffered(TakeWholeLines(in.bufferedText(), take));
+    if (in.eof()) break;
+    in.readLine(s.LineBuffer);
+    take(std::string_view(s.LineBuffer));
+  }
+  in.close();
+}
+
+// Reads the history CurrentFileName into `work` and sets LineCount, its
+// lines turned round under the reverse option. A history whose header names
+// its columns goes through its own reader, by way of the work file.
+void ReadHistoryDays(State& s, WorkDays& work) {
+  s.LineCount = 0;
+  const std::string workName = ImportTempFileName(s, 0);
+  if (MakeHeadedWorkFile(s, workName)) {
     try {
-      ReadStockLineWholeHead(s);
-    } catch (const plat::InOutError& error) {
-      if (error.code() != plat::kInvalidNumericInput) throw;
-      faults.show("A faulty found in line: " + s.LineHead + " " + plat::intToStr(readWell),
-                  plat::firstWord(s.LineHead.str()));
+      ReadLines(s, workName, [&](std::string_view line) { TakeWorkLine(line, work); });
+    } catch (...) {
+      DeleteQuietly(workName);
+      throw;
+    }
+    DeleteQuietly(workName);
+  } else {
+    s.WorkFileName.clear();
+    ReadLines(s, s.CurrentFileName,
+              [&](std::string_view line) { TakeHistoryLine(s, line, work); });
+  }
+  if (IsReverseOption(s.ReverseOption)) std::reverse(work.days.begin(), work.days.end());
+}
+
+// Shows each faulty line as the readers report it, with the number of lines
+// read well before it.
+void ShowFaultyLines(const WorkDays& work) {
+  plat::FaultMessages faults;
+  std::int32_t readWell = 0;
+  for (const WorkDay& day : work.days) {
+    if (!day.faulty) {
+      ++readWell;
       continue;
     }
-    ++readWell;
-    if (IsTradingDay(s)) take(number);
+    const std::string head(day.headText());
+    faults.show("A faulty found in line: " + head + " " + plat::intToStr(readWell),
+                plat::firstWord(head));
   }
   faults.finish();
 }
 
-// Writes to OutFile the work file's trading days whose numbers `wanted` marks.
-void CopyWorkLines(State& s, const std::vector<bool>& wanted) {
-  ReadWorkLines(s, [&](std::int32_t number) {
-    if (static_cast<std::size_t>(number) < wanted.size() && wanted[number]) {
-      WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
-                     s.Volume);
-    }
-  });
+// The stock lines of the days that `wanted` marks (all trading days when it
+// is empty), in their order.
+std::string WantedLines(const WorkDays& work, const std::vector<bool>& wanted) {
+  std::string text;
+  if (wanted.empty()) text.reserve(work.lines.size());
+  for (std::size_t i = 0; i < work.days.size(); ++i) {
+    const WorkDay& day = work.days[i];
+    if (day.trading && (wanted.empty() || wanted[i])) text.append(work.line(day));
+  }
+  return text;
 }
 
 // What the stock file holds: the head of its last whole line (a faulty or
@@ -185,104 +438,75 @@ StoredDays ReadStoredDays(State& s) {
   return stored;
 }
 
-// Whether the work file holds at least one line that would make a stock line.
-bool WorkFileHasPriceLine(State& s) {
-  bool found = false;
-  s.InFile.assign(s.WorkFileName);
-  s.InFile.reset();
-  while (!found && !s.InFile.eof()) {
-    try {
-      ReadStockLineWholeHead(s);
-      found = IsTradingDay(s);
-    } catch (const plat::InOutError& error) {
-      if (error.code() != plat::kInvalidNumericInput) throw;
-    }
-  }
-  s.InFile.close();
-  return found;
-}
-
-// The work file's lines to add, by number, and whether they can simply be
-// appended: the lines after the last one whose head is the newest stored
-// head (all of them when none is), as ever, where that adds exactly the days
-// the stock file lacks. Where the dates tell otherwise (the newest stored day
-// is not in the history, days older than it are missing, the history
-// repeats a day or is out of order), every trading day whose date is not
-// stored is taken once, its first line winning, and `inOrder` says whether
-// they still come after the newest stored day in rising order. Where a date
-// does not read, the lines after the match are taken, as ever.
+// The days to add, by their place in WorkDays::days, and whether they can
+// simply be appended: the days after the last one whose head is the newest
+// stored head (all of them when none is), as ever, where that adds exactly
+// the days the stock file lacks. Where the dates tell otherwise (the newest
+// stored day is not in the history, days older than it are missing, the
+// history repeats a day or is out of order), every trading day whose date
+// is not stored is taken once, its first line winning, and `inOrder` says
+// whether they still come after the newest stored day in rising order.
+// Where a date does not read, the days after the match are taken, as ever.
 struct WorkSelection {
-  std::vector<bool> wanted;  // by line number
+  std::vector<bool> wanted;  // by place
+  std::vector<DayNumber> dayOf;  // by place, for the wanted ones
   bool inOrder = true;
   std::int32_t count = 0;
 };
 
-WorkSelection SelectWorkLines(State& s, const StoredDays& stored) {
-  std::int32_t number = 0;
-  std::int32_t match = 0;
+WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
+  const std::size_t n = work.days.size();
+  std::size_t match = 0;  // places before this one are matched
   bool datesKnown = stored.datesKnown;
-  std::vector<std::pair<std::int32_t, DayNumber>> days;  // trading days, by line
-  s.InFile.assign(s.WorkFileName);
-  s.InFile.reset();
-  while (!s.InFile.eof()) {
-    ++number;
-    try {
-      ReadStockLineWholeHead(s);
-    } catch (const plat::InOutError& error) {
-      if (error.code() != plat::kInvalidNumericInput) throw;
-      if (stored.any && s.LineHead == stored.newestHead) match = number;
-      continue;
-    }
-    if (stored.any && s.LineHead == stored.newestHead) match = number;
-    if (!IsTradingDay(s)) continue;
-    const std::optional<DayNumber> day = StockLineDay(s.LineHead.str());
-    if (!day) datesKnown = false;
-    days.emplace_back(number, day.value_or(0));
-  }
-  s.InFile.close();
-
   WorkSelection selection;
-  selection.wanted.assign(static_cast<std::size_t>(number) + 1, false);
+  selection.wanted.assign(n, false);
+  selection.dayOf.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const WorkDay& day = work.days[i];
+    if (stored.any && day.headText() == stored.newestHead) match = i + 1;
+    if (!day.trading) continue;
+    const std::optional<DayNumber> number = StockLineDay(day.headText());
+    if (!number) datesKnown = false;
+    selection.dayOf[i] = number.value_or(0);
+  }
   if (!datesKnown) {
-    for (const auto& [line, day] : days) {
-      if (line > match) {
-        selection.wanted[line] = true;
-        ++selection.count;
-      }
+    for (std::size_t i = match; i < n; ++i) {
+      if (!work.days[i].trading) continue;
+      selection.wanted[i] = true;
+      ++selection.count;
     }
     return selection;
   }
-  std::vector<DayNumber> taken;
+  std::unordered_set<DayNumber> taken;
   DayNumber last = stored.days.empty() ? 0 : stored.days.back();
-  for (const auto& [line, day] : days) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!work.days[i].trading) continue;
+    const DayNumber day = selection.dayOf[i];
     if (std::binary_search(stored.days.begin(), stored.days.end(), day) ||
-        std::find(taken.begin(), taken.end(), day) != taken.end()) {
+        !taken.insert(day).second) {
       continue;
     }
-    selection.wanted[line] = true;
+    selection.wanted[i] = true;
     ++selection.count;
     if (day <= last) selection.inOrder = false;
     last = std::max(last, day);
-    taken.push_back(day);
   }
   return selection;
 }
 
 // Writes the merged stock file `fresh`: every stored line as it stands, in
-// its place, and the selected work-file days each before the first stored
-// day later than it, so that the days come oldest first.
-void WriteMergedStockFile(State& s, const WorkSelection& selection, const std::string& fresh) {
-  std::vector<std::pair<DayNumber, std::string>> added;
+// its place, and the selected days each before the first stored day later
+// than it, so that the days come oldest first.
+void WriteMergedStockFile(State& s, const WorkDays& work, const WorkSelection& selection,
+                          const std::string& fresh) {
+  std::vector<std::pair<DayNumber, std::string_view>> added;
   added.reserve(static_cast<std::size_t>(selection.count));
-  s.InFile.assign(s.WorkFileName);
-  s.InFile.reset();
-  ReadWorkLines(s, [&](std::int32_t number) {
-    if (!selection.wanted[number]) return;
-    added.emplace_back(StockLineDay(s.LineHead.str()).value_or(0),
-                       FormatStockLine(s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
-                                       s.Volume));
-  });
-  s.InFile.close();
+  for (std::size_t i = 0; i < work.days.size(); ++i) {
+    if (!selection.wanted[i]) continue;
+    std::string_view line = work.line(work.days[i]);
+    line.remove_suffix(2);  // its CR LF
+    added.emplace_back(selection.dayOf[i], line);
+  }
   std::stable_sort(added.begin(), added.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -308,15 +532,15 @@ void WriteMergedStockFile(State& s, const WorkSelection& selection, const std::s
 // flushed first, so the stock file is always either the old one or the
 // merged one; from then on the run's note no longer cuts the stock file back
 // (it would cut into the merged days) but only removes the temporary files.
-void MergeNewDays(State& s, const WorkSelection& selection) {
+void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection) {
   const std::string fresh = ImportTempFileName(s, 1);
   const std::string_view history = s.CurrentFileName;
   const std::string folder(history.substr(0, NameStart(history)));
+  const std::string workName = ImportTempFileName(s, 0);
   try {
-    WriteMergedStockFile(s, selection, fresh);
+    WriteMergedStockFile(s, work, selection, fresh);
     if (!plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
-    BeginAppendJournal(folder, s.CurrentFileName, {},
-                       {s.WorkFileName, s.WorkFileName + ".~new", fresh});
+    BeginAppendJournal(folder, s.CurrentFileName, {}, {workName, workName + ".~new", fresh});
     if (!plat::replaceFile(fresh, s.StockFileName)) {
       throw plat::InOutError(plat::kAccessDenied, s.StockFileName);
     }
@@ -325,40 +549,79 @@ void MergeNewDays(State& s, const WorkSelection& selection) {
     DeleteQuietly(fresh);
     throw;
   }
-  DeleteQuietly(s.WorkFileName);
 }
 
-}  // namespace
-
-namespace {
-
-// ReformatCommaLine into `fields`, which keeps its storage from line to line.
-void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
-  const std::size_t padBelow = static_cast<std::size_t>(threshold);
-  fields.clear();
-  fields.reserve(line.size() + kPaddedCodeColumns);
-  std::size_t i = 0;
-  while (i < line.size()) {
-    // Ordinary characters go over in runs; histories have few quotes.
-    std::size_t stop = i;
-    while (stop < line.size() && line[stop] != '"' && line[stop] != ' ' && line[stop] != ',') {
-      ++stop;
+// Makes the stock file StockFileName, which does not exist yet, of every
+// trading day: written whole under a temporary name, which then takes the
+// stock file's.
+void WriteNewStockFile(State& s, const WorkDays& work) {
+  ShowFaultyLines(work);
+  const std::string fresh = ImportTempFileName(s, 1);
+  bool freshMade = false;
+  try {
+    s.OutFile.assign(fresh);
+    s.OutFile.rewriteOwn();
+    freshMade = true;
+    if (IsReverseOption(s.ReverseOption)) {
+      s.OutFile.write(WantedLines(work, {}));
+    } else {
+      // Read in order, the lines stand as the file takes them.
+      s.OutFile.write(work.lines);
     }
-    fields.append(line, i, stop - i);
-    if (stop == line.size()) break;
-    if (line[stop] == ',') {
-      if (fields.size() < padBelow) {
-        fields.resize(kPaddedCodeColumns, ' ');
-      } else {
-        fields += "  ";
-      }
-    }
-    i = stop + 1;
+    s.OutFile.close();
+    RenameOrRaise(fresh, s.StockFileName);
+  } catch (...) {
+    CloseSharedFiles(s);
+    if (freshMade) DeleteQuietly(fresh);
+    throw;
   }
-  // A byte order mark quoted as a field of its own would otherwise begin the
-  // line, and at the start of a new stock file readers take it for the
-  // file's mark, so that a repeated import no longer finds the day.
-  if (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
+}
+
+// Adds to the existing stock file the days that it lacks (see
+// SelectWorkDays): appended, or merged in date order.
+AddedDays AppendNewDays(State& s, const WorkDays& work) {
+  WorkSelection selection;
+  try {
+    RepairStockFileEnd(s, s.StockFileName);
+    const StoredDays stored = ReadStoredDays(s);
+    if (stored.any) s.LineBuffer = stored.newestHead;
+    selection = SelectWorkDays(work, stored);
+  } catch (...) {
+    CloseSharedFiles(s);
+    throw;
+  }
+  ShowFaultyLines(work);
+  if (!selection.inOrder) {
+    // A stock file that is a link to a file elsewhere is the user's
+    // arrangement: the merged file would replace the link, not its target.
+    std::error_code error;
+    if (std::filesystem::is_symlink(plat::resolveName(s.StockFileName), error)) {
+      plat::showMessage(std::string(BareName(s.StockFileName)) +
+                        " is a link to another file, and days of the history would have to go "
+                        "between its stored days: nothing was stored, and the history stays.");
+      return {0, false, true};
+    }
+    MergeNewDays(s, work, selection);
+    return {selection.count, true};
+  }
+
+  s.OutFile.assign(s.StockFileName);
+  s.OutFile.append();
+  // Where the stored days end; a failed append is cut back to here so the
+  // stock file never ends in part of a line.
+  const std::string stockPath = plat::resolveName(s.StockFileName);
+  std::error_code sizeError;
+  const std::uintmax_t storedSize = std::filesystem::file_size(stockPath, sizeError);
+  try {
+    if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value(), s.StockFileName);
+    s.OutFile.write(WantedLines(work, selection.wanted));
+    s.OutFile.close();
+  } catch (...) {
+    CloseSharedFiles(s);
+    if (!sizeError) plat::truncateFile(stockPath, storedSize);
+    throw;
+  }
+  return {selection.count, false};
 }
 
 }  // namespace
@@ -375,116 +638,6 @@ void ReformatFields(State& s, CommaThreshold threshold) {
 
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
   return plat::changeFileExtension(historyPath, stockExt);
-}
-
-void MakeWorkFile(State& s) {
-  // A download whose header names its columns has a reader of its own.
-  if (MakeHeadedWorkFile(s, ImportTempFileName(s, 0))) return;
-  bool workFileMade = false;
-  try {
-    s.InFile.assign(s.CurrentFileName);
-    s.InFile.reset();
-    s.WorkFileName = ImportTempFileName(s, 0);
-    s.OutFile.assign(s.WorkFileName);
-    s.OutFile.rewriteOwn();
-    workFileMade = true;
-    s.LineCount = 0;
-    while (!s.InFile.eof()) {
-      s.InFile.readLine(s.LineBuffer);
-      // Downloads joined into one file bring their marks along.
-      if (s.LineBuffer.starts_with(kByteOrderMark)) s.LineBuffer.erase(0, kByteOrderMark.size());
-      if (s.LineBuffer.empty() || s.LineBuffer[0] == ' ') continue;
-      if (s.LineBuffer.starts_with("\"St")) continue;  // a quoted header such as "Stock"
-      ReformatFields(s, CommaThreshold::kHistory);
-      s.OutFile.writeLine(s.FieldBuffer);
-      ++s.LineCount;
-    }
-    s.OutFile.close();
-    s.InFile.close();
-  } catch (...) {
-    CloseSharedFiles(s);
-    if (workFileMade) DeleteQuietly(s.WorkFileName);
-    throw;
-  }
-}
-
-void ReverseWorkFile(State& s) {
-  std::vector<std::string> lines = plat::readAllLines(s.WorkFileName);
-  std::reverse(lines.begin(), lines.end());
-  plat::writeLinesReplacing(s.WorkFileName, lines);
-}
-
-void WriteNewStockFile(State& s) {
-  const std::string fresh = ImportTempFileName(s, 1);
-  bool freshMade = false;
-  try {
-    s.InFile.assign(s.WorkFileName);
-    s.InFile.reset();
-    s.OutFile.assign(fresh);
-    s.OutFile.rewriteOwn();
-    freshMade = true;
-    ReadWorkLines(s, [&](std::int32_t) {
-      WriteStockLine(s.OutFile, s.LineHead.str(), s.HighPrice, s.LowPrice, s.ClosePrice,
-                     s.Volume);
-    });
-    s.OutFile.close();
-    s.InFile.close();
-    RenameOrRaise(fresh, s.StockFileName);
-  } catch (...) {
-    CloseSharedFiles(s);
-    if (freshMade) DeleteQuietly(fresh);
-    throw;
-  }
-  DeleteQuietly(s.WorkFileName);
-}
-
-AddedDays AppendNewDays(State& s) {
-  WorkSelection selection;
-  try {
-    RepairStockFileEnd(s, s.StockFileName);
-    const StoredDays stored = ReadStoredDays(s);
-    if (stored.any) s.LineBuffer = stored.newestHead;
-    selection = SelectWorkLines(s, stored);
-  } catch (...) {
-    CloseSharedFiles(s);
-    throw;
-  }
-  if (!selection.inOrder) {
-    // A stock file that is a link to a file elsewhere is the user's
-    // arrangement: the merged file would replace the link, not its target.
-    std::error_code error;
-    if (std::filesystem::is_symlink(plat::resolveName(s.StockFileName), error)) {
-      DeleteQuietly(s.WorkFileName);
-      plat::showMessage(std::string(BareName(s.StockFileName)) +
-                        " is a link to another file, and days of the history would have to go "
-                        "between its stored days: nothing was stored, and the history stays.");
-      return {0, false, true};
-    }
-    MergeNewDays(s, selection);
-    return {selection.count, true};
-  }
-
-  s.OutFile.assign(s.StockFileName);
-  s.OutFile.append();
-  // Where the stored days end; a failed append is cut back to here so the
-  // stock file never ends in part of a line.
-  const std::string stockPath = plat::resolveName(s.StockFileName);
-  std::error_code sizeError;
-  const std::uintmax_t storedSize = std::filesystem::file_size(stockPath, sizeError);
-  try {
-    if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value(), s.StockFileName);
-    s.InFile.assign(s.WorkFileName);
-    s.InFile.reset();
-    CopyWorkLines(s, selection.wanted);
-    s.OutFile.close();
-    s.InFile.close();
-  } catch (...) {
-    CloseSharedFiles(s);
-    if (!sizeError) plat::truncateFile(stockPath, storedSize);
-    throw;
-  }
-  DeleteQuietly(s.WorkFileName);
-  return {selection.count, false};
 }
 
 std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile) {
@@ -514,38 +667,36 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   const std::string workName = ImportTempFileName(s, 0);
   BeginAppendJournal(folder, s.CurrentFileName,
                      {s.StockFileName, workName, workName + ".~new", ImportTempFileName(s, 1)});
+  WorkDays work;
   try {
-    MakeWorkFile(s);
+    ReadHistoryDays(s, work);
   } catch (...) {
+    CloseSharedFiles(s);
     RollBackQuietly(folder);
     RethrowNamingStockFile(s);
   }
-  // The history stays until the stock file holds its days, so the work file
-  // is never the only copy: on any failure it goes again.
+  // The history stays until the stock file holds its days.
   try {
-    if (!WorkFileHasPriceLine(s)) {
+    if (!work.anyTrading) {
       // A file of garbage, or a header alone: the user's file stays as it was.
-      DeleteQuietly(s.WorkFileName);
       EndAppendJournal(folder);
       ShowNoPriceLineFound(s.CurrentFileName);
       return;
     }
-    if (IsReverseOption(s.ReverseOption)) ReverseWorkFile(s);
     if (showStatus) showStatus(kImportDoneStatus);
     if (stockExisted) {
-      const AddedDays added = AppendNewDays(s);
+      const AddedDays added = AppendNewDays(s, work);
       if (added.refused) {
         RollBackQuietly(folder);
         return;
       }
       if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     } else {
-      WriteNewStockFile(s);
+      WriteNewStockFile(s, work);
     }
     FlushAppendedFiles(folder, {s.StockFileName});
   } catch (...) {
     CloseSharedFiles(s);
-    DeleteQuietly(s.WorkFileName);
     RollBackQuietly(folder);
     RethrowNamingStockFile(s);
   }

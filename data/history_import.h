@@ -3,11 +3,13 @@
 // stock file of the same name with the days after its newest stored day.
 //
 // A history line holds code, date, high, low, close and volume, separated by
-// commas, with double quotes and blanks anywhere. The import first turns the
-// history into a work file of blank-separated columns, reverses it when
-// histories come newest day first, and then writes or appends the stock file
-// from it. Afterwards the history file and the work file are gone. A history
-// that gives no price line at all stays where it is.
+// commas, with double quotes and blanks anywhere. The import reads the
+// history once, each line re-formatted into blank-separated columns (a work
+// line) and read as a stock line, and holds its days in memory, turned round
+// when histories come newest day first; it then writes or appends the stock
+// file from there. Afterwards the history file is gone. A history that gives
+// no price line at all stays where it is. Only a history whose header names
+// its columns passes through a work file ("zh1.$$$"), made by its own reader.
 //
 // Nothing stored is lost when a write fails (a full disk) or the run is
 // killed: the history file is deleted only once the stock file holds its
@@ -60,67 +62,44 @@ std::string HistoryStockFileName(std::string_view historyPath, std::string_view 
 inline constexpr const char* kImportDoneStatus =
     "D o n e !  Click on another file or press the Graph button.";
 
-// Turns the history file CurrentFileName into the work file: sets
-// WorkFileName, writes one re-formatted line per data line and sets LineCount
-// to their number. Empty lines, lines that begin with a blank and header lines
-// that begin with a double quote and "St" are left out. The history file is
-// left as it was (ImportHistoryFile deletes it at the end); a failure leaves
-// no work file. A history whose first line is a header naming its columns
-// is read by MakeHeadedWorkFile (history_layouts.h) instead.
-void MakeWorkFile(State& s);
-
-// Rewrites the work file WorkFileName in reverse line order (the whole file
-// is held in memory). The reversed lines go to a new file that then replaces
-// the work file in one step, so a failure leaves the work file as it was.
-void ReverseWorkFile(State& s);
-
-// Makes the stock file StockFileName, which does not exist yet, from the work
-// file: every line that reads as head, high, low, close and volume with all
-// four above 0. A line whose numbers cannot be read is reported with
-// "A faulty found in line: " + head + " " + k (k the lines read well before
-// it) and left out; one run shows at most ten such messages and then their
-// count. The work file is deleted at the end.
-void WriteNewStockFile(State& s);
-
-// Adds to the existing stock file StockFileName the work-file days that it
-// lacks, and returns how many. Ordinarily these are the lines after the last
-// one whose head equals the head of the stock file's newest whole line (all
-// of them when none does or the stock file has no whole line), and they are
-// appended. Where the dates show that this would store a day twice or out of
-// order (the newest stored day is not in the history, the history holds
-// days older than it that the stock file lacks, or repeats a day), every
-// trading day whose date is not stored is taken once and merged with the
-// stored lines in date order, into a new file that replaces the stock file
-// once it is complete and on the disk; stored lines keep their bytes. Where
-// a date does not read, the lines after the match are appended. Lines are
-// read, checked and reported as for WriteNewStockFile. The stock file's end
-// is repaired first (RepairStockFileEnd). The work file is deleted at the
-// end.
-// A stock file that is a symbolic link is not merged: a message says so,
-// nothing is stored, and `refused` tells the caller to keep the history.
+// What an import did to an existing stock file.
 struct AddedDays {
   std::int32_t count = 0;
   bool merged = false;   // the stock file was rewritten in date order
   bool refused = false;  // nothing was stored
 };
-AddedDays AppendNewDays(State& s);
 
 // Status text once days were merged into a stock file in date order.
 std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 
-// Imports the history file CurrentFileName: sets StockFileName, and when the
-// history file exists makes the work file. When no work-file line makes a
-// stock line, shows "No price line found in " + the history's name, deletes
-// the work file and leaves everything else as it was. Otherwise reverses the
-// work file when ReverseOption is "reverse" in any letter case, calls
-// `showStatus` with kImportDoneStatus, appends to the stock file when it
-// existed before the import began, or makes it, and at last deletes the
-// history file. When days had to be merged in date order, the status then
-// says how many (MergedDaysStatus). When the history file is missing, shows
-// "The file " + CurrentFileName + " does not exist any more!" and touches
-// nothing. A history with an end-of-file mark before its end stores nothing
-// and stays (RefuseFileWithEarlyEndMark). An existing stock file is made fit
-// to be appended to first (TidyStockFileEnd). An import or top-up cut short
+// Imports the history file CurrentFileName: sets StockFileName and LineCount
+// (the history's data lines) and, when the history file exists, reads it.
+// When no line makes a stock line (head, high, low, close and volume, all
+// four above 0), shows "No price line found in " + the history's name and
+// leaves everything as it was. Otherwise calls `showStatus` with
+// kImportDoneStatus and makes the stock file of every such line, or, when it
+// existed before the import began, adds the days it lacks: ordinarily the
+// lines after the last one whose head equals the head of the stock file's
+// newest whole line (all of them when none does), appended. Where the dates
+// show that this would store a day twice or out of order (the newest stored
+// day is not in the history, the history holds days older than it that the
+// stock file lacks, or repeats a day), every trading day whose date is not
+// stored is taken once and merged with the stored lines in date order, into
+// a new file that replaces the stock file once it is complete and on the
+// disk; stored lines keep their bytes, and the status then says how many
+// (MergedDaysStatus). Where a date does not read, the lines after the match
+// are appended. A stock file that is a symbolic link is not merged: a
+// message says so, nothing is stored, and the history stays. The lines are
+// taken in reverse order when ReverseOption is "reverse" in any letter case.
+// A line whose numbers cannot be read is reported with "A faulty found in
+// line: " + head + " " + k (k the lines read well before it) and left out;
+// one run shows at most ten such messages and then their count. At last the
+// history file is deleted.
+// When the history file is missing, shows "The file " + CurrentFileName +
+// " does not exist any more!" and touches nothing. A history with an
+// end-of-file mark before its end stores nothing and stays
+// (RefuseFileWithEarlyEndMark). An existing stock file is made fit to be
+// appended to first (TidyStockFileEnd). An import or top-up cut short
 // earlier is rolled back first; this one is journalled and rolled back when
 // it fails, and its errors name the stock file, never a temporary file.
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -174,7 +175,7 @@ class HistoryImportTest : public plat::testing::WorkingFolderTest {
   std::vector<std::string> statuses;
 };
 
-TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesHistoryAndWorkFile) {
+TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesTheHistory) {
   writeFile("BHP.csv", Text({kJan02.history, kJan05.history, kJan06.history, kJan08.history}));
 
   import("BHP.csv");
@@ -185,8 +186,71 @@ TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesHistoryAndWorkFile) {
   EXPECT_EQ(statuses, std::vector<std::string>{kImportDoneStatus});
   EXPECT_EQ(s.LineCount, 4);
   EXPECT_EQ(s.CurrentFileName, folder + "/BHP.csv");
-  EXPECT_EQ(s.WorkFileName, folder + "/zh1.$$$");
   EXPECT_EQ(s.StockFileName, folder + "/BHP.stk");
+}
+
+// Plain lines ("BHP,02 Jan 2004,12.34,...") are read in one pass of their
+// own; quoted, the same line goes the general way. Both must store the same
+// bytes, whatever the figures: each line of a varied history is imported
+// both ways.
+TEST_F(HistoryImportTest, PlainAndQuotedLinesStoreTheSameDays) {
+  std::vector<std::string> prices = {"1", "0.001", "0.0", "12", "12.3", "12.34", "12.345",
+                                     "0012.5", "999.999", "1000", "8191.999", "8192",
+                                     "8192.001", "9999.999", "12345", "12.3456", "1.", ".5",
+                                     "0.0005", "4096.0625", "7"};
+  std::vector<std::string> volumes = {"1", "0", "0001500", "2147483647", "2147483648",
+                                      "99999999999", "1234567"};
+  std::vector<std::string> codes = {"B", "BHP", "BHP.A", "ABCDEF", "ABCDEFG", "a1"};
+  std::vector<std::string> dates = {"02 Jan 2004", "31 Dec 1999", "2 Jan 2004", "29 Feb 2001"};
+  // A varied mix, from a fixed seed: every price form in every column.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::size_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::size_t>(seed >> 8) % n;
+  };
+  std::vector<std::vector<std::string>> lines;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<std::string> fields = {codes[next(codes.size())], dates[next(dates.size())]};
+    for (int k = 0; k < 3; ++k) {
+      if (next(3) == 0) {
+        fields.push_back(prices[next(prices.size())]);
+      } else {
+        fields.push_back(std::to_string(next(9000)) + "." + std::to_string(next(1000)));
+      }
+    }
+    fields.push_back(volumes[next(volumes.size())]);
+    lines.push_back(fields);
+  }
+  std::vector<std::string> plain;
+  std::vector<std::string> quoted;
+  for (const std::vector<std::string>& fields : lines) {
+    std::string p;
+    std::string q;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      p += (k ? "," : "") + fields[k];
+      q += (k ? ",\"" : "\"") + fields[k] + "\"";
+    }
+    plain.push_back(p);
+    quoted.push_back(q);
+  }
+  writeFile("A.csv", Text(plain));
+  writeFile("B.csv", Text(quoted));
+
+  import("A.csv");
+  const std::vector<std::string> plainMessages = messages();
+  sink.clear();
+  import("B.csv");
+
+  const std::string a = readFile("A.stk");
+  const std::string b = readFile("B.stk");
+  EXPECT_GT(a.size(), 50000u);
+  EXPECT_EQ(plainMessages, messages());
+  // The first differing line, to show.
+  std::size_t at = 0;
+  while (at < std::min(a.size(), b.size()) && a[at] == b[at]) ++at;
+  const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  EXPECT_EQ(a.substr(from, 60), b.substr(from, 60));
+  EXPECT_EQ(a.size(), b.size());
 }
 
 TEST_F(HistoryImportTest, SkipsEmptyAndIndentedLinesAndQuotedStHeaders) {
@@ -638,10 +702,6 @@ TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
     std::function<void()> fault;
     std::string shown;
   } const cases[] = {
-      {"full disk writing the work file", false, false,
-       [] { FailOn(plat::FileOp::Write, "zh1.$$$"); }, "Disk full: BHP.stk"},
-      {"full disk reversing the work file", false, true,
-       [] { FailOn(plat::FileOp::Write, ".~new"); }, "Disk full: BHP.stk"},
       {"full disk writing a new stock file", false, false,
        [] { FailOn(plat::FileOp::Write, "zh2.$$$"); }, "Disk full: BHP.stk"},
       {"full disk appending", true, false, [] { FailOn(plat::FileOp::Write, "BHP.stk"); },
@@ -683,8 +743,9 @@ TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
   std::filesystem::remove_all("BHP.stk");
 }
 
+// Only a history whose header names its columns passes through a work file.
 TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
-  const std::string history = Text({kJan02.history, kJan05.history});
+  const std::string history = Text({"Date,High,Low,Close,Volume", "2004-01-02,12.34,12.10,12.20,1234567"});
   for (plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close}) {
     SCOPED_TRACE(static_cast<int>(op));
     sink.clear();
@@ -709,18 +770,6 @@ TEST_F(HistoryImportTest, AHistoryThatCannotBeDeletedIsReportedAfterTheImport) {
   EXPECT_EQ(readFile("BHP.csv"), history);
   EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02}));
   expectOnlyFiles({"BHP.csv", "BHP.stk"});
-}
-
-TEST_F(HistoryImportTest, AFailedReversalLeavesTheHistoryInPlace) {
-  s.ReverseOption = "reverse";
-  const std::string history = Text({kJan06.history, kJan05.history});
-  writeFile("BHP.csv", history);
-  FailOn(plat::FileOp::Write, ".~new");
-
-  EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
-
-  EXPECT_EQ(readFile("BHP.csv"), history);
-  expectOnlyFiles({"BHP.csv"});
 }
 
 TEST_F(HistoryImportTest, ANewStockFileThatFailsLeavesNoneAndKeepsTheHistory) {
@@ -779,20 +828,21 @@ std::string LongHistory(int days) {
   return Text(lines);
 }
 
-TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
+// The days go to the stock file in one write; the rest of a write that
+// failed after part of it reached the disk goes too (see the full disk below).
+TEST_F(HistoryImportTest, ATopUpThatFailsIsCutBack) {
   const std::string stored = StockText({kJan02, kJan05});
   writeFile("BHP.stk", stored);
   writeFile("BHP.csv", LongHistory(5000));
   int writes = 0;
   plat::setFileFaultHook([&writes](plat::FileOp op, const std::string& path) {
-    if (op == plat::FileOp::Write && EndsWith(path, ".stk") && ++writes == 2) {
+    if (op == plat::FileOp::Write && EndsWith(path, ".stk") && ++writes == 1) {
       throw plat::InOutError(101);
     }
   });
 
   EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
-  EXPECT_EQ(writes, 3);  // the first part did reach the disk; the cut-back is one more
   const std::string left = readFile("BHP.stk");
   EXPECT_EQ(left.size(), stored.size());
   EXPECT_TRUE(left == stored);
@@ -804,11 +854,9 @@ TEST_F(HistoryImportTest, ATopUpThatFailsAfterPartOfItWasWrittenIsCutBack) {
 TEST_F(HistoryImportTest, AFullDiskInTheMiddleOfALineLeavesNoHalfLine) {
   const std::string stored = StockText({kJan02, kJan05});
   writeFile("BHP.stk", stored);
-  const std::string work = Text({"BHP    06Jan2004  12.60  12.30  12.55  1500000",
-                                 "BHP    07Jan2004  12.70  12.40  12.65  900000"});
-  writeFile("BHP.x", work);
-  s.WorkFileName = "BHP.x";
-  s.StockFileName = "BHP.stk";
+  const std::string history = Text({"BHP,06 Jan 2004,12.60,12.30,12.55,1500000",
+                                    "BHP,07 Jan 2004,12.70,12.40,12.65,900000"});
+  writeFile("BHP.csv", history);
 
   rlimit previous{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -816,18 +864,14 @@ TEST_F(HistoryImportTest, AFullDiskInTheMiddleOfALineLeavesNoHalfLine) {
   limited.rlim_cur = stored.size() + 20;
   auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool failed = false;
-  try {
-    AppendNewDays(s);
-  } catch (const plat::InOutError&) {
-    failed = true;
-  }
+  const std::string shown = importShowingErrors("BHP.csv");
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(shown.ends_with(": BHP.stk")) << shown;
   EXPECT_EQ(readFile("BHP.stk"), stored);
-  EXPECT_EQ(readFile("BHP.x"), work);
+  EXPECT_EQ(readFile("BHP.csv"), history);
+  expectOnlyFiles({"BHP.csv", "BHP.stk"});
   EXPECT_FALSE(s.InFile.isOpen());
   EXPECT_FALSE(s.OutFile.isOpen());
 }

@@ -614,7 +614,8 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
   bool workFileMade = false;
   try {
     s.OutFile.assign(s.WorkFileName);
-    s.OutFile.rewrite();
+    // A link left in the work file's place is replaced, never written through.
+    s.OutFile.rewriteOwn();
     workFileMade = true;
     std::string codeColumns = code;
     codeColumns.resize(kPaddedCodeColumns, ' ');

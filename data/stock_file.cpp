@@ -240,6 +240,11 @@ std::string FormatStockLine(std::string_view head, double high, double low, doub
   return line;
 }
 
+void AppendStockLine(std::string& out, std::string_view head, double high, double low,
+                     double close, std::int64_t volume) {
+  AppendStockLineText(out, head, high, low, close, volume);
+}
+
 void WriteStockLine(plat::TextFile& file, std::string_view head, double high, double low,
                     double close, std::int64_t volume) {
   // One line's storage serves every line written: an import writes

@@ -36,6 +36,11 @@ std::string MakeStockLineHead(std::string_view code, std::string_view date9);
 std::string FormatStockLine(std::string_view head, double high, double low, double close,
                             std::int64_t volume);
 
+// FormatStockLine(...) appended to `out`, for writers that gather many lines
+// before they write them.
+void AppendStockLine(std::string& out, std::string_view head, double high, double low,
+                     double close, std::int64_t volume);
+
 // Writes FormatStockLine(...) and CR LF to `file`, which must be open for
 // writing. File errors raise plat::InOutError.
 void WriteStockLine(plat::TextFile& file, std::string_view head, double high, double low,

@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 const std::string kHistory =
     "BHP,02 Jan 2004,12.34,12.10,12.20,1234567\r\n"
     "BHP,05 Jan 2004,12.50,12.20,12.45,2000000\r\n";
+const std::string kHeadedHistory =
+    "Date,High,Low,Close,Volume\r\n"
+    "2004-01-02,12.34,12.10,12.20,1234567\r\n"
+    "2004-01-05,12.50,12.20,12.45,2000000\r\n";
 const std::string kWatchFile = "BHP     12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n";
 const std::string kTop50File = "BHP LIMITED   12.35 12.50 12.20 12.40\r\n";
 const std::string kCommaFile =
@@ -68,20 +72,18 @@ TEST_F(TemporaryFilesTest, ALinkInPlaceOfATemporaryFileIsNeverFollowed) {
     std::function<void()> run;
     const char* stock;  // what the stock file BHP.stk then holds
   } const cases[] = {
-      {"zh1.$$$", [this] { import("BHP.csv"); },
+      // Only a history whose header names its columns passes through a
+      // work file.
+      {"zh1.$$$",
+       [this] {
+         writeFile("BHP.csv", kHeadedHistory);
+         import("BHP.csv");
+       },
        "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
        "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"},
       {"zh2.$$$", [this] { import("BHP.csv"); },
        "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
        "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"},
-      {"zh1.$$$.~new",
-       [this] {
-         s.ReverseOption = "reverse";
-         import("BHP.csv");
-         s.ReverseOption = "Noreverse";
-       },
-       "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"
-       "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"},
       {"zj3.$$$", [this] { import("BHP.csv"); },
        "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
        "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"},
