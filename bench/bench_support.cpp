@@ -358,6 +358,7 @@ void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing) {
       };
       const auto runFloor = [&] {
         floor = pairing.timedFloor ? pairing.timedFloor() : Timed(pairing.floor);
+        if (pairing.floorFlush) floor.wall += Timed(pairing.floorFlush).wall;
       };
       if (floorFirst) {
         runFloor();

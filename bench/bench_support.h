@@ -110,6 +110,10 @@ struct Pairing {
   // The program's own work, and the floor it is measured against.
   std::function<void()> subject;
   std::function<void()> floor;
+  // Where set, runs after each floor and counts on its clock only, not on
+  // the processor: the flush to the disk that a safe subject must make, and
+  // a floor that stands for the same safety makes too.
+  std::function<void()> floorFlush;
   // The goal: the subject takes at most this many times the floor.
   double goal = 1;
   // Where set, they replace subject and floor and time themselves (work

@@ -1,6 +1,7 @@
-// The history import of a downloaded price history (history to work file,
-// work file to a new stock file, both temporary files gone) against reading
-// the history's bytes and writing them to another file.
+// The history import of a downloaded price history (read once, a new stock
+// file written, the history gone) against reading the history's bytes and
+// writing them to another file: on the processor as they stand, on the
+// clock with the new file flushed to the disk once.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -44,6 +45,11 @@ void BM_HistoryImport(benchmark::State& state) {
     if (s.LineCount != days) throw std::runtime_error("the import lost lines");
   };
   pairing.floor = [&] { bench::CopyBytes("floor.csv", "copy.csv"); };
+  // On the clock, the floor also puts its new file on the disk, as the
+  // import must before the history goes.
+  pairing.floorFlush = [] {
+    if (!plat::flushToDisk("copy.csv")) throw std::runtime_error("the flush failed");
+  };
   bench::MeasureAgainstFloor(state, pairing);
   state.SetLabel(std::to_string(days) + " lines");
 }

@@ -226,9 +226,10 @@ bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) 
   return thousandths < kBelow;
 }
 
-// A price in the writer's layout: blanks to 7 characters, then the whole
-// part, the point and three decimals.
-void AppendPlainPrice(std::string& out, std::int32_t thousandths) {
+// A price in the writer's layout at `out`: one blank, then blanks to 7
+// characters, the whole part, the point and three decimals; returns the
+// end.
+char* PutPlainPrice(char* out, std::int32_t thousandths) {
   char text[12];
   char* p = text + sizeof text;
   std::int32_t rest = thousandths;
@@ -240,9 +241,10 @@ void AppendPlainPrice(std::string& out, std::int32_t thousandths) {
   } while (rest > 0);
   const std::size_t size = static_cast<std::size_t>(text + sizeof text - p);
   constexpr std::size_t kPriceWidth = 7;
-  out += ' ';
-  if (size < kPriceWidth) out.append(kPriceWidth - size, ' ');
-  out.append(p, size);
+  *out++ = ' ';
+  for (std::size_t i = size; i < kPriceWidth; ++i) *out++ = ' ';
+  std::memcpy(out, p, size);
+  return out + size;
 }
 
 // Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
@@ -292,13 +294,21 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
   std::memcpy(date + 5, q + 8, 4);
   WorkDay& day = AddDay(work, std::string_view(head, sizeof head));
   if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return true;
-  work.lines.append(head, sizeof head);
-  for (const std::int32_t price : prices) AppendPlainPrice(work.lines, price);
-  work.lines += "  ";
+  // Head, three prices of up to 8 characters after a blank, two blanks, up
+  // to ten digits and CR LF.
+  char text[WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2];
+  std::memcpy(text, head, sizeof head);
+  char* out = text + sizeof head;
+  for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
+  *out++ = ' ';
+  *out++ = ' ';
   const char* digits = volumeText;
   while (*digits == '0') ++digits;
-  work.lines.append(digits, static_cast<std::size_t>(end - digits));
-  work.lines += "\r\n";
+  std::memcpy(out, digits, static_cast<std::size_t>(end - digits));
+  out += end - digits;
+  *out++ = '\r';
+  *out++ = '\n';
+  work.lines.append(text, static_cast<std::size_t>(out - text));
   work.addTradingDay(day);
   return true;
 }
@@ -366,6 +376,15 @@ void ReadHistoryDays(State& s, WorkDays& work) {
     DeleteQuietly(workName);
   } else {
     s.WorkFileName.clear();
+    // Room for the days of a history of the usual line length, so that
+    // nothing is moved as they come.
+    constexpr std::uintmax_t kShortestLine = 32;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(plat::resolveName(s.CurrentFileName), error);
+    if (!error) {
+      work.lines.reserve(static_cast<std::size_t>(size + size / 8));
+      work.days.reserve(static_cast<std::size_t>(size / kShortestLine));
+    }
     ReadLines(s, s.CurrentFileName,
               [&](std::string_view line) { TakeHistoryLine(s, line, work); });
   }
@@ -552,8 +571,10 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
 }
 
 // Makes the stock file StockFileName, which does not exist yet, of every
-// trading day: written whole under a temporary name, which then takes the
-// stock file's.
+// trading day: written whole under a temporary name and flushed to the
+// disk, it then takes the stock file's name, and the folder's list of names
+// is flushed too. So the stock file is there whole or not at all, whatever
+// cuts the run short, and a repeated import finds it so.
 void WriteNewStockFile(State& s, const WorkDays& work) {
   ShowFaultyLines(work);
   const std::string fresh = ImportTempFileName(s, 1);
@@ -569,11 +590,17 @@ void WriteNewStockFile(State& s, const WorkDays& work) {
       s.OutFile.write(work.lines);
     }
     s.OutFile.close();
+    if (!plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
     RenameOrRaise(fresh, s.StockFileName);
   } catch (...) {
     CloseSharedFiles(s);
     if (freshMade) DeleteQuietly(fresh);
     throw;
+  }
+  const std::string_view history = s.CurrentFileName;
+  const std::string folder(history.substr(0, NameStart(history)));
+  if (!plat::flushToDisk(folder)) {
+    throw plat::InOutError(plat::kGeneralFailure, s.StockFileName);
   }
 }
 
@@ -661,39 +688,43 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
   if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
+  WorkDays work;
+  try {
+    ReadHistoryDays(s, work);
+  } catch (...) {
+    CloseSharedFiles(s);
+    RethrowNamingStockFile(s);
+  }
+  if (!work.anyTrading) {
+    // A file of garbage, or a header alone: the user's file stays as it was.
+    ShowNoPriceLineFound(s.CurrentFileName);
+    return;
+  }
+  if (showStatus) showStatus(kImportDoneStatus);
+  if (!stockExisted) {
+    try {
+      WriteNewStockFile(s, work);
+    } catch (...) {
+      RethrowNamingStockFile(s);
+    }
+    // The new stock file holds the days, on the disk: only now does the
+    // history go.
+    DeleteOrRaise(s.CurrentFileName);
+    return;
+  }
   // Until the history is deleted, a kill or a power cut at any point is
   // undone at the next start or click: the stock file is cut back to where it
   // ends now and the temporary files go.
   const std::string workName = ImportTempFileName(s, 0);
   BeginAppendJournal(folder, s.CurrentFileName,
                      {s.StockFileName, workName, workName + ".~new", ImportTempFileName(s, 1)});
-  WorkDays work;
   try {
-    ReadHistoryDays(s, work);
-  } catch (...) {
-    CloseSharedFiles(s);
-    RollBackQuietly(folder);
-    RethrowNamingStockFile(s);
-  }
-  // The history stays until the stock file holds its days.
-  try {
-    if (!work.anyTrading) {
-      // A file of garbage, or a header alone: the user's file stays as it was.
-      EndAppendJournal(folder);
-      ShowNoPriceLineFound(s.CurrentFileName);
+    const AddedDays added = AppendNewDays(s, work);
+    if (added.refused) {
+      RollBackQuietly(folder);
       return;
     }
-    if (showStatus) showStatus(kImportDoneStatus);
-    if (stockExisted) {
-      const AddedDays added = AppendNewDays(s, work);
-      if (added.refused) {
-        RollBackQuietly(folder);
-        return;
-      }
-      if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
-    } else {
-      WriteNewStockFile(s, work);
-    }
+    if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     FlushAppendedFiles(folder, {s.StockFileName});
   } catch (...) {
     CloseSharedFiles(s);

@@ -161,7 +161,6 @@ std::optional<EndMark> scanEndMark(int fd, std::uint64_t size, bool& failed) {
   ScanBlock block;
   EndMark mark;
   bool found = false;
-  bool afterCarriageReturn = false;
   failed = false;
   for (std::uint64_t at = 0; at < size;) {
     const ssize_t got = block.read(fd, static_cast<off_t>(at));
@@ -171,26 +170,48 @@ std::optional<EndMark> scanEndMark(int fd, std::uint64_t size, bool& failed) {
     }
     if (got == 0) break;
     const char* const bytes = block.bytes.get();
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = bytes[i];
-      if (found) {
-        if (!isFiller(c)) {
-          mark.textAfter = true;
-          return mark;
-        }
+    ssize_t i = 0;
+    if (!found) {
+      // Nearly every file holds no mark: each block is searched for one at
+      // once, and the lines are counted only once one is found.
+      const void* at26 = std::memchr(bytes, kEndOfFile, static_cast<std::size_t>(got));
+      if (at26 == nullptr) {
+        at += static_cast<std::uint64_t>(got);
         continue;
       }
-      if (c == kEndOfFile) {
-        found = true;
-        mark.offset = at + static_cast<std::uint64_t>(i);
-      } else if (c == kCarriageReturn || (c == kLineFeed && !afterCarriageReturn)) {
-        ++mark.line;
-      }
-      afterCarriageReturn = c == kCarriageReturn;
+      i = static_cast<const char*>(at26) - bytes;
+      found = true;
+      mark.offset = at + static_cast<std::uint64_t>(i);
+      ++i;
     }
+    for (; i < got; ++i) {
+      if (!isFiller(bytes[i])) {
+        mark.textAfter = true;
+        break;
+      }
+    }
+    if (mark.textAfter) break;
     at += static_cast<std::uint64_t>(got);
   }
   if (!found) return std::nullopt;
+  // The line the mark stands in: the line ends before it, read again.
+  bool afterCarriageReturn = false;
+  for (std::uint64_t at = 0; at < mark.offset;) {
+    const ssize_t got = block.read(fd, static_cast<off_t>(at));
+    if (got <= 0) {
+      failed = got < 0;
+      break;
+    }
+    const std::uint64_t upTo = std::min<std::uint64_t>(static_cast<std::uint64_t>(got), mark.offset - at);
+    const char* const bytes = block.bytes.get();
+    for (std::uint64_t k = 0; k < upTo; ++k) {
+      const char c = bytes[k];
+      if (c == kCarriageReturn || (c == kLineFeed && !afterCarriageReturn)) ++mark.line;
+      afterCarriageReturn = c == kCarriageReturn;
+    }
+    at += upTo;
+  }
+  if (failed) return std::nullopt;
   return mark;
 }
 
