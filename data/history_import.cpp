@@ -573,9 +573,10 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
 // Makes the stock file StockFileName, which does not exist yet, of every
 // trading day: written whole under a temporary name and flushed to the
 // disk, it then takes the stock file's name, and the folder's list of names
-// is flushed too. So the stock file is there whole or not at all, whatever
-// cuts the run short, and a repeated import finds it so.
-void WriteNewStockFile(State& s, const WorkDays& work) {
+// is flushed too (unless `flush` is false: a batch flushes once for all).
+// So the stock file is there whole or not at all, whatever cuts the run
+// short, and a repeated import finds it so.
+void WriteNewStockFile(State& s, const WorkDays& work, bool flush) {
   ShowFaultyLines(work);
   const std::string fresh = ImportTempFileName(s, 1);
   bool freshMade = false;
@@ -590,13 +591,14 @@ void WriteNewStockFile(State& s, const WorkDays& work) {
       s.OutFile.write(work.lines);
     }
     s.OutFile.close();
-    if (!plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
+    if (flush && !plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
     RenameOrRaise(fresh, s.StockFileName);
   } catch (...) {
     CloseSharedFiles(s);
     if (freshMade) DeleteQuietly(fresh);
     throw;
   }
+  if (!flush) return;
   const std::string_view history = s.CurrentFileName;
   const std::string folder(history.substr(0, NameStart(history)));
   if (!plat::flushToDisk(folder)) {
@@ -673,7 +675,8 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile) {
          " in date order.  Click on another file or press the Graph button.";
 }
 
-void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus) {
+void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
+                       HistoryBatch* batch) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
   const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
   // An import or top-up cut short earlier is undone first, so that this one
@@ -703,13 +706,17 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   if (showStatus) showStatus(kImportDoneStatus);
   if (!stockExisted) {
     try {
-      WriteNewStockFile(s, work);
+      WriteNewStockFile(s, work, batch == nullptr);
     } catch (...) {
       RethrowNamingStockFile(s);
     }
     // The new stock file holds the days, on the disk: only now does the
     // history go.
-    DeleteOrRaise(s.CurrentFileName);
+    if (batch != nullptr) {
+      batch->histories.push_back(s.CurrentFileName);
+    } else {
+      DeleteOrRaise(s.CurrentFileName);
+    }
     return;
   }
   // Until the history is deleted, a kill or a power cut at any point is
@@ -725,7 +732,10 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
       return;
     }
     if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
-    FlushAppendedFiles(folder, {s.StockFileName});
+    // In a batch the appended days are whole once this returns, which is all
+    // that a kill can harm; they reach the disk with the batch's one flush,
+    // before any history goes.
+    if (batch == nullptr) FlushAppendedFiles(folder, {s.StockFileName});
   } catch (...) {
     CloseSharedFiles(s);
     RollBackQuietly(folder);
@@ -735,5 +745,19 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   // does the history go; if it can't, a repeated click finds the newest day
   // stored and adds nothing.
   EndAppendJournal(folder);
-  DeleteOrRaise(s.CurrentFileName);
+  if (batch != nullptr) {
+    batch->histories.push_back(s.CurrentFileName);
+  } else {
+    DeleteOrRaise(s.CurrentFileName);
+  }
 }
+
+void FlushHistoryBatch(const HistoryBatch& batch) {
+  if (batch.histories.empty()) return;
+  const std::string_view first = batch.histories.front();
+  if (!plat::flushFileSystemToDisk(first.substr(0, NameStart(first)))) {
+    throw plat::InOutError(plat::kGeneralFailure);
+  }
+}
+
+void RetireImportedHistory(const std::string& history) { DeleteOrRaise(history); }

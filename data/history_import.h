@@ -34,6 +34,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/state.h"
 
@@ -102,4 +103,23 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // appended to first (TidyStockFileEnd). An import or top-up cut short
 // earlier is rolled back first; this one is journalled and rolled back when
 // it fails, and its errors name the stock file, never a temporary file.
-void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus);
+//
+// With `batch`, the import is one of many run together (the command line's
+// --import FILE...): it flushes nothing and deletes no history, but adds the
+// history to `batch` once its days are stored; the caller then flushes them
+// all at once (FlushHistoryBatch) and only then retires each history
+// (RetireImportedHistory). A kill at any point leaves every history whose
+// days are not on the disk in place, and each stock file whole.
+struct HistoryBatch {
+  std::vector<std::string> histories;  // stored, to retire once flushed
+};
+void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
+                       HistoryBatch* batch = nullptr);
+
+// Puts everything the batch's imports wrote on the disk, in one step.
+// Raises plat::InOutError; no history may be retired then.
+void FlushHistoryBatch(const HistoryBatch& batch);
+
+// Deletes a history whose days are stored and on the disk. Raises
+// plat::InOutError naming it when it can't.
+void RetireImportedHistory(const std::string& history);

@@ -255,11 +255,14 @@ std::string FindListed(const std::vector<std::string>& listed, const std::string
 
 // The name under which a list of the window would show the file at `path`
 // with `mask`: only a file of the working folder itself, matching the mask.
-std::string ListedName(const std::string& path, const std::string& mask) {
+// `listed`, where given, is what the list with `mask` shows now.
+std::string ListedName(const std::string& path, const std::string& mask,
+                       const std::vector<std::string>* listed = nullptr) {
   std::error_code ec;
   const fs::path onDisk(plat::resolveName(path));
   if (!fs::equivalent(onDisk.parent_path(), fs::current_path(), ec) || ec) return {};
-  return FindListed(plat::listFiles("", mask), onDisk.filename().string());
+  return FindListed(listed != nullptr ? *listed : plat::listFiles("", mask),
+                    onDisk.filename().string());
 }
 
 // The file each FILE of `line` names, as one text for every way of typing
@@ -278,9 +281,12 @@ std::vector<std::string> FileIdentities(const CommandLine& line) {
 // `line`, when `takes` accepts it; empty otherwise, and the sink then says
 // why it is left alone: given before (`identities` from FileIdentities),
 // gone while the command waited for the working folder, outside the working
-// folder, or `refused` (not a file the list takes).
+// folder, or `refused` (not a file the list takes). `listed` is the list,
+// read once for the whole command: a batch of thousands would otherwise
+// read the folder thousands of times.
 std::string TakeListedFile(std::size_t index, const CommandLine& line,
-                           const std::vector<std::string>& identities, const std::string& mask,
+                           const std::vector<std::string>& identities,
+                           const std::vector<std::string>& listed, const std::string& mask,
                            const std::function<bool(const std::string&)>& takes,
                            const std::string& refused, PrintingSink& sink) {
   if (std::find(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(index),
@@ -301,7 +307,7 @@ std::string TakeListedFile(std::size_t index, const CommandLine& line,
              "; only the files of that folder are taken.");
     return {};
   }
-  const std::string name = ListedName(path, mask);
+  const std::string name = ListedName(path, mask, &listed);
   if (name.empty() || !takes(name)) {
     sink.say(refused);
     return {};
@@ -314,14 +320,32 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string refused = "not a price history of the working folder; the history list "
                               "takes the " + mask + " files of " + plat::currentFolder() + ".";
   const std::vector<std::string> identities = FileIdentities(line);
+  const std::vector<std::string> listed = plat::listFiles("", mask);
+  // The whole batch is flushed to the disk once, at its end; only then does
+  // each imported history go.
+  HistoryBatch batch;
+  std::vector<std::string> given;  // as the command line names each stored history
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
     const std::string name = TakeListedFile(
-        i, line, identities, mask, [](const std::string&) { return true; }, refused, sink);
+        i, line, identities, listed, mask, [](const std::string&) { return true; }, refused, sink);
     if (name.empty()) continue;
     // As the history list's click: the full path in the folder the list shows.
     s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
-    plat::dispatch([&s] { ImportHistoryFile(s, [](const std::string&) {}); });
+    const std::size_t stored = batch.histories.size();
+    plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
+    if (batch.histories.size() > stored) given.push_back(line.files[i]);
+  }
+  sink.subject = kProgram;
+  bool flushed = false;
+  plat::dispatch([&] {
+    FlushHistoryBatch(batch);
+    flushed = true;
+  });
+  if (!flushed) return;
+  for (std::size_t i = 0; i < batch.histories.size(); ++i) {
+    sink.subject = given[i];
+    plat::dispatch([&] { RetireImportedHistory(batch.histories[i]); });
   }
 }
 
@@ -365,9 +389,11 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
     }
   }
   const std::vector<std::string> identities = FileIdentities(line);
+  const std::vector<std::string> listed = plat::listFiles("", mask);
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
-    const std::string name = TakeListedFile(i, line, identities, mask, ofAKind, refused, sink);
+    const std::string name =
+        TakeListedFile(i, line, identities, listed, mask, ofAKind, refused, sink);
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
