@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/runtime/errors.h"
 
@@ -86,6 +90,54 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+std::string lowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = lowerAscii(c);
+  return lower;
+}
+
+// The names of the folder looked in last, by their spelling in lower case,
+// kept for as long as the folder is unchanged: a batch of thousands of files
+// looks up names that do not exist (yet) thousands of times, and reading a
+// folder of thousands of names each time would cost more than the work.
+// "Unchanged" is the folder's identity and its change and modification
+// times, to the nanosecond, as they stood when it was read or when this
+// program last made or removed a name in it (noteNameChange).
+struct FolderIndex {
+  bool valid = false;
+  struct stat stamp {};
+  std::unordered_map<std::string, std::vector<std::string>> spellings;  // each sorted
+};
+
+FolderIndex& folderIndex() {
+  static FolderIndex index;
+  return index;
+}
+
+std::mutex& folderIndexLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool sameFolderState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool sameFolder(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string folderOfPath(std::string_view path) {
+  const std::size_t slash = path.rfind(kPathSeparator);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace
+
 std::string resolveName(std::string_view name) {
   std::string exact(name);
   if (exact.empty() || pathExists(exact)) return exact;
@@ -95,20 +147,46 @@ std::string resolveName(std::string_view name) {
   const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return exact;
 
-  DirHandle dir = openFolder(folder);
-  if (!dir) return exact;
+  struct stat now;
+  if (!statPath(folder.empty() ? "." : folder, now)) return exact;
+  const std::lock_guard<std::mutex> guard(folderIndexLock());
+  FolderIndex& index = folderIndex();
+  if (!index.valid || !sameFolderState(index.stamp, now)) {
+    DirHandle dir = openFolder(folder);
+    if (!dir) return exact;
+    index.valid = false;
+    index.spellings.clear();
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view candidate(entry->d_name);
+      std::vector<std::string>& list = index.spellings[lowerName(candidate)];
+      list.insert(std::lower_bound(list.begin(), list.end(), candidate), std::string(candidate));
+    }
+    // Stamped as it stood before the reading: a change while it was read
+    // makes the next look-up read it again.
+    index.stamp = now;
+    index.valid = true;
+  }
   // Among several spellings take the first in byte order, so the choice does
   // not depend on the order the folder happens to list them in.
-  std::string best;
-  bool found = false;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view candidate(entry->d_name);
-    if (equalsIgnoringCase(candidate, base) && (!found || candidate < best)) {
-      best.assign(candidate);
-      found = true;
-    }
-  }
-  return found ? folder + best : exact;
+  const auto found = index.spellings.find(lowerName(base));
+  return found == index.spellings.end() || found->second.empty() ? exact
+                                                                   : folder + found->second.front();
+}
+
+void noteNameChange(std::string_view path, bool present) {
+  const std::lock_guard<std::mutex> guard(folderIndexLock());
+  FolderIndex& index = folderIndex();
+  if (!index.valid) return;
+  const std::string folder = folderOfPath(path);
+  struct stat now;
+  if (!statPath(folder.empty() ? "." : folder, now) || !sameFolder(index.stamp, now)) return;
+  const std::string_view base = path.substr(folder.size());
+  std::vector<std::string>& list = index.spellings[lowerName(base)];
+  const auto at = std::lower_bound(list.begin(), list.end(), base);
+  const bool listed = at != list.end() && *at == base;
+  if (present && !listed) list.insert(at, std::string(base));
+  if (!present && listed) list.erase(at);
+  index.stamp = now;
 }
 
 namespace {
@@ -160,7 +238,10 @@ bool renameFile(std::string_view oldName, std::string_view newName) {
       !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
     return false;
   }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  noteNameChange(from, false);
+  noteNameChange(to, true);
+  return true;
 }
 
 bool replaceFile(std::string_view from, std::string_view to) {
@@ -171,7 +252,10 @@ bool replaceFile(std::string_view from, std::string_view to) {
   } catch (const InOutError&) {
     return false;
   }
-  return std::rename(source.c_str(), target.c_str()) == 0;
+  if (std::rename(source.c_str(), target.c_str()) != 0) return false;
+  noteNameChange(source, false);
+  noteNameChange(target, true);
+  return true;
 }
 
 bool deleteFile(std::string_view name) {
@@ -181,7 +265,9 @@ bool deleteFile(std::string_view name) {
   } catch (const InOutError&) {
     return false;
   }
-  return ::unlink(path.c_str()) == 0;
+  if (::unlink(path.c_str()) != 0) return false;
+  noteNameChange(path, false);
+  return true;
 }
 
 std::optional<std::uintmax_t> fileSize(std::string_view name) {

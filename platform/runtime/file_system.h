@@ -25,6 +25,12 @@ inline constexpr char kPathSeparator = '/';
 // letter case); `name` unchanged when neither exists.
 std::string resolveName(std::string_view name);
 
+// For the layer's own file operations: the file at `path` has just been made
+// (`present`) or removed, by this program, so that the names resolveName
+// knows of the folder stay true without reading the folder again. (A
+// folder that changes in any other way is read again at the next look-up.)
+void noteNameChange(std::string_view path, bool present);
+
 // Whether two names are the same regardless of letter case (ASCII letters),
 // as the file system matches them.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

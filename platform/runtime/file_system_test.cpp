@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/text_file.h"
 #include "platform/testing/test_support.h"
 
 namespace plat {
@@ -39,6 +43,45 @@ TEST_F(FileSystemTest, ResolveNamePrefersTheExactSpelling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(resolveName(c.name), c.onDisk);
+  }
+}
+
+// The names of a folder are remembered between look-ups; every change,
+// the program's own or another's, shows at the next one.
+TEST_F(FileSystemTest, ResolveNameFollowsEveryChangeOfTheFolder) {
+  namespace fs = std::filesystem;
+  writeFile("X.TXT", "");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* name;
+    const char* onDisk;
+  } const steps[] = {
+      {"first look", [] {}, "x.txt", "X.TXT"},
+      {"own rename", [] { ASSERT_TRUE(renameFile("x.txt", "Y.txt")); }, "x.txt", "x.txt"},
+      {"own rename, new name", [] {}, "y.TXT", "Y.txt"},
+      {"own new file",
+       [] {
+         TextFile file;
+         file.assign("New.Txt");
+         file.rewrite();
+         file.close();
+       },
+       "new.txt", "New.Txt"},
+      {"own deletion", [] { ASSERT_TRUE(deleteFile("new.txt")); }, "NEW.TXT", "NEW.TXT"},
+      // Another program's changes: a moment later, as they would come.
+      {"another's new file", [] { writeFile("Ext.TXT", ""); }, "ext.txt", "Ext.TXT"},
+      {"another's rename", [] { fs::rename("Ext.TXT", "Ren.txt"); }, "ext.txt", "ext.txt"},
+      {"another's rename, new name", [] {}, "REN.TXT", "Ren.txt"},
+      {"another's deletion", [] { fs::remove("Ren.txt"); }, "ren.txt", "ren.txt"},
+      {"another spelling added", [] { writeFile("aa.txt", ""); }, "AA.TXT", "aa.txt"},
+      {"a first spelling added", [] { writeFile("AA.txt", ""); }, "Aa.TXT", "AA.txt"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    step.change();
+    EXPECT_EQ(resolveName(step.name), step.onDisk);
   }
 }
 

@@ -418,6 +418,8 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
   fd_ = fd;
   openPath_ = path;
   mode_ = mode;
+  // A file made here is known at once to the look-up of names.
+  if (op == FileOp::Create) noteNameChange(path, true);
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -519,7 +521,7 @@ void TextFile::discardAppended() noexcept {
   if (!appendFrom_) return;
   // Straight to the file system: this takes back a failure, it is none.
   if (created_) {
-    ::unlink(openPath_.c_str());
+    if (::unlink(openPath_.c_str()) == 0) noteNameChange(openPath_, false);
   } else {
     struct stat info;
     if (::stat(openPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
