@@ -18,6 +18,19 @@ std::string ShownName(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+bool RefuseForMark(std::string_view path, const std::optional<plat::EarlyEndMark>& mark) {
+  if (!mark) return false;
+  plat::showMessage("The file " + ShownName(path) + " holds an end-of-file mark in line " +
+                    std::to_string(mark->line) +
+                    ", before its end; nothing was stored. Remove the mark and click the file "
+                    "again.");
+  return true;
+}
+
+}  // namespace
+
 bool RefuseFileWithEarlyEndMark(std::string_view path) {
   std::optional<plat::EarlyEndMark> mark;
   try {
@@ -25,12 +38,11 @@ bool RefuseFileWithEarlyEndMark(std::string_view path) {
   } catch (const plat::PlatformError&) {
     return false;
   }
-  if (!mark) return false;
-  plat::showMessage("The file " + ShownName(path) + " holds an end-of-file mark in line " +
-                    std::to_string(mark->line) +
-                    ", before its end; nothing was stored. Remove the mark and click the file "
-                    "again.");
-  return true;
+  return RefuseForMark(path, mark);
+}
+
+bool RefuseTextWithEarlyEndMark(std::string_view path, std::string_view bytes) {
+  return RefuseForMark(path, plat::findEarlyEndMarkIn(bytes));
 }
 
 void ShowNoPriceLineFound(std::string_view path) {

@@ -14,6 +14,9 @@
 // (its reader then tells why in its own words).
 bool RefuseFileWithEarlyEndMark(std::string_view path);
 
+// The same for the file `path` whose bytes `bytes` were read already.
+bool RefuseTextWithEarlyEndMark(std::string_view path, std::string_view bytes);
+
 // Shows "No price line found in NAME": the file `path` gave no record of
 // its kind, so it keeps its name and nothing is stored.
 void ShowNoPriceLineFound(std::string_view path);

@@ -1,6 +1,7 @@
 #include "data/history_import.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -20,11 +22,13 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kEndOfFileMark = 26;
 
 
 // Where the file name begins in a path.
@@ -360,13 +364,37 @@ void ReadLines(State& s, const std::string& name, Take take) {
   in.close();
 }
 
-// Reads the history CurrentFileName into `work` and sets LineCount, its
-// lines turned round under the reverse option. A history whose header names
-// its columns goes through its own reader, by way of the work file.
-void ReadHistoryDays(State& s, WorkDays& work) {
+// The lines of a text file's bytes held whole in memory, as a reader of
+// the file reads them: each ends at CR LF, CR or LF, and the text ends at
+// the first character 26.
+template <class Take>
+void TakeTextLines(std::string_view bytes, Take take) {
+  std::string_view text = bytes.substr(0, bytes.find(kEndOfFileMark));
+  while (!text.empty()) {
+    const std::size_t n = plat::findLineStop(text.data(), text.size());
+    take(text.substr(0, n));
+    if (n == text.size()) break;
+    const std::size_t end = text[n] == '\r' && n + 1 < text.size() && text[n + 1] == '\n' ? 2 : 1;
+    text.remove_prefix(n + end);
+  }
+}
+
+// Reads the history CurrentFileName, whose bytes are `bytes`, into `work`
+// and sets LineCount, its lines turned round under the reverse option. A
+// history whose header names its columns goes through its own reader, by
+// way of the work file.
+void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
   s.LineCount = 0;
+  s.WorkFileName.clear();
+  // The header is the first line that the import would read as data.
+  std::string_view first;
+  TakeTextLines(bytes, [&](std::string_view line) {
+    if (!first.empty()) return;
+    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (!line.empty() && line[0] != ' ') first = line;
+  });
   const std::string workName = ImportTempFileName(s, 0);
-  if (MakeHeadedWorkFile(s, workName)) {
+  if (ReadHistoryHeader(first).headed && MakeHeadedWorkFile(s, workName)) {
     try {
       ReadLines(s, workName, [&](std::string_view line) { TakeWorkLine(line, work); });
     } catch (...) {
@@ -375,18 +403,12 @@ void ReadHistoryDays(State& s, WorkDays& work) {
     }
     DeleteQuietly(workName);
   } else {
-    s.WorkFileName.clear();
     // Room for the days of a history of the usual line length, so that
     // nothing is moved as they come.
-    constexpr std::uintmax_t kShortestLine = 32;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(plat::resolveName(s.CurrentFileName), error);
-    if (!error) {
-      work.lines.reserve(static_cast<std::size_t>(size + size / 8));
-      work.days.reserve(static_cast<std::size_t>(size / kShortestLine));
-    }
-    ReadLines(s, s.CurrentFileName,
-              [&](std::string_view line) { TakeHistoryLine(s, line, work); });
+    constexpr std::size_t kShortestLine = 32;
+    work.lines.reserve(bytes.size() + bytes.size() / 8);
+    work.days.reserve(bytes.size() / kShortestLine);
+    TakeTextLines(bytes, [&](std::string_view line) { TakeHistoryLine(s, line, work); });
   }
   if (IsReverseOption(s.ReverseOption)) std::reverse(work.days.begin(), work.days.end());
 }
@@ -687,13 +709,20 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return;
   }
-  if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
+  // The history is read whole, once; the import works from memory.
+  std::string bytes;
+  try {
+    bytes = plat::readFileBytes(s.CurrentFileName);
+  } catch (...) {
+    RethrowNamingStockFile(s);
+  }
+  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, bytes)) return;
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
   if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
   WorkDays work;
   try {
-    ReadHistoryDays(s, work);
+    ReadHistoryDays(s, bytes, work);
   } catch (...) {
     CloseSharedFiles(s);
     RethrowNamingStockFile(s);
@@ -760,4 +789,31 @@ void FlushHistoryBatch(const HistoryBatch& batch) {
   }
 }
 
-void RetireImportedHistory(const std::string& history) { DeleteOrRaise(history); }
+std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::string>& histories) {
+  std::vector<std::exception_ptr> errors(histories.size());
+  std::atomic<std::size_t> next{0};
+  const auto retire = [&] {
+    for (std::size_t i = next++; i < histories.size(); i = next++) {
+      try {
+        DeleteOrRaise(histories[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  // A file system that hands the blocks of a deleted file back to the disk
+  // at once makes each deletion wait for the disk: several at a time, the
+  // waits overlap.
+  constexpr std::size_t kAtOnce = 8;
+  constexpr std::size_t kFilesForAHelper = 16;
+  const std::size_t helpers = std::min(kAtOnce - 1, histories.size() / kFilesForAHelper);
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(retire);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one does it all.
+  }
+  retire();
+  for (std::thread& thread : threads) thread.join();
+  return errors;
+}

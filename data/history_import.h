@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -108,7 +109,7 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // --import FILE...): it flushes nothing and deletes no history, but adds the
 // history to `batch` once its days are stored; the caller then flushes them
 // all at once (FlushHistoryBatch) and only then retires each history
-// (RetireImportedHistory). A kill at any point leaves every history whose
+// (RetireImportedHistories). A kill at any point leaves every history whose
 // days are not on the disk in place, and each stock file whole.
 struct HistoryBatch {
   std::vector<std::string> histories;  // stored, to retire once flushed
@@ -120,6 +121,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
 // Raises plat::InOutError; no history may be retired then.
 void FlushHistoryBatch(const HistoryBatch& batch);
 
-// Deletes a history whose days are stored and on the disk. Raises
-// plat::InOutError naming it when it can't.
-void RetireImportedHistory(const std::string& history);
+// Deletes the histories, whose days are stored and on the disk, several at a
+// time. Gives for each history the error (a plat::InOutError naming it)
+// that kept it, or none.
+std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::string>& histories);

@@ -1,6 +1,7 @@
 #include "main/command_line.h"
 
 #include <algorithm>
+#include <exception>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -343,9 +344,11 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
     flushed = true;
   });
   if (!flushed) return;
-  for (std::size_t i = 0; i < batch.histories.size(); ++i) {
+  const std::vector<std::exception_ptr> kept = RetireImportedHistories(batch.histories);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
     sink.subject = given[i];
-    plat::dispatch([&] { RetireImportedHistory(batch.histories[i]); });
+    plat::dispatch([&] { std::rethrow_exception(kept[i]); });
   }
 }
 

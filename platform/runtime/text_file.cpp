@@ -848,6 +848,52 @@ std::optional<UnendedLine> findUnendedLastLine(std::string_view name) {
 }
 
 
+std::optional<EarlyEndMark> findEarlyEndMarkIn(std::string_view bytes) {
+  const std::size_t at = bytes.find(kEndOfFile);
+  if (at == std::string_view::npos) return std::nullopt;
+  if (std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, bytes.end(), isFiller)) {
+    return std::nullopt;
+  }
+  EarlyEndMark mark{at, 1};
+  bool afterCarriageReturn = false;
+  for (std::size_t i = 0; i < at; ++i) {
+    const char c = bytes[i];
+    if (c == kCarriageReturn || (c == kLineFeed && !afterCarriageReturn)) ++mark.line;
+    afterCarriageReturn = c == kCarriageReturn;
+  }
+  return mark;
+}
+
+std::string readFileBytes(std::string_view name) {
+  const std::string fileName(name);
+  const int fd = openForScan(fileName);
+  std::string bytes;
+  const auto fail = [&](int err) {
+    ::close(fd);
+    throw inOutErrorFromErrno(err, fileName);
+  };
+  struct stat info;
+  if (::fstat(fd, &info) != 0) fail(errno);
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw InOutError::folder(fileName);
+  }
+  // Sized as the file says, and read on to its true end should it grow.
+  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+
 std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name) {
   const std::string fileName(name);
   const int fd = openForScan(fileName);

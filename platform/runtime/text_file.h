@@ -306,6 +306,14 @@ struct EarlyEndMark {
 // be read.
 std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name);
 
+// The same for the bytes of a file held in memory (readFileBytes).
+std::optional<EarlyEndMark> findEarlyEndMarkIn(std::string_view bytes);
+
+// The whole of the file `name`, byte for byte (a byte order mark and
+// characters 26 included), in one read: for a reader that goes through a
+// file in memory. Raises InOutError naming the file.
+std::string readFileBytes(std::string_view name);
+
 // Appends the bytes from `from` to `to` of the file `name` to the file
 // `asideName` (made when missing, never through a symbolic link, and never
 // emptied), ended with CR LF when they do not end with a line end, and writes
