@@ -230,25 +230,37 @@ bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) 
   return thousandths < kBelow;
 }
 
-// A price in the writer's layout at `out`: one blank, then blanks to 7
-// characters, the whole part, the point and three decimals; returns the
-// end.
+// The three digits of each number below 1000, for the prices' decimals.
+struct ThreeDigits {
+  char digits[1000][3];
+  constexpr ThreeDigits() : digits() {
+    for (int i = 0; i < 1000; ++i) {
+      digits[i][0] = static_cast<char>('0' + i / 100);
+      digits[i][1] = static_cast<char>('0' + i / 10 % 10);
+      digits[i][2] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr ThreeDigits kThreeDigits;
+
+// A price below 8192 in the writer's layout at `out`: one blank, then
+// blanks to 7 characters, the whole part, the point and three decimals;
+// returns the end.
 char* PutPlainPrice(char* out, std::int32_t thousandths) {
-  char text[12];
-  char* p = text + sizeof text;
-  std::int32_t rest = thousandths;
-  for (int i = 0; i < 3; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  const std::size_t size = static_cast<std::size_t>(text + sizeof text - p);
-  constexpr std::size_t kPriceWidth = 7;
+  const std::int32_t whole = thousandths / 1000;
+  const char* decimals = kThreeDigits.digits[thousandths % 1000];
+  const char* wholeDigits = kThreeDigits.digits[whole % 1000];
+  // Whole digits: 1 to 4; the price takes 7 characters up to 999.999.
+  const int wholeLength = whole >= 1000 ? 4 : whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
   *out++ = ' ';
-  for (std::size_t i = size; i < kPriceWidth; ++i) *out++ = ' ';
-  std::memcpy(out, p, size);
-  return out + size;
+  for (int i = wholeLength; i < 3; ++i) *out++ = ' ';
+  if (wholeLength == 4) *out++ = static_cast<char>('0' + whole / 1000);
+  for (int i = std::max(0, 3 - wholeLength); i < 3; ++i) *out++ = wholeDigits[i];
+  *out++ = '.';
+  *out++ = decimals[0];
+  *out++ = decimals[1];
+  *out++ = decimals[2];
+  return out;
 }
 
 // Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
@@ -366,13 +378,13 @@ void ReadLines(State& s, const std::string& name, Take take) {
 
 // The lines of a text file's bytes held whole in memory, as a reader of
 // the file reads them: each ends at CR LF, CR or LF, and the text ends at
-// the first character 26.
+// the first character 26. `take` returns whether to go on.
 template <class Take>
 void TakeTextLines(std::string_view bytes, Take take) {
   std::string_view text = bytes.substr(0, bytes.find(kEndOfFileMark));
   while (!text.empty()) {
     const std::size_t n = plat::findLineStop(text.data(), text.size());
-    take(text.substr(0, n));
+    if (!take(text.substr(0, n))) break;
     if (n == text.size()) break;
     const std::size_t end = text[n] == '\r' && n + 1 < text.size() && text[n + 1] == '\n' ? 2 : 1;
     text.remove_prefix(n + end);
@@ -389,9 +401,9 @@ void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
   // The header is the first line that the import would read as data.
   std::string_view first;
   TakeTextLines(bytes, [&](std::string_view line) {
-    if (!first.empty()) return;
     if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
     if (!line.empty() && line[0] != ' ') first = line;
+    return first.empty();
   });
   const std::string workName = ImportTempFileName(s, 0);
   if (ReadHistoryHeader(first).headed && MakeHeadedWorkFile(s, workName)) {
@@ -408,7 +420,10 @@ void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
     constexpr std::size_t kShortestLine = 32;
     work.lines.reserve(bytes.size() + bytes.size() / 8);
     work.days.reserve(bytes.size() / kShortestLine);
-    TakeTextLines(bytes, [&](std::string_view line) { TakeHistoryLine(s, line, work); });
+    TakeTextLines(bytes, [&](std::string_view line) {
+      TakeHistoryLine(s, line, work);
+      return true;
+    });
   }
   if (IsReverseOption(s.ReverseOption)) std::reverse(work.days.begin(), work.days.end());
 }
@@ -710,9 +725,28 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     return;
   }
   // The history is read whole, once; the import works from memory.
-  std::string bytes;
+  // The buffers of the last import serve again (a market's histories one
+  // after the other would otherwise take fresh memory from the system for
+  // each); an import begun while this one shows a message takes new ones.
+  struct Buffers {
+    std::string bytes;
+    WorkDays work;
+  };
+  thread_local Buffers spare;
+  struct Lent {
+    Buffers buffers = std::move(spare);
+    ~Lent() {
+      buffers.bytes.clear();
+      buffers.work.days.clear();
+      buffers.work.lines.clear();
+      buffers.work.anyTrading = false;
+      spare = std::move(buffers);
+    }
+  } lent;
+  std::string& bytes = lent.buffers.bytes;
+  WorkDays& work = lent.buffers.work;
   try {
-    bytes = plat::readFileBytes(s.CurrentFileName);
+    plat::readFileBytes(s.CurrentFileName, bytes);
   } catch (...) {
     RethrowNamingStockFile(s);
   }
@@ -720,7 +754,6 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
   if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
-  WorkDays work;
   try {
     ReadHistoryDays(s, bytes, work);
   } catch (...) {

@@ -865,9 +865,15 @@ std::optional<EarlyEndMark> findEarlyEndMarkIn(std::string_view bytes) {
 }
 
 std::string readFileBytes(std::string_view name) {
+  std::string bytes;
+  readFileBytes(name, bytes);
+  return bytes;
+}
+
+void readFileBytes(std::string_view name, std::string& bytes) {
   const std::string fileName(name);
   const int fd = openForScan(fileName);
-  std::string bytes;
+  bytes.clear();
   const auto fail = [&](int err) {
     ::close(fd);
     throw inOutErrorFromErrno(err, fileName);
@@ -891,7 +897,6 @@ std::string readFileBytes(std::string_view name) {
   }
   ::close(fd);
   bytes.resize(got);
-  return bytes;
 }
 
 std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name) {

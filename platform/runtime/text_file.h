@@ -313,6 +313,8 @@ std::optional<EarlyEndMark> findEarlyEndMarkIn(std::string_view bytes);
 // characters 26 included), in one read: for a reader that goes through a
 // file in memory. Raises InOutError naming the file.
 std::string readFileBytes(std::string_view name);
+// The same into `bytes`, whose storage serves again.
+void readFileBytes(std::string_view name, std::string& bytes);
 
 // Appends the bytes from `from` to `to` of the file `name` to the file
 // `asideName` (made when missing, never through a symbolic link, and never
