@@ -300,28 +300,30 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
   }
   if (r == volumeText || r != end) return false;
 
-  char head[WorkDay::kHeadCapacity];
-  std::memcpy(head, p, codeLength);
-  std::memset(head + codeLength, ' ', kPaddedCodeColumns - codeLength);
+  // The head "CODE   02Jan2004", made in its place.
+  WorkDay& day = work.days.emplace_back();
+  day.headLength = WorkDay::kHeadCapacity;
+  day.offset = work.lines.size();
+  char* const head = day.head;
+  std::memset(head, ' ', kPaddedCodeColumns);
+  for (std::size_t i = 0; i < codeLength; ++i) head[i] = p[i];
   char* date = head + kPaddedCodeColumns;
   date[0] = q[1];
   date[1] = q[2];
   std::memcpy(date + 2, q + 4, 3);
   std::memcpy(date + 5, q + 8, 4);
-  WorkDay& day = AddDay(work, std::string_view(head, sizeof head));
   if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return true;
   // Head, three prices of up to 8 characters after a blank, two blanks, up
   // to ten digits and CR LF.
   char text[WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2];
-  std::memcpy(text, head, sizeof head);
-  char* out = text + sizeof head;
+  std::memcpy(text, head, WorkDay::kHeadCapacity);
+  char* out = text + WorkDay::kHeadCapacity;
   for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
   *out++ = ' ';
   *out++ = ' ';
   const char* digits = volumeText;
   while (*digits == '0') ++digits;
-  std::memcpy(out, digits, static_cast<std::size_t>(end - digits));
-  out += end - digits;
+  for (; digits < end; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
   work.lines.append(text, static_cast<std::size_t>(out - text));
