@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <random>
 #include <string>
@@ -260,6 +261,80 @@ TEST_F(HistoryImportFaultsTest, AKillAtARandomMomentLosesAndDoublesNothing) {
       RestartAndClickAgain();
       ExpectOnlyTheStockFile(expected, when);
     }
+  }
+}
+
+// A batch of histories, imported as one run (flushed once, the histories
+// retired at its end), is killed before each of its file operations in
+// turn; the program starts again and the same batch is given once more.
+// Each stock file must come out as an undisturbed import makes it.
+TEST_F(HistoryImportFaultsTest, AKillAnywhereInABatchLosesAndDoublesNothing) {
+  // A new stock file, a top-up of stored days, and days merged in date order.
+  const std::vector<std::string> codes = {"AAA", "BBB", "CCC"};
+  const auto historyOf = [&](const std::string& code, int first, int count) {
+    std::string text = Lines(History(first, count));
+    for (std::size_t at = text.find("BHP"); at != std::string::npos; at = text.find("BHP", at)) {
+      text.replace(at, 3, code);
+    }
+    return text;
+  };
+  const auto prepare = [&] {
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    s.ReverseOption = "Noreverse";
+    writeFile("AAA.csv", historyOf("AAA", 0, 300));
+    writeFile("BBB.csv", historyOf("BBB", 0, 100));
+    writeFile("CCC.csv", historyOf("CCC", 150, 100));
+    const auto importBatch = [&] {
+      HistoryBatch batch;
+      for (const char* code : {"BBB", "CCC"}) {
+        s.CurrentFileName = plat::joinPath(folder, std::string(code) + ".csv");
+        ImportHistoryFile(s, {}, &batch);
+      }
+      FlushHistoryBatch(batch);
+      RetireImportedHistories(batch.histories);
+    };
+    importBatch();
+    writeFile("BBB.csv", historyOf("BBB", 0, 300));
+    writeFile("CCC.csv", historyOf("CCC", 0, 300));
+  };
+  // The command's run: every history given, then one flush, then each
+  // stored history retired.
+  const auto runBatch = [&] {
+    RollBackAppendJournal(folder);
+    HistoryBatch batch;
+    for (const std::string& code : codes) {
+      s.CurrentFileName = plat::joinPath(folder, code + ".csv");
+      if (plat::fileExists(s.CurrentFileName)) ImportHistoryFile(s, {}, &batch);
+    }
+    FlushHistoryBatch(batch);
+    for (const std::exception_ptr& error : RetireImportedHistories(batch.histories)) {
+      if (error) std::rethrow_exception(error);
+    }
+  };
+  prepare();
+  runBatch();
+  std::map<std::string, std::string> expected;
+  for (const std::string& code : codes) expected[code] = readFile(code + ".stk");
+  // Every day once: the merge put CCC's older days before its stored ones.
+  for (const std::string& code : codes) {
+    EXPECT_EQ(std::count(expected[code].begin(), expected[code].end(), '\n'), 300) << code;
+  }
+  prepare();
+  const int operations = plat::testing::CountFileOperations(runBatch);
+  EXPECT_GT(operations, 10);
+  for (int killAt = 1; killAt <= operations; ++killAt) {
+    prepare();
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, runBatch));
+    const std::string when = "killed before operation " + std::to_string(killAt);
+    runBatch();
+    for (const std::string& code : codes) {
+      const std::string stock = readFile(code + ".stk");
+      EXPECT_TRUE(stock == expected[code])
+          << when << ", " << code << ": " << FirstDifference(stock, expected[code]);
+    }
+    EXPECT_EQ(plat::listFiles("", "*"),
+              (std::vector<std::string>{"AAA.stk", "BBB.stk", "CCC.stk"}))
+        << when;
   }
 }
 
