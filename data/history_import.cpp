@@ -216,8 +216,11 @@ bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) 
   constexpr std::int32_t kBelow = 8192 * 1000;
   std::int32_t whole = 0;
   int digits = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) whole = whole * 10 + (*p - '0');
-  if (digits == 0 || digits > kWholeDigits) return false;
+  for (; p < end && IsDigit(*p); ++p, ++digits) {
+    if (digits == kWholeDigits) return false;
+    whole = whole * 10 + (*p - '0');
+  }
+  if (digits == 0) return false;
   std::int32_t part = 0;
   if (p < end && *p == '.') {
     ++p;

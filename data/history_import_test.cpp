@@ -196,7 +196,7 @@ TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesTheHistory) {
 TEST_F(HistoryImportTest, PlainAndQuotedLinesStoreTheSameDays) {
   std::vector<std::string> prices = {"1", "0.001", "0.0", "12", "12.3", "12.34", "12.345",
                                      "0012.5", "999.999", "1000", "8191.999", "8192",
-                                     "8192.001", "9999.999", "12345", "12.3456", "1.", ".5",
+                                     "8192.001", "9999.999", "12345", "98765432109876", "12.3456", "1.", ".5",
                                      "0.0005", "4096.0625", "7"};
   std::vector<std::string> volumes = {"1", "0", "0001500", "2147483647", "2147483648",
                                       "99999999999", "1234567"};
