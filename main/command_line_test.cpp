@@ -20,6 +20,7 @@
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
+#include "platform/runtime/errors.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
@@ -387,6 +388,26 @@ TEST_F(CommandTest, AFileThatWentWhileTheCommandWaitedIsNamed) {
                             "BHP.csv: no such file any more; it went while this command waited "
                             "for the working folder."});
   EXPECT_TRUE(plat::fileExists("RIO.stk"));
+}
+
+// A batch stores every history's days, flushes once and only then retires
+// the histories; one that can't be deleted is named, the others go.
+TEST_F(CommandTest, ABatchNamesAHistoryItCouldNotRetire) {
+  writeFile("BHP.csv", kHistory);
+  writeFile("RIO.csv", "RIO,02 Jan 2004,55.5,54.1,55.0,300\r\n");
+  plat::setFileFaultHook([](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::Delete && path.ends_with("/RIO.csv")) {
+      throw plat::InOutError(plat::kAccessDenied);
+    }
+  });
+  const int status = run({"--import", "BHP.csv", "RIO.csv"});
+  plat::setFileFaultHook({});
+
+  EXPECT_EQ(status, kExitMessages);
+  EXPECT_EQ(errLines(), std::vector<std::string>{"RIO.csv: File access denied: RIO.csv"});
+  EXPECT_FALSE(plat::fileExists("BHP.csv"));
+  EXPECT_TRUE(plat::fileExists("RIO.csv"));
+  EXPECT_EQ(readFile("RIO.stk"), "RIO    02Jan2004  55.500  54.100  55.000  300\r\n");
 }
 
 TEST_F(CommandTest, AnUnknownOptionIsShownAsItWasTyped) {
