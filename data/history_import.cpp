@@ -347,23 +347,6 @@ void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
   TakeWorkLine(s.FieldBuffer, work);
 }
 
-// Whole lines of `text` (each with its line end, and a character after it
-// to tell CR LF from CR) go to `take`; returns the characters used.
-template <class Take>
-std::size_t TakeWholeLines(std::string_view text, Take take) {
-  const char* const start = text.data();
-  const char* p = start;
-  const char* const end = start + text.size();
-  while (p < end) {
-    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* stop = p + n;
-    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
-    take(std::string_view(p, n));
-    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
-  }
-  return static_cast<std::size_t>(p - start);
-}
-
 // Reads the text file `name` through InFile line by line into `take`: the
 // lines the read buffer holds whole in one pass, any other line as readLine
 // reads it.
@@ -373,7 +356,10 @@ void ReadLines(State& s, const std::string& name, Take take) {
   in.assign(name);
   in.reset();
   for (;;) {
-    in.skipBuffered(TakeWholeLines(in.bufferedText(), take));
+    in.skipBuffered(plat::takeWholeLines(in.bufferedText(), [&](std::string_view line) {
+      take(line);
+      return true;
+    }));
     if (in.eof()) break;
     in.readLine(s.LineBuffer);
     take(std::string_view(s.LineBuffer));

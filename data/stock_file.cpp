@@ -327,27 +327,19 @@ namespace {
 // took. Stops before any other line, a character 26, or a line that `text`
 // does not hold whole, which the line reader then reads.
 std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
-  std::vector<StockDay>& days = table.days;
-  const char* const start = text.data();
-  const char* p = start;
-  const char* const end = start + text.size();
-  while (p < end) {
-    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* stop = p + n;
-    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+  return plat::takeWholeLines(text, [&table](std::string_view line) {
     StockLineFields fields;
-    if (!TakeFixedWidthLine(std::string_view(p, n), fields)) break;
-    StockDay& day = days.emplace_back();
-    std::memcpy(day.head, p, StockDay::kHeadCapacity);
+    if (!TakeFixedWidthLine(line, fields)) return false;
+    StockDay& day = table.days.emplace_back();
+    std::memcpy(day.head, line.data(), StockDay::kHeadCapacity);
     day.headLength = StockDay::kHeadCapacity;
     day.high = fields.high;
     day.low = fields.low;
     day.close = fields.close;
     day.volume = fields.volume;
     table.tally(day);
-    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
-  }
-  return static_cast<std::size_t>(p - start);
+    return true;
+  });
 }
 
 }  // namespace
