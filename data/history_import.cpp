@@ -303,23 +303,30 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
   }
   if (r == volumeText || r != end) return false;
 
-  // The head "CODE   02Jan2004", made in its place.
+  // The head "CODE   02Jan2004", made where it is kept and, for a trading
+  // day, where its stock line begins: each written from the history's own
+  // characters, as a copy of characters just written would wait for them.
+  const auto putHead = [&](char* head) {
+    std::memset(head, ' ', kPaddedCodeColumns);
+    for (std::size_t i = 0; i < codeLength; ++i) head[i] = p[i];
+    char* date = head + kPaddedCodeColumns;
+    date[0] = q[1];
+    date[1] = q[2];
+    std::memcpy(date + 2, q + 4, 3);
+    std::memcpy(date + 5, q + 8, 4);
+  };
   WorkDay& day = work.days.emplace_back();
   day.headLength = WorkDay::kHeadCapacity;
   day.offset = work.lines.size();
-  char* const head = day.head;
-  std::memset(head, ' ', kPaddedCodeColumns);
-  for (std::size_t i = 0; i < codeLength; ++i) head[i] = p[i];
-  char* date = head + kPaddedCodeColumns;
-  date[0] = q[1];
-  date[1] = q[2];
-  std::memcpy(date + 2, q + 4, 3);
-  std::memcpy(date + 5, q + 8, 4);
+  putHead(day.head);
   if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return true;
   // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF.
-  char text[WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2];
-  std::memcpy(text, head, WorkDay::kHeadCapacity);
+  // to ten digits and CR LF, written in place.
+  constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
+  std::string& lines = work.lines;
+  lines.resize(day.offset + kLongestLine);
+  char* const text = lines.data() + day.offset;
+  putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
   for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
   *out++ = ' ';
@@ -329,7 +336,7 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
   for (; digits < end; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
-  work.lines.append(text, static_cast<std::size_t>(out - text));
+  lines.resize(day.offset + static_cast<std::size_t>(out - text));
   work.addTradingDay(day);
   return true;
 }
