@@ -352,6 +352,37 @@ void NarrowBarStep(State& s) {
   }
 }
 
+namespace {
+
+// Looks the chosen code up in the whole lines at the start of `text` (each
+// with its line end, a CR with the character after it), a name taken from
+// every line of that code; returns how many characters they took. Stops
+// before a character 26 or a line that `text` does not hold whole, which
+// the caller reads field by field.
+std::size_t MatchListedLines(State& s, std::string_view text) {
+  constexpr std::size_t kCodeWidth = 5;
+  constexpr std::size_t kNameWidth = 30;
+  const std::string_view code = s.StockCode.str();
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* const stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    // The code and name fields as the reader reads them, cut short where the
+    // line ends.
+    const std::string_view line(p, n);
+    if (line.substr(0, kCodeWidth) == code) {
+      s.StockTitle = line.substr(std::min(n, kCodeWidth), kNameWidth);
+    }
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+}  // namespace
+
 void LookUpStockTitle(State& s) {
   if (!plat::fileExists(s.StockListFileName.str())) return;
   plat::TextFile& list = s.OutFile;
@@ -359,7 +390,10 @@ void LookUpStockTitle(State& s) {
   list.reset();
   {
     CloseOnError guard(list);
-    while (!list.eof()) {
+    for (;;) {
+      // Lines by the buffer-full, then one line as the reader reads it.
+      list.skipBuffered(MatchListedLines(s, list.bufferedText()));
+      if (list.eof()) break;
       // The fields are looked at where they stand in the read buffer.
       const bool match = list.readField(5) == s.StockCode.str();
       const std::string_view name = list.readField(30);
