@@ -354,31 +354,21 @@ void NarrowBarStep(State& s) {
 
 namespace {
 
-// Looks the chosen code up in the whole lines at the start of `text` (each
-// with its line end, a CR with the character after it), a name taken from
-// every line of that code; returns how many characters they took. Stops
-// before a character 26 or a line that `text` does not hold whole, which
-// the caller reads field by field.
+// Looks the chosen code up in the whole lines at the start of `text` (from
+// bufferedText), a name taken from every line of that code; returns how
+// many characters they took.
 std::size_t MatchListedLines(State& s, std::string_view text) {
   constexpr std::size_t kCodeWidth = 5;
   constexpr std::size_t kNameWidth = 30;
   const std::string_view code = s.StockCode.str();
-  const char* const start = text.data();
-  const char* p = start;
-  const char* const end = start + text.size();
-  while (p < end) {
-    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* const stop = p + n;
-    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
-    // The code and name fields as the reader reads them, cut short where the
-    // line ends.
-    const std::string_view line(p, n);
+  return plat::takeWholeLines(text, [&](std::string_view line) {
+    // The code and name fields as the reader reads them, cut short where
+    // the line ends.
     if (line.substr(0, kCodeWidth) == code) {
-      s.StockTitle = line.substr(std::min(n, kCodeWidth), kNameWidth);
+      s.StockTitle = line.substr(std::min(line.size(), kCodeWidth), kNameWidth);
     }
-    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
-  }
-  return static_cast<std::size_t>(p - start);
+    return true;
+  });
 }
 
 }  // namespace

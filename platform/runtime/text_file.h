@@ -273,6 +273,28 @@ inline std::size_t findLineStop(const char* p, std::size_t n) {
   return n;
 }
 
+// Hands the whole lines at the start of `text` (from bufferedText) to
+// `take`, each without its line end, as long as `take` returns true;
+// returns how many characters the lines it took used, their line ends
+// included, for skipBuffered. A line is whole when its line end (a CR or
+// LF, and the character after it) lies in `text`; the lines stop before a
+// character 26 or a line that `text` does not hold whole, which the caller
+// then reads as the reader does. Inline: readers call it for every line.
+template <class Take>
+std::size_t takeWholeLines(std::string_view text, Take take) {
+  const char* const start = text.data();
+  const char* p = start;
+  const char* const end = start + text.size();
+  while (p < end) {
+    const std::size_t n = findLineStop(p, static_cast<std::size_t>(end - p));
+    const char* const stop = p + n;
+    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
+    if (!take(std::string_view(p, n))) break;
+    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
 // The longest number tokens readInteger and readReal take at once.
 inline constexpr std::size_t kIntegerTokenChars = 32;
 inline constexpr std::size_t kRealTokenChars = 64;
