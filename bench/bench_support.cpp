@@ -358,7 +358,7 @@ void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing) {
       };
       const auto runFloor = [&] {
         floor = pairing.timedFloor ? pairing.timedFloor() : Timed(pairing.floor);
-        if (pairing.floorWallOnly) floor.wall += Timed(pairing.floorWallOnly).wall;
+        if (pairing.floorFlush) floor.wall += Timed(pairing.floorFlush).wall;
       };
       if (floorFirst) {
         runFloor();

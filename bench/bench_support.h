@@ -110,10 +110,10 @@ struct Pairing {
   // The program's own work, and the floor it is measured against.
   std::function<void()> subject;
   std::function<void()> floor;
-  // Where set, runs right after the floor and counts on the clock alone:
-  // the wait for the disk that a floor owes on the clock (a flush), whose
-  // work the processor clock of this thread barely sees.
-  std::function<void()> floorWallOnly;
+  // Where set, runs after each floor and counts on its clock only, not on
+  // the processor: the flush to the disk that a safe subject must make, and
+  // a floor that stands for the same safety makes too.
+  std::function<void()> floorFlush;
   // The goal: the subject takes at most this many times the floor.
   double goal = 1;
   // Where set, they replace subject and floor and time themselves (work
@@ -126,8 +126,7 @@ struct Pairing {
 // Runs the benchmark loop of `state` (which must use manual time): per
 // iteration prepare, then floor and subject in alternating order. Sets the
 // counters floor_ms, ratio (median subject time / median floor time, on
-// the processor), wall_ratio (the same on the clock, the floor's
-// floorWallOnly included) and goal. A message box shown by the subject, or an error it raises, ends the
+// the processor), wall_ratio (the same on the clock) and goal. A message box shown by the subject, or an error it raises, ends the
 // benchmark with an error, because the figure would then be of the wrong
 // work.
 void MeasureAgainstFloor(benchmark::State& state, const Pairing& pairing);

@@ -154,7 +154,7 @@ void BM_TopUpCW(benchmark::State& state) {
   pairing.floor = [&] {
     for (const std::string& name : stockFiles) bench::AppendBytes(name, line);
   };
-  pairing.floorWallOnly = [] {
+  pairing.floorFlush = [] {
     if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
   };
   bench::MeasureAgainstFloor(state, pairing);

@@ -515,10 +515,6 @@ void MergePendingLines(State& s) {
 }
 
 void TopUpDailyFile(State& s) {
-  // The top-up looks up its own files, which are missing as a rule, by name
-  // in any letter case: one listing of a folder of thousands serves them all
-  // until the program changes the folder.
-  const plat::KeptFolderListing listing;
   // An import or top-up cut short earlier is undone before days are added
   // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");

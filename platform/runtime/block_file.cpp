@@ -30,7 +30,6 @@ void BlockFile::open(int flags, int missingCode, bool reading) {
   closeQuietly();
   const std::string path = resolveName(name_);
   checkFileFault(reading ? FileOp::OpenRead : FileOp::Create, path);
-  if ((flags & O_CREAT) != 0) noteNamesChanged();
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;

@@ -86,86 +86,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace {
-
-int keptListingScopes = 0;
-std::uint64_t namesChanged = 0;
-
-// What a folder's record tells of its names: any name added, removed or
-// renamed changes its modification and change times.
-struct FolderState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FolderState& other) const {
-    return device == other.device && inode == other.inode &&
-           modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-  }
-};
-
-std::optional<FolderState> folderStateOf(const std::string& folder) {
-  struct stat info;
-  if (!statPath(folder.empty() ? std::string(".") : folder, info)) return std::nullopt;
-  return FolderState{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
-}
-
-std::uint64_t hashIgnoringCase(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(lowerAscii(c));
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
-
-// The folder listing kept for lookups within a KeptFolderListing scope: the
-// names' hashes, regardless of letter case, sorted.
-struct KeptNames {
-  std::string folder;
-  FolderState state;
-  std::uint64_t changes = 0;
-  std::vector<std::uint64_t> hashes;
-};
-std::optional<KeptNames> keptNames;
-
-// Whether `folder` may hold a name equal to `base` regardless of letter
-// case, from the kept listing when it still describes the folder; true,
-// so that the caller lists the folder itself, when that can't be told.
-bool mayHoldName(const std::string& folder, std::string_view base) {
-  const std::optional<FolderState> state = folderStateOf(folder);
-  if (!state) return true;
-  if (!keptNames || keptNames->folder != folder || !(keptNames->state == *state) ||
-      keptNames->changes != namesChanged) {
-    keptNames.reset();
-    DirHandle dir = openFolder(folder);
-    if (!dir) return true;
-    KeptNames listing{folder, *state, namesChanged, {}};
-    while (const dirent* entry = ::readdir(dir.get())) {
-      listing.hashes.push_back(hashIgnoringCase(entry->d_name));
-    }
-    dir.reset();
-    // A folder changed while it was listed is listed again next time.
-    if (folderStateOf(folder) != state) return true;
-    std::sort(listing.hashes.begin(), listing.hashes.end());
-    keptNames = std::move(listing);
-  }
-  return std::binary_search(keptNames->hashes.begin(), keptNames->hashes.end(),
-                            hashIgnoringCase(base));
-}
-
-}  // namespace
-
-KeptFolderListing::KeptFolderListing() { ++keptListingScopes; }
-
-KeptFolderListing::~KeptFolderListing() {
-  if (--keptListingScopes == 0) keptNames.reset();
-}
-
-void noteNamesChanged() { ++namesChanged; }
-
 std::string resolveName(std::string_view name) {
   std::string exact(name);
   if (exact.empty() || pathExists(exact)) return exact;
@@ -174,7 +94,6 @@ std::string resolveName(std::string_view name) {
   const std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
   const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return exact;
-  if (keptListingScopes > 0 && !mayHoldName(folder, base)) return exact;
 
   DirHandle dir = openFolder(folder);
   if (!dir) return exact;
@@ -241,7 +160,6 @@ bool renameFile(std::string_view oldName, std::string_view newName) {
       !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
     return false;
   }
-  noteNamesChanged();
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -253,7 +171,6 @@ bool replaceFile(std::string_view from, std::string_view to) {
   } catch (const InOutError&) {
     return false;
   }
-  noteNamesChanged();
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
@@ -264,7 +181,6 @@ bool deleteFile(std::string_view name) {
   } catch (const InOutError&) {
     return false;
   }
-  noteNamesChanged();
   return ::unlink(path.c_str()) == 0;
 }
 

@@ -25,25 +25,6 @@ inline constexpr char kPathSeparator = '/';
 // letter case); `name` unchanged when neither exists.
 std::string resolveName(std::string_view name);
 
-// While one lives, a name missing under its exact spelling is looked for in
-// other letter cases in a listing of its folder kept from an earlier look,
-// not in a new listing each time, as long as the folder is unchanged since:
-// its time stamps tell, and noteNamesChanged for every change that this
-// program makes. For a run that looks up many missing names in a folder of
-// thousands of files (a top-up of a whole market), during which no other
-// program is expected to add names to the folder. Scopes may nest.
-class KeptFolderListing {
- public:
-  KeptFolderListing();
-  ~KeptFolderListing();
-  KeptFolderListing(const KeptFolderListing&) = delete;
-  KeptFolderListing& operator=(const KeptFolderListing&) = delete;
-};
-
-// Tells a kept folder listing that this program has made, removed or
-// renamed a file: the next lookup lists the folder again.
-void noteNamesChanged();
-
 // Whether two names are the same regardless of letter case (ASCII letters),
 // as the file system matches them.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

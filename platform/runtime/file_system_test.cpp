@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/runtime/errors.h"
-#include "platform/runtime/text_file.h"
 #include "platform/testing/test_support.h"
 
 namespace plat {
@@ -206,38 +205,6 @@ TEST_F(FileSystemTest, MakeExecutableAddsExecuteWhereReadIsAllowed) {
   ASSERT_EQ(stat("Prog.exe", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
   EXPECT_FALSE(makeExecutable("missing"));
-}
-
-}  // namespace
-}  // namespace plat
-
-namespace plat {
-namespace {
-
-// Within a kept listing, names are still found in any letter case: those
-// that were there, and those that the program makes, renames and removes
-// meanwhile.
-TEST_F(FileSystemTest, AKeptListingFollowsTheProgramsOwnChanges) {
-  for (int i = 0; i < 50; ++i) writeFile("S" + std::to_string(i) + ".stk", "x");
-  writeFile("Old.TXT", "x");
-  const KeptFolderListing listing;
-  EXPECT_FALSE(fileExists("missing.txt"));
-  EXPECT_EQ(resolveName("old.txt"), "Old.TXT");
-
-  TextFile made;
-  made.assign("New.TXT");
-  made.rewrite();
-  made.close();
-  EXPECT_TRUE(fileExists("new.txt"));
-  EXPECT_EQ(resolveName("NEW.txt"), "New.TXT");
-
-  EXPECT_TRUE(renameFile("new.txt", "Renamed.txt"));
-  EXPECT_FALSE(fileExists("new.txt"));
-  EXPECT_EQ(resolveName("renamed.TXT"), "Renamed.txt");
-
-  EXPECT_TRUE(deleteFile("old.txt"));
-  EXPECT_FALSE(fileExists("OLD.txt"));
-  EXPECT_EQ(resolveName("old.txt"), "old.txt");
 }
 
 }  // namespace

@@ -47,37 +47,15 @@ void skipByteOrderMark(int fd) {
 
 // A block of the file read with pread, for the scans that look at a whole
 // file before it is appended to: left unfilled, as every byte is read
-// before it is looked at. A top-up scans thousands of files one after the
-// other: they share one block, which stays in the cache.
+// before it is looked at.
 struct ScanBlock {
-  struct Storage {
-    std::unique_ptr<char[]> bytes{new char[kBufferSize]};
-    bool inUse = false;
-  };
-  ScanBlock() {
-    // A scan within a scan (none today) gets a block of its own.
-    static thread_local Storage shared;
-    if (!shared.inUse) {
-      storage = &shared;
-    } else {
-      own = std::make_unique<Storage>();
-      storage = own.get();
-    }
-    storage->inUse = true;
-    bytes = storage->bytes.get();
-  }
-  ~ScanBlock() { storage->inUse = false; }
-  ScanBlock(const ScanBlock&) = delete;
-  ScanBlock& operator=(const ScanBlock&) = delete;
-  std::unique_ptr<Storage> own;
-  Storage* storage = nullptr;
-  char* bytes = nullptr;
+  std::unique_ptr<char[]> bytes{new char[kBufferSize]};
   // Reads up to kBufferSize bytes at `offset`: how many, 0 at the end, -1
   // on an error (errno tells).
   ssize_t read(int fd, off_t offset) {
     ssize_t got;
     do {
-      got = ::pread(fd, bytes, kBufferSize, offset);
+      got = ::pread(fd, bytes.get(), kBufferSize, offset);
     } while (got < 0 && errno == EINTR);
     return got;
   }
@@ -107,7 +85,7 @@ std::optional<TextExtent> scanText(int fd, std::uint64_t size) {
     const ssize_t got = block.read(fd, static_cast<off_t>(extent.textEnd));
     if (got < 0) return std::nullopt;
     if (got == 0) break;
-    const char* const bytes = block.bytes;
+    const char* const bytes = block.bytes.get();
     std::size_t from = 0;
     if (extent.textEnd == 0 && got >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
       from = 3;
@@ -192,7 +170,7 @@ std::optional<EndMark> scanEndMark(int fd, std::uint64_t size, bool& failed) {
       return std::nullopt;
     }
     if (got == 0) break;
-    const char* const bytes = block.bytes;
+    const char* const bytes = block.bytes.get();
     for (ssize_t i = 0; i < got; ++i) {
       const char c = bytes[i];
       if (found) {
@@ -230,7 +208,6 @@ void copyBytesAside(int fd, std::uint64_t from, std::uint64_t to, const std::str
     }
   };
   seam(FileOp::Append);
-  noteNamesChanged();
   const int out =
       ::open(asidePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (out < 0) {
@@ -247,7 +224,7 @@ void copyBytesAside(int fd, std::uint64_t from, std::uint64_t to, const std::str
       got = static_cast<ssize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), to - at));
       seam(FileOp::Write);
       for (ssize_t done = 0; done < got;) {
-        const ssize_t written = ::write(out, block.bytes + done,
+        const ssize_t written = ::write(out, block.bytes.get() + done,
                                         static_cast<std::size_t>(got - done));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) raise(errno);
@@ -354,8 +331,6 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
                     : (flags & O_TRUNC)   ? FileOp::Create
                                           : FileOp::Append;
   const auto openPath = [&](const std::string& path) {
-    // A file may be made below.
-    if (op == FileOp::Create) noteNamesChanged();
     if (own && op == FileOp::Create) {
       // Made anew: nothing that stands in the name's place is ever followed.
       struct stat info;
@@ -380,7 +355,6 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
     if (fd < 0 && own && errno == ELOOP) {
       // A link in place of one of the program's own files is removed, so
       // that the file is made anew instead of written through it.
-      noteNamesChanged();
       if (::unlink(path.c_str()) != 0) return -1;
       errno = ENOENT;
       return -1;
@@ -532,7 +506,6 @@ void TextFile::discardAppended() noexcept {
   if (!appendFrom_) return;
   // Straight to the file system: this takes back a failure, it is none.
   if (created_) {
-    noteNamesChanged();
     ::unlink(openPath_.c_str());
   } else {
     struct stat info;

@@ -273,13 +273,13 @@ inline std::size_t findLineStop(const char* p, std::size_t n) {
   return n;
 }
 
-// Hands the whole lines at the start of `text` (from bufferedText) to
-// `take`, each without its line end, as long as `take` returns true;
-// returns how many characters the lines it took used, their line ends
-// included, for skipBuffered. A line is whole when its line end (a CR or
-// LF, and the character after it) lies in `text`; the lines stop before a
-// character 26 or a line that `text` does not hold whole, which the caller
-// then reads as the reader does. Inline: readers call it for every line.
+// Hands the whole lines at the start of `text` (a buffer-full from
+// TextFile::bufferedText) to `take`, each without its line end, for as long
+// as its line end lies in `text` with the character after it (to tell CR LF
+// from CR) and `take` returns true; a line that `take` refuses is left
+// unused. Stops before a character 26 and before a line that `text` does
+// not hold whole, which the file's own reader then reads. Returns the
+// characters used, line ends included.
 template <class Take>
 std::size_t takeWholeLines(std::string_view text, Take take) {
   const char* const start = text.data();
@@ -287,7 +287,7 @@ std::size_t takeWholeLines(std::string_view text, Take take) {
   const char* const end = start + text.size();
   while (p < end) {
     const std::size_t n = findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* const stop = p + n;
+    const char* stop = p + n;
     if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
     if (!take(std::string_view(p, n))) break;
     p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
