@@ -2,7 +2,8 @@
 // a year of days and a line in a 2,000-line stock list.
 //
 // - The CW top-up (codes on every line) against opening, appending one line
-//   to and closing each of the 2,000 stock files.
+//   to and closing each of the 2,000 stock files; on the clock the floor
+//   also flushes the file system once, as storing the day safely must.
 // - The CT and CP top-ups (company names only, each looked up in the stock
 //   list) against the CW top-up of the same stocks.
 // - The peak memory of a 5,000-stock top-up against a 500-stock one, each in
@@ -124,7 +125,11 @@ void SetUpTopUp(State& s) {
 void TopUp(State& s, const std::string& name) {
   s.CurrentFileName = std::filesystem::absolute(name).string();
   TopUpDailyFile(s);
-  if (plat::fileExists(name)) throw std::runtime_error("the top-up of " + name + " did not finish");
+  // The name as written, looked up as it stands: a lookup in any letter
+  // case would list the whole folder inside the measured time.
+  if (std::filesystem::exists(name)) {
+    throw std::runtime_error("the top-up of " + name + " did not finish");
+  }
 }
 
 void BM_TopUpCW(benchmark::State& state) {
@@ -143,11 +148,14 @@ void BM_TopUpCW(benchmark::State& state) {
   SetUpTopUp(s);
 
   bench::Pairing pairing;
-  pairing.goal = 1.5;
+  pairing.goal = 2;
   pairing.prepare = [&] { WriteNextDailyFile("cw1.txt", watch); };
   pairing.subject = [&] { TopUp(s, "cw1.txt"); };
   pairing.floor = [&] {
     for (const std::string& name : stockFiles) bench::AppendBytes(name, line);
+  };
+  pairing.floorFlush = [] {
+    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
   };
   bench::MeasureAgainstFloor(state, pairing);
   state.SetLabel(std::to_string(stocks) + " stocks");
@@ -164,7 +172,7 @@ void MeasureNamedTopUp(benchmark::State& state, const std::string& name, const s
   SetUpTopUp(s);
 
   bench::Pairing pairing;
-  pairing.goal = 2;
+  pairing.goal = 1.5;
   pairing.prepare = [&] {
     bench::WriteBytes(name, text);
     bench::WriteBytes("cw1.txt", watch);

@@ -352,6 +352,27 @@ void NarrowBarStep(State& s) {
   }
 }
 
+namespace {
+
+// Looks the chosen code up in the whole lines at the start of `text` (from
+// bufferedText), a name taken from every line of that code; returns how
+// many characters they took.
+std::size_t MatchListedLines(State& s, std::string_view text) {
+  constexpr std::size_t kCodeWidth = 5;
+  constexpr std::size_t kNameWidth = 30;
+  const std::string_view code = s.StockCode.str();
+  return plat::takeWholeLines(text, [&](std::string_view line) {
+    // The code and name fields as the reader reads them, cut short where
+    // the line ends.
+    if (line.substr(0, kCodeWidth) == code) {
+      s.StockTitle = line.substr(std::min(line.size(), kCodeWidth), kNameWidth);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
 void LookUpStockTitle(State& s) {
   if (!plat::fileExists(s.StockListFileName.str())) return;
   plat::TextFile& list = s.OutFile;
@@ -359,7 +380,10 @@ void LookUpStockTitle(State& s) {
   list.reset();
   {
     CloseOnError guard(list);
-    while (!list.eof()) {
+    for (;;) {
+      // Lines by the buffer-full, then one line as the reader reads it.
+      list.skipBuffered(MatchListedLines(s, list.bufferedText()));
+      if (list.eof()) break;
       // The fields are looked at where they stand in the read buffer.
       const bool match = list.readField(5) == s.StockCode.str();
       const std::string_view name = list.readField(30);

@@ -598,6 +598,20 @@ TEST_F(ChartWindowTest, PracticeTitleAndHintWithTheTCBoxTicked) {
   EXPECT_EQ(inkRows(337, 500, 0, 15), std::make_pair(-1, -1));
 }
 
+// A stock list of 1,500 lines of 44 characters whose line 1,490 (the one
+// that holds the 65,536th character) names BHP.
+std::string LongList() {
+  std::string list;
+  for (int i = 0; i < 1500; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-5s%-30s%7d\r\n",
+                  i == 1489 ? "BHP" : ("S" + std::to_string(i)).c_str(),
+                  i == 1489 ? "Boundary Name" : "Some Name", i);
+    list += line;
+  }
+  return list;
+}
+
 TEST_F(ChartWindowTest, CompanyNameFromTheLastMatchingListLine) {
   struct Case {
     const char* what;
@@ -612,6 +626,12 @@ TEST_F(ChartWindowTest, CompanyNameFromTheLastMatchingListLine) {
        "Second Name         "},
       {"short line", "BHP  Tiny\r\n", "Tiny"},
       {"name cut at 20", "BHP  ABCDEFGHIJKLMNOPQRSTUVWXYZ    1\r\n", "ABCDEFGHIJKLMNOPQRST"},
+      {"lines ending in LF", "BHP  Unix Name                     1\nNAB  Other\n",
+       "Unix Name           "},
+      {"nothing after an end mark", "BHP  Before                        1\r\n\x1a"
+                                    "BHP  After                         1\r\n",
+       "Before              "},
+      {"a match across the reader's blocks", LongList(), "Boundary Name       "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -49,46 +49,37 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 // that `text` does not hold whole, which the caller reads as before.
 std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& count) {
   constexpr unsigned char kLastBlank = ' ';
-  const char* const start = text.data();
-  const char* p = start;
-  const char* const end = start + text.size();
-  while (p < end) {
-    const std::size_t n = plat::findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* const stop = p + n;
-    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
-    const std::string_view line(p, n);
-    if (IsTradeLine(line.substr(0, kCodeWidth))) {
-      const char* q = p + std::min(n, kCodeWidth + kValuesWidth);
-      while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;
-      // Nearly every figure is written with two decimals: taken in
-      // hundredths, without a division.
-      const bool negative = q < stop && *q == '-';
-      const char* d = q + (negative ? 1 : 0);
-      std::int32_t hundredths = 0;
-      int digits = 0;
-      for (; d < stop && IsDigit(*d) && digits < 6; ++d, ++digits) {
-        hundredths = hundredths * 10 + (*d - '0');
-      }
-      if (digits > 0 && stop - d >= 3 && d[0] == '.' && IsDigit(d[1]) && IsDigit(d[2]) &&
-          (d + 3 == stop || static_cast<unsigned char>(d[3]) <= kLastBlank)) {
-        hundredths = hundredths * 100 + (d[1] - '0') * 10 + (d[2] - '0');
-        const float value = HundredthsAsSingle(hundredths);
-        total = total + (negative ? -value : value);
-        ++count;
-      } else {
-        double value = 0;
-        const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
-        if (after == nullptr ||
-            (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
-          break;
-        }
-        total = total + static_cast<float>(value);
-        ++count;
-      }
+  return plat::takeWholeLines(text, [&](std::string_view line) {
+    if (!IsTradeLine(line.substr(0, kCodeWidth))) return true;
+    const char* const stop = line.data() + line.size();
+    const char* q = line.data() + std::min(line.size(), kCodeWidth + kValuesWidth);
+    while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;
+    // Nearly every figure is written with two decimals: taken in
+    // hundredths, without a division.
+    const bool negative = q < stop && *q == '-';
+    const char* d = q + (negative ? 1 : 0);
+    std::int32_t hundredths = 0;
+    int digits = 0;
+    for (; d < stop && IsDigit(*d) && digits < 6; ++d, ++digits) {
+      hundredths = hundredths * 10 + (*d - '0');
     }
-    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
-  }
-  return static_cast<std::size_t>(p - start);
+    if (digits > 0 && stop - d >= 3 && d[0] == '.' && IsDigit(d[1]) && IsDigit(d[2]) &&
+        (d + 3 == stop || static_cast<unsigned char>(d[3]) <= kLastBlank)) {
+      hundredths = hundredths * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+      const float value = HundredthsAsSingle(hundredths);
+      total = total + (negative ? -value : value);
+      ++count;
+      return true;
+    }
+    double value = 0;
+    const char* const after = plat::parseShortDecimalPrefix(q, stop, value);
+    if (after == nullptr || (after != stop && static_cast<unsigned char>(*after) > kLastBlank)) {
+      return false;
+    }
+    total = total + static_cast<float>(value);
+    ++count;
+    return true;
+  });
 }
 
 std::string SummaryLine(const char* caption, const std::string& figure) {

@@ -1,5 +1,6 @@
 #include "data/daily_topup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -57,6 +58,54 @@ bool ParsePendingLine(std::string_view line, std::string_view& code, PendingDay&
 
 bool AddsNothing(const PendingDay& day) {
   return day.close == 0 || day.high == 0 || day.low == 0 || day.volume == 0;
+}
+
+// One line of "zp1.$$$" as the merge takes it, kept small: a whole market's
+// lines are held at once, so that the file is read and taken apart once.
+struct PendingLine {
+  char code[kCodeWidth];  // the line's first characters, up to five
+  std::uint8_t codeLength = 0;
+  bool read = false;  // its fields read as seven numbers and a volume
+  PendingDay day;
+  std::string_view codeText() const { return {code, codeLength}; }
+};
+
+// Reads every line of "zp1.$$$" into `lines`. False, leaving `lines` empty,
+// when the file does not exist; raises plat::PlatformError when it cannot
+// be read.
+bool ReadPendingLines(std::vector<PendingLine>& lines) {
+  lines.clear();
+  plat::TextFile in;
+  in.assign(kPendingLinesFileName);
+  try {
+    in.reset();
+  } catch (const plat::InOutError& error) {
+    if (error.code() == plat::kFileNotFound) return false;
+    throw;
+  }
+  try {
+    std::string text;
+    while (!in.eof()) {
+      in.readLine(text);
+      std::string_view code;
+      PendingLine& line = lines.emplace_back();
+      line.read = ParsePendingLine(text, code, line.day);
+      line.codeLength = static_cast<std::uint8_t>(code.size());
+      std::copy(code.begin(), code.end(), line.code);
+    }
+    in.close();
+  } catch (...) {
+    in.closeQuietly();
+    lines.clear();
+    throw;
+  }
+  return true;
+}
+
+// Whether a pending line adds a day to a stock file: its fields read, none
+// of the close, high, low and volume is 0, and its code can name a file.
+bool AddsADay(const PendingLine& line) {
+  return line.read && !AddsNothing(line.day) && IsSafeStockCode(line.codeText());
 }
 
 // What the merge of one daily file did: how many stocks got the day, and
@@ -160,66 +209,55 @@ void ShowMergeFailure(const plat::PlatformError& error) {
                     "\rNo day was stored; click the file again once this is mended.");
 }
 
-// The stock files that the lines of "zp1.$$$" will add to, each named once,
-// so that the journal notes where each ends before the merge begins. False,
-// with the merge's message shown, when "zp1.$$$" cannot be read.
-bool ListPendingStockFiles(const State& s, std::vector<std::string>& files) {
-  files.clear();
+// The stock files that `lines` add to, each named once, so that the journal
+// notes where each ends before the merge begins.
+std::vector<std::string> PendingStockFiles(const State& s, const std::vector<PendingLine>& lines) {
+  std::vector<std::string> files;
   std::unordered_set<std::string> seen;
-  plat::TextFile in;
+  for (const PendingLine& line : lines) {
+    if (!AddsADay(line)) continue;
+    std::string name = StockFileNameOf(s, line.codeText());
+    if (seen.insert(name).second) files.push_back(std::move(name));
+  }
+  return files;
+}
+
+// Reads the lines of "zp1.$$$" for the merge. False, with the merge's
+// message shown, when it cannot be read (or does not exist).
+bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
   try {
-    in.assign(kPendingLinesFileName);
-    in.reset();
-    while (!in.eof()) {
-      const std::string line = in.readLine();
-      std::string_view code;
-      PendingDay day;
-      if (!ParsePendingLine(line, code, day) || AddsNothing(day) || !IsSafeStockCode(code)) {
-        continue;
-      }
-      std::string name = StockFileNameOf(s, code);
-      if (seen.insert(name).second) files.push_back(std::move(name));
+    if (!ReadPendingLines(lines)) {
+      throw plat::InOutError(plat::kFileNotFound, kPendingLinesFileName);
     }
-    in.close();
   } catch (const plat::PlatformError& error) {
-    in.closeQuietly();
     ShowMergeFailure(error);
     return false;
   }
   return true;
 }
 
-// Appends one stock line per pending line of "zp1.$$$", dated DailyDate,
-// leaving "zp1.$$$" as it is; a stock that already holds that day or a later
-// one is counted in `merged` instead. False, with the failed file and the
-// cause shown, when "zp1.$$$" cannot be read or a stock file cannot be
-// written: the caller then rolls the journalled run back, so that no day is
-// half merged.
-bool AppendPendingLines(State& s, MergedDays& merged) {
-  // "zp1.$$$" is read in a file of its own: the repair of a stock file's end
-  // reads that stock file through InFile.
-  plat::TextFile in;
+// Appends one stock line per pending line of `lines`, dated DailyDate; a
+// stock that already holds that day or a later one is counted in `merged`
+// instead. False, with the failed file and the cause shown, when a stock
+// file cannot be written: the caller then rolls the journalled run back, so
+// that no day is half merged.
+bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged) {
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
   const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
   try {
-    in.assign(kPendingLinesFileName);
-    in.reset();
-    while (!in.eof()) {
-      s.LineBuffer = in.readLine();
-      std::string_view code;
-      PendingDay pending;
-      const bool read = ParsePendingLine(s.LineBuffer, code, pending);
+    for (const PendingLine& line : lines) {
+      const std::string_view code = line.codeText();
       s.StockCode = code;
-      if (read && AddsNothing(pending)) continue;
-      if (!read || !IsSafeStockCode(code)) {
+      if (line.read && AddsNothing(line.day)) continue;
+      if (!line.read || !IsSafeStockCode(code)) {
         faults.show("A fault found in line: " + s.StockCode, plat::firstWord(code));
         continue;
       }
-      s.ClosePrice = pending.close;
-      s.HighPrice = pending.high;
-      s.LowPrice = pending.low;
-      s.Volume = pending.volume;
+      s.ClosePrice = line.day.close;
+      s.HighPrice = line.day.high;
+      s.LowPrice = line.day.low;
+      s.Volume = line.day.volume;
       s.CurrentFileName = StockFileNameOf(s, code);
       // The unknown names of a name-keyed file all go under one code: each
       // of them is kept.
@@ -233,9 +271,7 @@ bool AppendPendingLines(State& s, MergedDays& merged) {
         merged.skip(TrimBlanks(code));
       }
     }
-    in.close();
   } catch (const plat::PlatformError& error) {
-    in.closeQuietly();
     faults.finish();
     ShowMergeFailure(error);
     return false;
@@ -279,58 +315,6 @@ void EndQuietly() noexcept {
   }
 }
 
-// The merge of a daily file's pending lines, inside the run that the
-// journal began before its reader: the stock files are noted, the lines
-// appended and written to the disk, "zp1.$$$" erased, and only then does the
-// daily file take its back-up name, which completes the run. False when a
-// step failed (its message shown); the caller rolls the run back.
-bool MergeDailyLines(State& s, MergedDays& merged) {
-  const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
-  if (plat::fileExists(kPendingLinesFileName)) {
-    std::vector<std::string> files;
-    if (!ListPendingStockFiles(s, files)) return false;
-    ExtendAppendJournal("", files);
-    if (!AppendPendingLines(s, merged)) return false;
-    FlushAppendedFiles("", files);
-    ErasePendingLines();
-  }
-  return BackUpDailyFile(dailyFile);
-}
-
-// Whether the reader of `kind` found at least one price line in the daily
-// file: a line of "zp1.$$$" that reads as a pending line with a day to add
-// (no close, high, low or volume of 0), or, for a Top 50 file, whose unknown
-// names give no pending line, a record whose figures read under a name that
-// is not in the stock list (and was reported). When it found none, the file is no daily price file of its kind
-// (a file of garbage, a page saved in place of the prices, a day without
-// trading): "No price line found in " + its name is shown and the top-up of
-// it ends, so it keeps its name rather than be retired with nothing stored.
-bool FoundPriceLines(State& s, DailyFileKind kind) {
-  if (kind == DailyFileKind::CT && s.LineCount > 0) return true;
-  plat::TextFile in;
-  try {
-    in.assign(kPendingLinesFileName);
-    in.reset();
-    std::string line;
-    while (!in.eof()) {
-      in.readLine(line);
-      std::string_view code;
-      PendingDay day;
-      if (ParsePendingLine(line, code, day) && !AddsNothing(day)) {
-        in.close();
-        return true;
-      }
-    }
-    in.close();
-  } catch (const plat::InOutError& error) {
-    in.closeQuietly();
-    // No pending-lines file: the reader queued nothing.
-    if (error.code() != plat::kFileNotFound) throw;
-  }
-  ShowNoPriceLineFound(s.CurrentFileName);
-  return false;
-}
-
 // Reads the daily file with the reader of its kind. False when the reader
 // could not read it: the top-up of this file ends there.
 bool ReadDailyFile(State& s, DailyFileKind kind) {
@@ -348,6 +332,53 @@ bool ReadDailyFile(State& s, DailyFileKind kind) {
       break;
   }
   return true;
+}
+
+// The merge of a daily file's pending lines `lines` (none when the reader
+// made no "zp1.$$$"), inside the run that the journal began before its
+// reader: the stock files are noted, the lines appended and written to the
+// disk, "zp1.$$$" erased, and only then does the daily file take its
+// back-up name, which completes the run. False when a step failed (its
+// message shown); the caller rolls the run back.
+bool MergeDailyLines(State& s, const std::vector<PendingLine>& lines, bool pendingFile,
+                     MergedDays& merged) {
+  const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
+  if (pendingFile) {
+    const std::vector<std::string> files = PendingStockFiles(s, lines);
+    ExtendAppendJournal("", files);
+    if (!AppendPendingLines(s, lines, merged)) return false;
+    FlushAppendedFiles("", files);
+    ErasePendingLines();
+  }
+  return BackUpDailyFile(dailyFile);
+}
+
+// Whether the reader of `kind` found at least one price line in the daily
+// file: a pending line of `lines` with a day to add (no close, high, low or
+// volume of 0), or, for a Top 50 file, whose unknown names give no pending
+// line, a record whose figures read under a name that is not in the stock
+// list (and was reported). When it found none, the file is no daily price
+// file of its kind (a file of garbage, a page saved in place of the prices,
+// a day without trading): "No price line found in " + its name is shown and
+// the top-up of it ends, so it keeps its name rather than be retired with
+// nothing stored.
+bool FoundPriceLines(State& s, DailyFileKind kind, const std::vector<PendingLine>& lines) {
+  if (kind == DailyFileKind::CT && s.LineCount > 0) return true;
+  for (const PendingLine& line : lines) {
+    if (line.read && !AddsNothing(line.day)) return true;
+  }
+  ShowNoPriceLineFound(s.CurrentFileName);
+  return false;
+}
+
+// Reads the daily file with its reader, takes the pending lines it queued
+// and merges them. False when a step failed or found nothing to store (its
+// message shown); the caller rolls the run back.
+bool ReadAndMergeDailyFile(State& s, DailyFileKind kind, MergedDays& merged) {
+  if (!ReadDailyFile(s, kind)) return false;
+  std::vector<PendingLine> lines;
+  const bool pendingFile = ReadPendingLines(lines);
+  return FoundPriceLines(s, kind, lines) && MergeDailyLines(s, lines, pendingFile, merged);
 }
 
 }  // namespace
@@ -460,14 +491,15 @@ bool IsSafeStockCode(std::string_view code) {
 }
 
 void MergePendingLines(State& s) {
-  std::vector<std::string> files;
-  if (!ListPendingStockFiles(s, files)) return;
+  std::vector<PendingLine> lines;
+  if (!ReadPendingLinesToMerge(lines)) return;
+  const std::vector<std::string> files = PendingStockFiles(s, lines);
   // The lines stay in "zp1.$$$" until every stock file holds its day on the
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, files);
   MergedDays merged;
   try {
-    if (!AppendPendingLines(s, merged)) {
+    if (!AppendPendingLines(s, lines, merged)) {
       RollBackQuietly();
       return;
     }
@@ -514,7 +546,7 @@ void TopUpDailyFile(State& s) {
   MergedDays merged;
   bool done = false;
   try {
-    done = ReadDailyFile(s, kind) && FoundPriceLines(s, kind) && MergeDailyLines(s, merged);
+    done = ReadAndMergeDailyFile(s, kind, merged);
   } catch (...) {
     CloseSharedFiles(s);
     RollBackQuietly();

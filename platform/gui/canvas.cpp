@@ -201,7 +201,29 @@ void Canvas::lineTo(int x, int y) {
     }
   };
 
-  if (pen.width <= 1) {
+  if (pen.width <= 1 && rows != nullptr && (x == x0 || y == y0)) {
+    // A bar, tick or grid line of a chart: the pixels that the line below
+    // would set, written straight along the row or column, without a step
+    // of the line's arithmetic per pixel.
+    const bool dotted = pen.style == PenStyle::Dot;
+    const bool gaps = dotted && !brush.clear;
+    const QRgb inkPixel = 0xff000000 | ink;
+    const QRgb gapPixel = 0xff000000 | rgbOf(brush.color);
+    const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
+    const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
+    const int length = std::abs(x - x0) + std::abs(y - y0);
+    for (int k = 0; k < length; ++k) {
+      const int px = x0 + k * stepX;
+      const int py = y0 + k * stepY;
+      if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
+      QRgb& target = reinterpret_cast<QRgb*>(rows + py * rowBytes)[px];
+      if (!dotted || k % 2 == 0) {
+        target = inkPixel;
+      } else if (gaps) {
+        target = gapPixel;
+      }
+    }
+  } else if (pen.width <= 1) {
     const bool dotted = pen.style == PenStyle::Dot;
     const QRgb gap = rgbOf(brush.color);
     int dx = std::abs(x - x0);
@@ -253,12 +275,34 @@ void Canvas::lineTo(int x, int y) {
         innerRight = px;
       }
     }
+    // The inner rows are those with 0 < sy * vy and |sy| < |vy|: the rows
+    // strictly between ay - offset and ay - offset + vy (whole numbers and
+    // halves, exact in a double). Their columns are filled in one block,
+    // straight into the image's rows where it has them.
+    int firstInner = 1, lastInner = 0;
+    if (innerRight >= innerLeft) {
+      const double low = ay - offset + std::min(0.0, vy);
+      const double high = ay - offset + std::max(0.0, vy);
+      firstInner = std::max(top, static_cast<int>(std::floor(low)) + 1);
+      lastInner = std::min(bottom, static_cast<int>(std::ceil(high)) - 1);
+    }
+    const int directLeft = std::max(innerLeft, 0);
+    const int directRight = std::min(innerRight, imageWidth - 1);
+    const QRgb pixel = 0xff000000 | ink;
     for (int py = top; py <= bottom; ++py) {
-      const double sy = py + offset - ay;
-      if (innerRight >= innerLeft && sy * vy > 0 && std::abs(sy) < std::abs(vy)) {
-        for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
+      if (py == firstInner && firstInner <= lastInner) {
+        for (; py <= lastInner; ++py) {
+          if (rows == nullptr) {
+            for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
+          } else if (py >= 0 && py < imageHeight) {
+            QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
+            for (int px = directLeft; px <= directRight; ++px) row[px] = pixel;
+          }
+        }
+        --py;  // the loop's step takes it to the row after the block
         continue;
       }
+      const double sy = py + offset - ay;
       // Across a horizontal line the distance is sy itself; a row beyond the
       // radius holds no pixel of it.
       if (vy == 0 && sy * sy > radius2) continue;

@@ -396,3 +396,50 @@ TEST(CanvasWideLines, VerticalLinesCoverThePixelsWithinHalfTheWidth) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+// Lines along a row or a column are written straight into a window's image;
+// drawn in either direction, dotted or not, over a clear brush or not, and
+// running off the image, they set the pixels that the general line sets on
+// an image of another format.
+TEST(CanvasAxisLines, SetThePixelsOfTheGeneralLineInEveryDirection) {
+  QImage fast(60, 50, QImage::Format_RGB32);
+  QImage general(60, 50, QImage::Format_ARGB32);
+  fast.fill(Qt::black);
+  general.fill(Qt::black);
+  Canvas a(&fast, {});
+  Canvas b(&general, {});
+  std::uint32_t seed = 4711;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  const Color colours[] = {kSilver, kGray, kAqua, kWhite, kLime, kRed};
+  for (int i = 0; i < 400; ++i) {
+    const Pen pen{colours[next(6)], 1 + next(3), next(2) == 0 ? PenStyle::Dot : PenStyle::Solid};
+    const Brush brush{colours[next(6)], next(2) == 0};
+    const int x = next(80) - 10;
+    const int y = next(70) - 10;
+    const int length = next(70) - 35;
+    const bool down = next(2) == 0;
+    for (Canvas* c : {&a, &b}) {
+      c->pen = pen;
+      c->brush = brush;
+      c->moveTo(x, y);
+      c->lineTo(down ? x : x + length, down ? y + length : y);
+    }
+    int differing = 0;
+    for (int py = 0; py < fast.height(); ++py) {
+      for (int px = 0; px < fast.width(); ++px) {
+        if (a.pixel(px, py) != b.pixel(px, py)) ++differing;
+      }
+    }
+    ASSERT_EQ(differing, 0) << "line " << i << " from " << x << "," << y << " by " << length
+                            << (down ? " down" : " across") << ", width " << pen.width;
+  }
+}
+
+}  // namespace
+}  // namespace plat

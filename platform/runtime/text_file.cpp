@@ -364,7 +364,15 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
       }
       return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
-    int fd = ::open(path.c_str(), flags | (own ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    // The scan before an append reads the whole file; marking it read would
+    // cost a second change of the file's record for each one, on top of the
+    // append's (only the file's owner may ask for that: others open it as
+    // it comes).
+    const int noAccessTime = op == FileOp::Append && (flags & O_RDWR) ? O_NOATIME : 0;
+    int fd = ::open(path.c_str(), flags | noAccessTime | (own ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    if (fd < 0 && noAccessTime != 0 && errno == EPERM) {
+      fd = ::open(path.c_str(), flags | (own ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    }
     if (fd < 0 && own && errno == ELOOP) {
       // A link in place of one of the program's own files is removed, so
       // that the file is made anew instead of written through it.
