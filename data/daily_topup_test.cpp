@@ -164,15 +164,24 @@ TEST_F(MergeTest, ALastLineWithoutItsLineEndKeepsItsOwnLine) {
         "The last line of BHP.stk was not a whole stock line and has been moved to "
         "BHP.stk.bad:\rBHP    05Ok"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    sink.clear();
-    std::filesystem::remove("BHP.stk.bad");
-    writeFile("BHP.stk", stored + c.tail);
-    merge(std::string(kBhpPending) + "\r\n");
-    EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + kBhpStockLine);
-    EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
-    EXPECT_EQ(messages(), c.messages);
+  // The pending line may spell the code otherwise than the stock file's
+  // name: whatever is moved aside still goes beside the file as it is named.
+  for (const char* code : {"BHP", "BhP"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(code) + ", " + c.what);
+      sink.clear();
+      std::filesystem::remove("BHP.stk.bad");
+      writeFile("BHP.stk", stored + c.tail);
+      std::string pending = kBhpPending;
+      std::string line = kBhpStockLine;
+      pending.replace(0, 3, code);
+      line.replace(0, 3, code);
+      merge(pending + "\r\n");
+      EXPECT_EQ(readFile("BHP.stk"), stored + "\r\n" + line);
+      EXPECT_EQ(readFile("BHP.stk.bad"), c.aside);
+      EXPECT_FALSE(std::filesystem::exists("BhP.stk.bad"));
+      EXPECT_EQ(messages(), c.messages);
+    }
   }
 }
 

@@ -430,13 +430,15 @@ void RepairStockFileEnd(State& state, const std::string& name) {
     out.close();
     return;
   }
-  // The line is kept where the user can find it before it leaves the file.
-  const std::string aside = plat::asideNameOf(name);
+  // The line is kept where the user can find it before it leaves the file,
+  // beside the file as it is spelt on the disk, whatever spelling found it.
+  const std::string onDisk = plat::resolveName(name);
+  const std::string aside = plat::asideNameOf(onDisk);
   plat::keepBytesAside(name, last->start, last->end, aside);
   if (!plat::truncateFile(name, last->start)) {
     throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound, name);
   }
-  plat::showMessage("The last line of " + BaseName(name) +
+  plat::showMessage("The last line of " + BaseName(onDisk) +
                     " was not a whole stock line and has been moved to " + BaseName(aside) +
                     ":\r" + last->text);
 }

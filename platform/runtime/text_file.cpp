@@ -445,7 +445,11 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   bool failed = false;
   const std::optional<EndMark> mark = scanEndMark(fd, size, failed);
   if (failed) throw inOutErrorFromErrno(errno, name_);
-  const std::string asideName = asideNameOf(name_);
+  // Named as the file stands on the disk, whatever spelling found it: the
+  // bytes of one stock file all go to one ".bad" file.
+  const std::string_view given = name_;
+  const std::string asideName = std::string(given.substr(0, given.size() - baseName(given).size())) +
+                                asideNameOf(baseName(path));
   std::string shown;
   if (mark && mark->textAfter) {
     copyBytesAside(fd, markAt + 1, size, asideNameOf(path), asideName);
@@ -455,7 +459,7 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   if (::ftruncate(fd, static_cast<off_t>(markAt)) != 0) throw inOutErrorFromErrno(errno, name_);
   cutAtMark_ = true;
   if (mark && mark->textAfter) {
-    showMessage(std::string(baseName(name_)) + " held an end-of-file mark in line " +
+    showMessage(std::string(baseName(path)) + " held an end-of-file mark in line " +
                 std::to_string(mark->line) + ", before its end; the mark was removed and the " +
                 std::to_string(size - markAt - 1) + " bytes after it were moved to " +
                 std::string(baseName(asideName)) + ":\r" + shown);
