@@ -27,6 +27,53 @@ bool IsPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// A name as the note holds it: a control character (a line end or an
+// end-of-file mark would break the note's lines), character 127 and "%"
+// itself stand as "%" and two hex digits, so any name that the file system
+// allows reads back whole.
+std::string EscapedName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 127 || c == '%') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// EscapedName undone; a "%" that two hex digits don't follow stands for itself.
+std::string UnescapedName(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string NoteName(std::string_view path) { return EscapedName(BaseName(path)); }
+
 std::string JournalPath(std::string_view folder) {
   return plat::joinPath(folder, kAppendJournalName);
 }
@@ -42,14 +89,14 @@ struct Entry {
 
 // One "SIZE NAME" or "new NAME" line; nothing for any other line.
 std::optional<Entry> ParseEntry(std::string_view line) {
-  if (line.starts_with(kNewFile)) return Entry{std::string(line.substr(kNewFile.size())), {}};
+  if (line.starts_with(kNewFile)) return Entry{UnescapedName(line.substr(kNewFile.size())), {}};
   std::uintmax_t size = 0;
   const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size);
   if (error != std::errc() || end == line.data() || end == line.data() + line.size() ||
       *end != ' ') {
     return std::nullopt;
   }
-  return Entry{std::string(end + 1, line.data() + line.size()), size};
+  return Entry{UnescapedName(std::string_view(end + 1, line.data() + line.size())), size};
 }
 
 void CutBack(std::string_view folder, const Entry& entry) {
@@ -66,11 +113,11 @@ void WriteEntries(plat::TextFile& note, std::string_view folder,
                   const std::vector<std::string>& files,
                   const std::vector<std::string>& temporaries = {}) {
   for (const std::string& file : files) {
-    const std::string name = BaseName(file);
-    const auto size = plat::fileSize(plat::joinPath(folder, name));
-    note.writeLine(size ? std::to_string(*size) + " " + name : std::string(kNewFile) + name);
+    const auto size = plat::fileSize(plat::joinPath(folder, BaseName(file)));
+    note.writeLine(size ? std::to_string(*size) + " " + NoteName(file)
+                        : std::string(kNewFile) + NoteName(file));
   }
-  for (const std::string& file : temporaries) note.writeLine(std::string(kNewFile) + BaseName(file));
+  for (const std::string& file : temporaries) note.writeLine(std::string(kNewFile) + NoteName(file));
   note.writeLine(kEnd);
 }
 
@@ -85,7 +132,7 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
   try {
     note.rewriteOwn();
     note.writeLine(kHeader);
-    note.writeLine(std::string(kDoneWhenGone) + BaseName(doneWhenGone));
+    note.writeLine(std::string(kDoneWhenGone) + NoteName(doneWhenGone));
     WriteEntries(note, folder, files, temporaries);
     note.close();
     FlushOrRaise(path);
@@ -155,7 +202,7 @@ void RollBackAppendJournal(std::string_view folder) {
   while (end > 2 && lines[end - 1] != kEnd) --end;
   const bool whole = end > 2 && lines.front() == kHeader && lines[1].starts_with(kDoneWhenGone);
   if (whole) {
-    const std::string input = lines[1].substr(kDoneWhenGone.size());
+    const std::string input = UnescapedName(std::string_view(lines[1]).substr(kDoneWhenGone.size()));
     // An input emptied in place (pending lines whose deletion failed) has
     // nothing left to give: the run got through.
     const auto inputSize =

@@ -19,6 +19,9 @@
 //   1234 BHP.stk            (the file ended after 1234 bytes)
 //   new BHP.stk.~new        (the file did not exist)
 //   end
+// In each name a control character, character 127 and "%" stand as "%" and
+// two hex digits ("cw%1A1.txt"), so that every line reads whole whatever
+// bytes a name from elsewhere holds.
 // A run that learns only on its way which files it will add to (the daily
 // top-up learns its stock files from the pending lines its reader wrote)
 // adds them to the note before those appends, each addition closed by an

@@ -79,6 +79,27 @@ TEST_F(AppendJournalTest, RollBackCutsEveryFileBackWhileTheInputIsThere) {
   RollBackAppendJournal(folder);  // no note: nothing to do
 }
 
+// A name from elsewhere may hold line ends, an end-of-file mark or "%":
+// the note still names it and every file after it.
+TEST_F(AppendJournalTest, NamesWithAnyBytesReadBackWhole) {
+  const std::string input = "cw\x1a\r\n%41\x7f.txt";
+  const std::string odd = "odd%\x01.stk";
+  writeFile(input, "pending");
+  writeFile("BHP.stk", "0123456789");
+  writeFile(odd, "abc");
+  BeginAppendJournal(folder, input, {"BHP.stk"});
+  ExtendAppendJournal(folder, {odd});
+  EXPECT_EQ(readFile(kAppendJournalName),
+            Note({"Kelvanto append journal", "done when gone: cw%1A%0D%0A%2541%7F.txt",
+                  "10 BHP.stk", "end", "3 odd%25%01.stk", "end"}));
+  writeFile("BHP.stk", "0123456789 appended");
+  writeFile(odd, "abc appended");
+  RollBackAppendJournal(folder);
+  EXPECT_EQ(readFile("BHP.stk"), "0123456789");
+  EXPECT_EQ(readFile(odd), "abc");
+  EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+}
+
 TEST_F(AppendJournalTest, RollBackTouchesNothingOutsideItsFolder) {
   std::filesystem::create_directory("sub");
   writeFile("outside.stk", "keep me");

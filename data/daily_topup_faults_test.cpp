@@ -79,6 +79,10 @@ std::vector<Scenario> Scenarios() {
        ""},
       {"lines left before, merged by a file of no kind", "c.txt", "x\r\n", kLeftLines},
       {"a watch file after lines left before", "cw1.txt", kWatchFile, kLeftLines},
+      // A name from elsewhere may hold any byte but the slash; the journal
+      // that names it must still read whole.
+      {"a watch file named with line ends and an end-of-file mark", "cw\x1a\r\n%1.txt",
+       kWatchFile, ""},
   };
 }
 
