@@ -191,7 +191,10 @@ WorkDay& AddDay(WorkDays& work, std::string_view head) {
 
 // A work line ("CODE   02Jan2004  high  low  close  volume") read as the
 // stock file's readers read a line.
+bool TakePlainWorkLine(std::string_view line, WorkDays& work);
+
 void TakeWorkLine(std::string_view line, WorkDays& work) {
+  if (TakePlainWorkLine(line, work)) return;
   StockLineFields fields;
   if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) {
     // The readers take the head up to the line's end and stop at the faulty
@@ -233,6 +236,18 @@ bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) 
   return thousandths < kBelow;
 }
 
+// A volume of the plain form: digits that run from `p` to `end`, within 32
+// bits; -1 for anything else.
+std::int64_t TakePlainVolume(const char* p, const char* end) {
+  std::int64_t volume = 0;
+  const char* const start = p;
+  for (; p < end && IsDigit(*p); ++p) {
+    volume = volume * 10 + (*p - '0');
+    if (volume > std::numeric_limits<std::int32_t>::max()) return -1;
+  }
+  return p == start || p != end ? -1 : volume;
+}
+
 // The three digits of each number below 1000, for the prices' decimals.
 struct ThreeDigits {
   char digits[1000][3];
@@ -266,6 +281,38 @@ char* PutPlainPrice(char* out, std::int32_t thousandths) {
   return out;
 }
 
+// Adds the day whose head `putHead` writes (16 characters) and whose
+// prices, in thousandths below 8192, and volume stand parsed; a trading day
+// (all four above 0) gets its stock line, written in place from the prices'
+// own digits and the volume's digits [volumeText, volumeEnd).
+template <class PutHead>
+void AddPlainDay(WorkDays& work, PutHead putHead, const std::int32_t (&prices)[3],
+                 std::int64_t volume, const char* volumeText, const char* volumeEnd) {
+  WorkDay& day = work.days.emplace_back();
+  day.headLength = WorkDay::kHeadCapacity;
+  day.offset = work.lines.size();
+  putHead(day.head);
+  if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return;
+  // Head, three prices of up to 8 characters after a blank, two blanks, up
+  // to ten digits and CR LF, written in place.
+  constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
+  std::string& lines = work.lines;
+  lines.resize(day.offset + kLongestLine);
+  char* const text = lines.data() + day.offset;
+  putHead(text);
+  char* out = text + WorkDay::kHeadCapacity;
+  for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
+  *out++ = ' ';
+  *out++ = ' ';
+  const char* digits = volumeText;
+  while (*digits == '0') ++digits;
+  for (; digits < volumeEnd; ++digits) *out++ = *digits;
+  *out++ = '\r';
+  *out++ = '\n';
+  lines.resize(day.offset + static_cast<std::size_t>(out - text));
+  work.addTradingDay(day);
+}
+
 // Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
 // 12.1,12.2,1234567": a code of letters, digits and points that the padding
 // takes, a date of two digits, three letters and four digits, prices of up
@@ -295,13 +342,9 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
     if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return false;
     ++r;
   }
-  std::int64_t volume = 0;
   const char* const volumeText = r;
-  for (; r < end && IsDigit(*r); ++r) {
-    volume = volume * 10 + (*r - '0');
-    if (volume > std::numeric_limits<std::int32_t>::max()) return false;
-  }
-  if (r == volumeText || r != end) return false;
+  const std::int64_t volume = TakePlainVolume(r, end);
+  if (volume < 0) return false;
 
   // The head "CODE   02Jan2004", made where it is kept and, for a trading
   // day, where its stock line begins: each written from the history's own
@@ -315,29 +358,33 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
     std::memcpy(date + 2, q + 4, 3);
     std::memcpy(date + 5, q + 8, 4);
   };
-  WorkDay& day = work.days.emplace_back();
-  day.headLength = WorkDay::kHeadCapacity;
-  day.offset = work.lines.size();
-  putHead(day.head);
-  if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return true;
-  // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF, written in place.
-  constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
-  std::string& lines = work.lines;
-  lines.resize(day.offset + kLongestLine);
-  char* const text = lines.data() + day.offset;
-  putHead(text);
-  char* out = text + WorkDay::kHeadCapacity;
-  for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
-  *out++ = ' ';
-  *out++ = ' ';
-  const char* digits = volumeText;
-  while (*digits == '0') ++digits;
-  for (; digits < end; ++digits) *out++ = *digits;
-  *out++ = '\r';
-  *out++ = '\n';
-  lines.resize(day.offset + static_cast<std::size_t>(out - text));
-  work.addTradingDay(day);
+  AddPlainDay(work, putHead, prices, volume, volumeText, end);
+  return true;
+}
+
+// A work line of the plain form "CODE   02Jan2004  12.34  12.1  12.2
+// 1234567": after the head of 16 characters, blanks, prices as
+// TakePlainPrice takes them, each ended by a blank, and a volume of digits
+// that ends the line. Taken here as TakeWorkLine's readers would take it
+// (see TakePlainHistoryLine); any other line gives false.
+bool TakePlainWorkLine(std::string_view line, WorkDays& work) {
+  constexpr std::size_t kHead = WorkDay::kHeadCapacity;
+  if (line.size() <= kHead) return false;
+  const char* r = line.data() + kHead;
+  const char* const end = line.data() + line.size();
+  std::int32_t prices[3];
+  for (std::int32_t& price : prices) {
+    if (*r != ' ') return false;
+    while (r < end && *r == ' ') ++r;
+    if (!TakePlainPrice(r, end, price) || r == end) return false;
+  }
+  if (*r != ' ') return false;
+  while (r < end && *r == ' ') ++r;
+  const char* const volumeText = r;
+  const std::int64_t volume = TakePlainVolume(r, end);
+  if (volume < 0) return false;
+  AddPlainDay(work, [&](char* head) { std::memcpy(head, line.data(), kHead); }, prices, volume,
+              volumeText, end);
   return true;
 }
 
@@ -354,71 +401,29 @@ void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
   TakeWorkLine(s.FieldBuffer, work);
 }
 
-// Reads the text file `name` through InFile line by line into `take`: the
-// lines the read buffer holds whole in one pass, any other line as readLine
-// reads it.
-template <class Take>
-void ReadLines(State& s, const std::string& name, Take take) {
-  plat::TextFile& in = s.InFile;
-  in.assign(name);
-  in.reset();
-  for (;;) {
-    in.skipBuffered(plat::takeWholeLines(in.bufferedText(), [&](std::string_view line) {
-      take(line);
-      return true;
-    }));
-    if (in.eof()) break;
-    in.readLine(s.LineBuffer);
-    take(std::string_view(s.LineBuffer));
-  }
-  in.close();
-}
-
-// The lines of a text file's bytes held whole in memory, as a reader of
-// the file reads them: each ends at CR LF, CR or LF, and the text ends at
-// the first character 26. `take` returns whether to go on.
-template <class Take>
-void TakeTextLines(std::string_view bytes, Take take) {
-  std::string_view text = bytes.substr(0, bytes.find(kEndOfFileMark));
-  while (!text.empty()) {
-    const std::size_t n = plat::findLineStop(text.data(), text.size());
-    if (!take(text.substr(0, n))) break;
-    if (n == text.size()) break;
-    const std::size_t end = text[n] == '\r' && n + 1 < text.size() && text[n + 1] == '\n' ? 2 : 1;
-    text.remove_prefix(n + end);
-  }
-}
-
 // Reads the history CurrentFileName, whose bytes are `bytes`, into `work`
 // and sets LineCount, its lines turned round under the reverse option. A
-// history whose header names its columns goes through its own reader, by
-// way of the work file.
+// history whose header names its columns goes through its own reader, which
+// hands over its days as work lines.
 void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
   s.LineCount = 0;
   s.WorkFileName.clear();
   // The header is the first line that the import would read as data.
   std::string_view first;
-  TakeTextLines(bytes, [&](std::string_view line) {
+  plat::forEachTextLine(bytes, [&](std::string_view line) {
     if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
     if (!line.empty() && line[0] != ' ') first = line;
     return first.empty();
   });
-  const std::string workName = ImportTempFileName(s, 0);
-  if (ReadHistoryHeader(first).headed && MakeHeadedWorkFile(s, workName)) {
-    try {
-      ReadLines(s, workName, [&](std::string_view line) { TakeWorkLine(line, work); });
-    } catch (...) {
-      DeleteQuietly(workName);
-      throw;
-    }
-    DeleteQuietly(workName);
+  if (ReadHistoryHeader(first).headed) {
+    ReadHeadedHistory(s, bytes, [&](std::string_view line) { TakeWorkLine(line, work); });
   } else {
     // Room for the days of a history of the usual line length, so that
     // nothing is moved as they come.
     constexpr std::size_t kShortestLine = 32;
     work.lines.reserve(bytes.size() + bytes.size() / 8);
     work.days.reserve(bytes.size() / kShortestLine);
-    TakeTextLines(bytes, [&](std::string_view line) {
+    plat::forEachTextLine(bytes, [&](std::string_view line) {
       TakeHistoryLine(s, line, work);
       return true;
     });

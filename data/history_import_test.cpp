@@ -190,9 +190,10 @@ TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesTheHistory) {
 }
 
 // Plain lines ("BHP,02 Jan 2004,12.34,...") are read in one pass of their
-// own; quoted, the same line goes the general way. Both must store the same
-// bytes, whatever the figures: each line of a varied history is imported
-// both ways.
+// own; quoted, the same line becomes a plain work line, read in a pass of
+// its own too; with a tab before each figure, it goes the general way. All
+// must store the same bytes, whatever the figures: each line of a varied
+// history is imported all three ways.
 TEST_F(HistoryImportTest, PlainAndQuotedLinesStoreTheSameDays) {
   std::vector<std::string> prices = {"1", "0.001", "0.0", "12", "12.3", "12.34", "12.345",
                                      "0012.5", "999.999", "1000", "8191.999", "8192",
@@ -223,34 +224,39 @@ TEST_F(HistoryImportTest, PlainAndQuotedLinesStoreTheSameDays) {
   }
   std::vector<std::string> plain;
   std::vector<std::string> quoted;
+  std::vector<std::string> tabbed;
   for (const std::vector<std::string>& fields : lines) {
     std::string p;
     std::string q;
+    std::string t;
     for (std::size_t k = 0; k < fields.size(); ++k) {
       p += (k ? "," : "") + fields[k];
       q += (k ? ",\"" : "\"") + fields[k] + "\"";
+      t += (k ? ",\"" : "\"") + std::string(k >= 2 ? "\t" : "") + fields[k] + "\"";
     }
     plain.push_back(p);
     quoted.push_back(q);
+    tabbed.push_back(t);
   }
   writeFile("A.csv", Text(plain));
-  writeFile("B.csv", Text(quoted));
-
   import("A.csv");
   const std::vector<std::string> plainMessages = messages();
-  sink.clear();
-  import("B.csv");
-
   const std::string a = readFile("A.stk");
-  const std::string b = readFile("B.stk");
   EXPECT_GT(a.size(), 50000u);
-  EXPECT_EQ(plainMessages, messages());
-  // The first differing line, to show.
-  std::size_t at = 0;
-  while (at < std::min(a.size(), b.size()) && a[at] == b[at]) ++at;
-  const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-  EXPECT_EQ(a.substr(from, 60), b.substr(from, 60));
-  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [name, text] : {std::pair{"B", Text(quoted)}, std::pair{"C", Text(tabbed)}}) {
+    SCOPED_TRACE(name);
+    sink.clear();
+    writeFile(std::string(name) + ".csv", text);
+    import(std::string(name) + ".csv");
+    const std::string b = readFile(std::string(name) + ".stk");
+    EXPECT_EQ(plainMessages, messages());
+    // The first differing line, to show.
+    std::size_t at = 0;
+    while (at < std::min(a.size(), b.size()) && a[at] == b[at]) ++at;
+    const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    EXPECT_EQ(a.substr(from, 60), b.substr(from, 60));
+    EXPECT_EQ(a.size(), b.size());
+  }
 }
 
 TEST_F(HistoryImportTest, SkipsEmptyAndIndentedLinesAndQuotedStHeaders) {
@@ -744,19 +750,18 @@ TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
 }
 
 // Only a history whose header names its columns passes through a work file.
-TEST_F(HistoryImportTest, AFailedWorkFileLeavesTheHistoryInPlace) {
+TEST_F(HistoryImportTest, AFailedStockFileLeavesAHeadedHistoryInPlace) {
   const std::string history = Text({"Date,High,Low,Close,Volume", "2004-01-02,12.34,12.10,12.20,1234567"});
   for (plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close}) {
     SCOPED_TRACE(static_cast<int>(op));
     sink.clear();
     writeFile("BHP.csv", history);
-    FailOn(op, "zh1.$$$");
+    FailOn(op, "zh2.$$$");
 
     EXPECT_TRUE(importShowingErrors("BHP.csv").starts_with(kDiskFull + ": "));
 
     EXPECT_EQ(readFile("BHP.csv"), history);
     expectOnlyFiles({"BHP.csv"});
-    EXPECT_EQ(statuses, std::vector<std::string>{});
   }
 }
 

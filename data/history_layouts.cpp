@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "data/daily_topup.h"
@@ -10,6 +11,7 @@
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -41,8 +43,14 @@ int Figure(std::string_view digits) {
 std::string_view Clean(std::string_view field, bool keepInnerBlanks, std::string& scratch) {
   while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
   while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
-  const bool plain = field.find('"') == std::string_view::npos &&
-                     (keepInnerBlanks || field.find_first_of(" \t") == std::string_view::npos);
+  // A loop, not searches: a field is a few characters long.
+  bool plain = true;
+  for (const char c : field) {
+    if (c == '"' || (!keepInnerBlanks && IsBlank(c))) {
+      plain = false;
+      break;
+    }
+  }
   if (plain) return field;
   scratch.clear();
   for (const char c : field) {
@@ -298,17 +306,24 @@ void AppendDayText(std::string& out, DayNumber day) {
 void SplitHistoryFields(std::string_view line, char separator,
                         std::vector<std::string_view>& fields) {
   fields.clear();
-  if (line.find('"') == std::string_view::npos) {
-    for (std::size_t at; (at = line.find(separator)) != std::string_view::npos;) {
-      fields.push_back(line.substr(0, at));
-      line.remove_prefix(at + 1);
+  // One pass over the line's few characters costs less than a search for
+  // each field; a quote met on the way starts the split again, with quotes.
+  std::size_t start = 0;
+  std::size_t i = 0;
+  for (; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == separator) {
+      fields.push_back(line.substr(start, i - start));
+      start = i + 1;
     }
-    fields.push_back(line);
+  }
+  if (i == line.size()) {
+    fields.push_back(line.substr(start));
     return;
   }
+  fields.clear();
+  start = 0;
   bool quoted = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (i = 0; i < line.size(); ++i) {
     if (line[i] == '"') {
       quoted = !quoted;
     } else if (line[i] == separator && !quoted) {
@@ -391,6 +406,13 @@ std::optional<DayNumber> ParseHistoryDate(std::string_view field, SlashOrder sla
 namespace {
 
 std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes) {
+  // "2024-06-03", the form of nearly every download, at once.
+  constexpr std::size_t kIsoLength = 10;
+  if (date.size() == kIsoLength && date[4] == '-' && date[7] == '-' &&
+      AllDigits(date.substr(0, 4)) && AllDigits(date.substr(5, 2)) && AllDigits(date.substr(8))) {
+    return MakeDayNumberDMY(Figure(date.substr(8)), Figure(date.substr(5, 2)),
+                            Figure(date.substr(0, 4)));
+  }
   std::string_view parts[3];
   int first = 0, second = 0, year = 0;
   if (SlashFigures(date, first, second, year)) {
@@ -478,52 +500,51 @@ std::string HistoryDayText(DayNumber day) {
   return text;
 }
 
-bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
+void ReadHeadedHistory(State& s, std::string_view bytes,
+                       const std::function<void(std::string_view)>& takeWorkLine) {
   const std::string name(BareName(s.CurrentFileName));
-  // The lines after the header, one after the other in `text`.
-  std::string text;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  HeaderReading header;
-  try {
-    s.InFile.assign(s.CurrentFileName);
-    s.InFile.reset();
-    // The header is the first line that the import would read as data.
-    std::string line;
-    while (line.empty() && !s.InFile.eof()) {
-      s.InFile.readLine(line);
-      if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-      if (!line.empty() && line[0] == ' ') line.clear();
+  // The header is the first line that the import would read as data; the
+  // lines after it hold the days.
+  std::string_view header;
+  // The buffers of the last reading serve again: fresh ones of this size
+  // would each cost the system a page fault per page. A reading begun while
+  // this one shows its message takes new ones.
+  struct Buffers {
+    std::vector<std::string_view> lines;
+    std::vector<HeadedDay> days;
+    std::string rests;  // the days' work lines without their codes, one after the other
+  };
+  thread_local Buffers spare;
+  struct Lent {
+    Buffers buffers = std::move(spare);
+    Lent() {
+      buffers.lines.clear();
+      buffers.days.clear();
+      buffers.rests.clear();
     }
-    header = ReadHistoryHeader(line);
-    if (header.headed && header.missing.empty()) {
-      while (!s.InFile.eof()) {
-        // A line that lies whole in the read buffer is taken from there.
-        const std::optional<std::string_view> buffered = s.InFile.bufferedLine();
-        if (!buffered) s.InFile.readLine(line);
-        std::string_view next = buffered ? *buffered : std::string_view(line);
-        // Downloads joined into one file bring their marks along.
-        if (next.starts_with(kByteOrderMark)) next.remove_prefix(kByteOrderMark.size());
-        spans.emplace_back(text.size(), next.size());
-        text.append(next);
-        // Only now: moving on may refill the buffer that `next` lies in.
-        if (buffered) s.InFile.skipBufferedLine(*buffered);
-      }
+    ~Lent() { spare = std::move(buffers); }
+  } lent;
+  std::vector<std::string_view>& lines = lent.buffers.lines;
+  std::vector<HeadedDay>& days = lent.buffers.days;
+  std::string& rests = lent.buffers.rests;
+  lines.reserve(bytes.size() / 32);
+  plat::forEachTextLine(bytes, [&](std::string_view line) {
+    // Downloads joined into one file bring their marks along.
+    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (header.empty()) {
+      if (!line.empty() && line[0] != ' ') header = line;
+    } else {
+      lines.push_back(line);
     }
-    s.InFile.close();
-  } catch (...) {
-    s.InFile.closeQuietly();
-    throw;
-  }
-  if (!header.headed) return false;
-  if (!header.missing.empty()) {
-    Refuse("The header of " + name + " names no column for " + header.missing +
+    return true;
+  });
+  const HeaderReading reading = ReadHistoryHeader(header);
+  if (!reading.headed) return;
+  if (!reading.missing.empty()) {
+    Refuse("The header of " + name + " names no column for " + reading.missing +
            "; nothing was imported.");
   }
-  std::vector<std::string_view> lines;
-  lines.reserve(spans.size());
-  for (const auto& [start, length] : spans) lines.push_back(std::string_view(text).substr(start, length));
-
-  const HistoryColumns& columns = header.columns;
+  const HistoryColumns& columns = reading.columns;
   std::size_t needed = 0;
   for (const std::size_t at :
        {columns.date, columns.high, columns.low, columns.close, columns.volume, columns.code}) {
@@ -536,10 +557,8 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
            "; nothing was imported.");
   }
 
-  std::vector<HeadedDay> days;
   days.reserve(lines.size());
-  std::string rests;  // the days' work lines without their codes, one after the other
-  rests.reserve(text.size());
+  rests.reserve(bytes.size());
   std::size_t noDay = 0;
   std::string code;
   std::vector<std::string_view> fields;
@@ -610,29 +629,16 @@ bool MakeHeadedWorkFile(State& s, const std::string& workFileName) {
   // newest day first; these days are in order already, so they go the other
   // way then.
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
-  s.WorkFileName = workFileName;
-  bool workFileMade = false;
-  try {
-    s.OutFile.assign(s.WorkFileName);
-    // A link left in the work file's place is replaced, never written through.
-    s.OutFile.rewriteOwn();
-    workFileMade = true;
-    std::string codeColumns = code;
-    codeColumns.resize(kPaddedCodeColumns, ' ');
-    for (const HeadedDay& d : days) {
-      s.OutFile.write(codeColumns);
-      s.OutFile.writeLine(std::string_view(rests).substr(d.start, d.length));
-    }
-    s.OutFile.close();
-  } catch (...) {
-    s.OutFile.closeQuietly();
-    if (workFileMade) plat::deleteFile(s.WorkFileName);
-    throw;
+  std::string workLine = code;
+  workLine.resize(kPaddedCodeColumns, ' ');
+  for (const HeadedDay& d : days) {
+    workLine.resize(kPaddedCodeColumns);
+    workLine.append(rests, d.start, d.length);
+    takeWorkLine(workLine);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
   if (noDay > 0) {
     plat::showMessage("Left out " + std::to_string(noDay) + (noDay == 1 ? " line" : " lines") +
                       " of " + name + " that hold no day or repeat one.");
   }
-  return true;
 }

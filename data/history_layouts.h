@@ -2,8 +2,8 @@
 // header line naming the columns (in any order, separated by commas,
 // semicolons or tabs), dates in ISO or other forms, often newest day first,
 // often without a code column. This file recognises such a history by its
-// first line and turns its days into the work file that the history import
-// writes for its own layout ("CODE,02 Jan 2004,high,low,close,volume"), so
+// first line and turns its days into the work lines that the history import
+// makes of its own layout ("CODE,02 Jan 2004,high,low,close,volume"), so
 // that the rest of the import (the stock file's newest day deciding what is
 // appended, the journal, the history kept until its days are stored) serves
 // both alike, and a day gives the same stock line whichever layout brought it.
@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,17 +106,19 @@ class HistoryRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// When the history CurrentFileName begins with a header line, writes the
-// work file `workFileName` from it and returns true; otherwise returns false
-// and writes nothing. Sets WorkFileName and LineCount as the import does.
-// One work line per day, "CODE   03Jun2024  high  low  close  volume", in
-// date order whatever order the history has, each day once; when
-// ReverseOption is "reverse" the lines go newest first, as the import then
-// turns its work file round. The code is the code
-// column's value, else the history's name without its extension; upper-cased
-// and cut to 5 characters. A day with a figure missing or zero is left out
-// silently, like days of no trade; other lines that hold no day ("null"
-// figures, a date that does not read, a repeated header, a day given again
-// with the same figures) are left out and counted in one message. Raises HistoryRefused (see
-// there), and plat::InOutError for file errors; no work file is left then.
-bool MakeHeadedWorkFile(State& s, const std::string& workFileName);
+// Reads the history CurrentFileName, whose bytes are `bytes`, when it
+// begins with a header line (ReadHistoryHeader), and hands its days to
+// `takeWorkLine`, one work line each in the import's own layout without a
+// line end, "CODE   03Jun2024  high  low  close  volume"; a history of
+// another kind gives nothing. Sets LineCount as the import does. The days
+// come in date order whatever order the history has, each day once; when
+// ReverseOption is "reverse" they come newest first, as the import then
+// turns its days round. The code is the code column's value, else the
+// history's name without its extension; upper-cased and cut to 5
+// characters. A day with a figure missing or zero is left out silently,
+// like days of no trade; other lines that hold no day ("null" figures, a
+// date that does not read, a repeated header, a day given again with the
+// same figures) are left out and counted in one message. Raises
+// HistoryRefused (see there) before it hands over any day.
+void ReadHeadedHistory(State& s, std::string_view bytes,
+                       const std::function<void(std::string_view)>& takeWorkLine);

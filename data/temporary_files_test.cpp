@@ -71,16 +71,18 @@ TEST_F(TemporaryFilesTest, ALinkInPlaceOfATemporaryFileIsNeverFollowed) {
     const char* link;  // the temporary file's name, taken by a link
     std::function<void()> run;
     const char* stock;  // what the stock file BHP.stk then holds
+    bool used = true;   // false: no run makes that file any more; the link stays untouched
   } const cases[] = {
-      // Only a history whose header names its columns passes through a
-      // work file.
+      // The old work file's name: an import, of a headed history too, makes
+      // none now.
       {"zh1.$$$",
        [this] {
          writeFile("BHP.csv", kHeadedHistory);
          import("BHP.csv");
        },
        "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
-       "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"},
+       "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n",
+       false},
       {"zh2.$$$", [this] { import("BHP.csv"); },
        "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"
        "BHP    05Jan2004  12.500  12.200  12.450  2000000\r\n"},
@@ -115,7 +117,7 @@ TEST_F(TemporaryFilesTest, ALinkInPlaceOfATemporaryFileIsNeverFollowed) {
     EXPECT_EQ(readFile(target), kOutsideBytes);
     EXPECT_EQ(readFile("BHP.stk"), c.stock);
     EXPECT_EQ(messages(), std::vector<std::string>{});
-    EXPECT_FALSE(plat::isSymbolicLink(c.link));
+    EXPECT_EQ(plat::isSymbolicLink(c.link), !c.used);
     fs::remove(c.link);
   }
 }

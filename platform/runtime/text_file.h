@@ -295,6 +295,22 @@ std::size_t takeWholeLines(std::string_view text, Take take) {
   return static_cast<std::size_t>(p - start);
 }
 
+// The lines of a text file's bytes held whole in memory, as TextFile reads
+// them: each ends at CR LF, CR or LF, and the text ends at the first
+// character 26; a byte order mark is left to the caller. `take` gets each
+// line without its line end and returns whether to go on.
+template <class Take>
+void forEachTextLine(std::string_view bytes, Take take) {
+  std::string_view text = bytes.substr(0, bytes.find(static_cast<char>(26)));
+  while (!text.empty()) {
+    const std::size_t n = findLineStop(text.data(), text.size());
+    if (!take(text.substr(0, n))) break;
+    if (n == text.size()) break;
+    const std::size_t end = text[n] == '\r' && n + 1 < text.size() && text[n + 1] == '\n' ? 2 : 1;
+    text.remove_prefix(n + end);
+  }
+}
+
 // The longest number tokens readInteger and readReal take at once.
 inline constexpr std::size_t kIntegerTokenChars = 32;
 inline constexpr std::size_t kRealTokenChars = 64;
