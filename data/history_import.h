@@ -8,8 +8,8 @@
 // line) and read as a stock line, and holds its days in memory, turned round
 // when histories come newest day first; it then writes or appends the stock
 // file from there. Afterwards the history file is gone. A history that gives
-// no price line at all stays where it is. Only a history whose header names
-// its columns passes through a work file ("zh1.$$$"), made by its own reader.
+// no price line at all stays where it is. A history whose header names its
+// columns is read by its own reader, which hands its days over as work lines.
 //
 // Nothing stored is lost when a write fails (a full disk) or the run is
 // killed: the history file is deleted only once the stock file holds its

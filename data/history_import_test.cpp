@@ -749,7 +749,6 @@ TEST_F(HistoryImportTest, ErrorsNameTheStockFileAndTheCause) {
   std::filesystem::remove_all("BHP.stk");
 }
 
-// Only a history whose header names its columns passes through a work file.
 TEST_F(HistoryImportTest, AFailedStockFileLeavesAHeadedHistoryInPlace) {
   const std::string history = Text({"Date,High,Low,Close,Volume", "2004-01-02,12.34,12.10,12.20,1234567"});
   for (plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Close}) {

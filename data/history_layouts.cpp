@@ -625,8 +625,8 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
   }
   noDay += *repeated;
 
-  // The import turns its work file round when histories are set to come
-  // newest day first; these days are in order already, so they go the other
+  // The import turns its days round when histories are set to come newest
+  // day first; these days are in order already, so they go the other
   // way then.
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
   std::string workLine = code;
