@@ -171,6 +171,40 @@ namespace {
   return true;
 }
 
+// TakeFixedWidthLine for the line that begins at `p` in a text that ends at
+// `end`, with its line end found on the way: the head may hold no line end
+// or character 26, and every later column is checked by the layout itself,
+// so the first CR or LF after the volume's digits ends the line. Returns the
+// characters used, line end included, when the line has the writer's
+// layout and its line end lies before `end` with the character after it
+// (to tell CR LF from CR); 0 otherwise, which leaves the line to the
+// general reading.
+[[gnu::always_inline]] inline std::size_t TakeFixedWidthLineFrom(const char* p, const char* end,
+                                                                 StockLineFields& fields) {
+  const std::size_t room = static_cast<std::size_t>(end - p);
+  if (room <= kVolumeColumn + 2) return 0;
+  if (plat::findLineStop(p, kHeadWidth) != kHeadWidth) return 0;
+  if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return 0;
+  std::int32_t high = 0, low = 0, close = 0;
+  if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
+      !ParseFixedPrice(p + kCloseColumn, close)) {
+    return 0;
+  }
+  const std::size_t last = std::min(room - 1, kVolumeColumn + kMaxVolumeDigits + 1);
+  std::int64_t volume = 0;
+  std::size_t i = kVolumeColumn;
+  for (; i < last && IsDigit(p[i]); ++i) volume = volume * 10 + (p[i] - '0');
+  if (i == kVolumeColumn || i == last || (p[i] != '\r' && p[i] != '\n')) return 0;
+  if (volume > std::numeric_limits<std::int32_t>::max()) return 0;
+  fields.head = std::string_view(p, kHeadWidth);
+  constexpr double kThousandth = 0.001;  // see TakeFixedWidthLine
+  fields.high = static_cast<float>(high * kThousandth);
+  fields.low = static_cast<float>(low * kThousandth);
+  fields.close = static_cast<float>(close * kThousandth);
+  fields.volume = static_cast<std::int32_t>(volume);
+  return i + (p[i] == '\r' && p[i + 1] == '\n' ? 2 : 1);
+}
+
 }  // namespace
 
 bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
@@ -188,14 +222,27 @@ namespace {
 template <class TakeHead>
 void ReadStockLine(State& state, TakeHead takeHead) {
   plat::TextFile& in = state.InFile;
+  const auto take = [&](const StockLineFields& fields) {
+    takeHead(fields.head);
+    state.HighPrice = fields.high;
+    state.LowPrice = fields.low;
+    state.ClosePrice = fields.close;
+    state.Volume = fields.volume;
+  };
+  // The fields of the fast reading are never handed to another routine,
+  // so they stay in registers: written to memory one by one and read back
+  // two at a time, they would stall the processor at every line.
+  StockLineFields fixed;
+  const std::string_view text = in.bufferedText();
+  if (const std::size_t used = TakeFixedWidthLineFrom(text.data(), text.data() + text.size(), fixed)) {
+    take(fixed);
+    in.skipBuffered(used);
+    return;
+  }
   if (const std::optional<std::string_view> line = in.bufferedLine()) {
     StockLineFields fields;
-    if (TakeFixedWidthLine(*line, fields) || ParseStockLine(*line, fields)) {
-      takeHead(fields.head);
-      state.HighPrice = fields.high;
-      state.LowPrice = fields.low;
-      state.ClosePrice = fields.close;
-      state.Volume = fields.volume;
+    if (ParseStockLine(*line, fields)) {
+      take(fields);
       in.skipBufferedLine(*line);
       return;
     }
@@ -327,19 +374,23 @@ namespace {
 // took. Stops before any other line, a character 26, or a line that `text`
 // does not hold whole, which the line reader then reads.
 std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
-  return plat::takeWholeLines(text, [&table](std::string_view line) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
     StockLineFields fields;
-    if (!TakeFixedWidthLine(line, fields)) return false;
+    const std::size_t used = TakeFixedWidthLineFrom(p, end, fields);
+    if (used == 0) break;
     StockDay& day = table.days.emplace_back();
-    std::memcpy(day.head, line.data(), StockDay::kHeadCapacity);
+    std::memcpy(day.head, p, StockDay::kHeadCapacity);
     day.headLength = StockDay::kHeadCapacity;
     day.high = fields.high;
     day.low = fields.low;
     day.close = fields.close;
     day.volume = fields.volume;
     table.tally(day);
-    return true;
-  });
+    p += used;
+  }
+  return static_cast<std::size_t>(p - text.data());
 }
 
 }  // namespace

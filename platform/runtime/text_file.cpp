@@ -663,34 +663,20 @@ void TextFile::readln() {
   if (c == kCarriageReturn && peek() == kLineFeed) advance();
 }
 
-std::optional<std::string_view> TextFile::bufferedLine() {
+std::optional<std::string_view> TextFile::bufferedLineAfterRefill() {
   requireReading();
   if (pos_ == end_ && !fillBuffer()) return std::nullopt;
-  const char* from = buffer_.data() + pos_;
-  const std::size_t n = findLineStop(from, end_ - pos_);
-  if (n == end_ - pos_ || from[n] == kEndOfFile) return std::nullopt;
-  return std::string_view(from, n);
+  return bufferedLine();
 }
 
-std::string_view TextFile::bufferedText() {
+std::string_view TextFile::bufferedTextAfterRefill() {
   requireReading();
   if (pos_ == end_ && !fillBuffer()) return {};
   return std::string_view(buffer_.data() + pos_, end_ - pos_);
 }
 
-void TextFile::skipBuffered(std::size_t count) { pos_ += count; }
-
-void TextFile::skipBufferedLine(std::string_view line) {
-  pos_ = static_cast<std::size_t>(line.data() + line.size() - buffer_.data());
-  // bufferedLine saw the line's CR or LF in the buffer; only an LF after a
-  // CR may lie beyond it.
-  const char stop = buffer_[pos_++];
-  if (stop != kCarriageReturn) return;
-  if (pos_ < end_) {
-    if (buffer_[pos_] == kLineFeed) ++pos_;
-  } else if (peek() == kLineFeed) {
-    advance();
-  }
+void TextFile::skipLineFeedAfterBuffer() {
+  if (peek() == kLineFeed) advance();
 }
 
 std::string TextFile::readLine() {

@@ -38,6 +38,8 @@
 
 namespace plat {
 
+inline std::size_t findLineStop(const char* p, std::size_t n);
+
 class TextFile {
  public:
   TextFile();
@@ -149,17 +151,38 @@ class TextFile {
   // one pass, then calls skipBufferedLine; where the line does not suit it,
   // it reads the line field by field as if it had never looked. The text is
   // valid until the next call on this file.
-  std::optional<std::string_view> bufferedLine();
+  // (Inline where the buffer holds the line: readers ask for every line.)
+  std::optional<std::string_view> bufferedLine() {
+    if (mode_ != Mode::Reading || pos_ == end_) return bufferedLineAfterRefill();
+    const char* const from = buffer_.data() + pos_;
+    const std::size_t n = findLineStop(from, end_ - pos_);
+    if (n == end_ - pos_ || from[n] == kEndOfFileChar) return std::nullopt;
+    return std::string_view(from, n);
+  }
   // Moves past the line that bufferedLine just gave and its line end.
-  void skipBufferedLine(std::string_view line);
+  void skipBufferedLine(std::string_view line) {
+    pos_ = static_cast<std::size_t>(line.data() + line.size() - buffer_.data());
+    // bufferedLine saw the line's CR or LF in the buffer; only an LF after a
+    // CR may lie beyond it.
+    const char stop = buffer_[pos_++];
+    if (stop != '\r') return;
+    if (pos_ == end_) {
+      skipLineFeedAfterBuffer();
+    } else if (buffer_[pos_] == '\n') {
+      ++pos_;
+    }
+  }
   // The text that the read buffer holds from the current position, filled
   // first when it is used up; empty at the end of the data. It may hold a
   // character 26, behind which nothing is the file's. For readers that take
   // many whole lines at once and then move past them with skipBuffered; the
   // text is valid until the next call on this file.
-  std::string_view bufferedText();
+  std::string_view bufferedText() {
+    if (mode_ != Mode::Reading || pos_ == end_) return bufferedTextAfterRefill();
+    return std::string_view(buffer_.data() + pos_, end_ - pos_);
+  }
   // Moves `count` characters on within the text that bufferedText gave.
-  void skipBuffered(std::size_t count);
+  void skipBuffered(std::size_t count) { pos_ += count; }
   // readString() followed by readln().
   std::string readLine();
   // The same into `line`, which keeps its storage: for readers that go
@@ -177,6 +200,9 @@ class TextFile {
   static constexpr char kEndOfFileChar = 26;
 
   bool eofOutsideBuffer();
+  std::optional<std::string_view> bufferedLineAfterRefill();
+  std::string_view bufferedTextAfterRefill();
+  void skipLineFeedAfterBuffer();
 
   void open(Mode mode, int flags, int missingCode, bool own = false);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
