@@ -190,11 +190,34 @@ namespace {
       !ParseFixedPrice(p + kCloseColumn, close)) {
     return 0;
   }
-  const std::size_t last = std::min(room - 1, kVolumeColumn + kMaxVolumeDigits + 1);
   std::int64_t volume = 0;
   std::size_t i = kVolumeColumn;
-  for (; i < last && IsDigit(p[i]); ++i) volume = volume * 10 + (p[i] - '0');
-  if (i == kVolumeColumn || i == last || (p[i] != '\r' && p[i] != '\n')) return 0;
+  std::uint64_t digits = 0;
+  if (room >= kVolumeColumn + 2 * sizeof digits) {
+    // Up to seven digits, the volume of nearly every day, taken as one word
+    // with no branch that depends on how many there are.
+    std::memcpy(&digits, p + kVolumeColumn, sizeof digits);
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+    digits ^= kEveryByte * '0';  // digits become 0 to 9
+    const std::uint64_t others =
+        ((digits + kEveryByte * (127 - 9)) | digits) & kEveryByte * 0x80;
+    const unsigned count = static_cast<unsigned>(std::countr_zero(others)) / 8;
+    if (others != 0 && count > 0) {
+      // Leading zeros before the digits: the number stands at the word's end.
+      std::uint64_t v = digits << (8 * (sizeof digits - count));
+      v = ((v & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
+      v = ((v & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
+      v = ((v & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
+      volume = static_cast<std::int64_t>(v);
+      i += count;
+    }
+  }
+  if (i == kVolumeColumn) {
+    const std::size_t last = std::min(room - 1, kVolumeColumn + kMaxVolumeDigits + 1);
+    for (; i < last && IsDigit(p[i]); ++i) volume = volume * 10 + (p[i] - '0');
+    if (i == last) return 0;
+  }
+  if (i == kVolumeColumn || (p[i] != '\r' && p[i] != '\n')) return 0;
   if (volume > std::numeric_limits<std::int32_t>::max()) return 0;
   fields.head = std::string_view(p, kHeadWidth);
   constexpr double kThousandth = 0.001;  // see TakeFixedWidthLine

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/stock_days.h"
 #include "platform/runtime/errors.h"
 #include "platform/testing/test_support.h"
 
@@ -344,12 +345,14 @@ bool SameFields(const StockLineFields& a, const StockLineFields& b) {
 
 }  // namespace
 
-TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
-  struct Case {
-    const char* line;
-    bool fixed;  // the fixed-width reading takes it
-  };
-  const Case cases[] = {
+constexpr const char* kSecondLine = "NXT    05Jan2004   5.000   6.000   7.000  8";
+
+struct EdgeCase {
+  const char* line;
+  bool fixed;  // the fixed-width reading takes it
+};
+
+const EdgeCase kEdgeCases[] = {
       {"BHP    02Jan2004  12.340  12.100  12.200  1234567", true},
       {"BHP    02Jan2004   0.000   0.000   0.000  0", true},
       {"BHP    02Jan2004 999.999 999.999 999.999  2147483647", true},
@@ -383,8 +386,10 @@ TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
       {"BHP    02Jan2004    .500   1.000   1.000  5", false},
       {"BHP    02Jan2004", false},
       {"", false},
-  };
-  for (const Case& c : cases) {
+};
+
+TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
+  for (const EdgeCase& c : kEdgeCases) {
     SCOPED_TRACE(c.line);
     StockLineFields fixed, general;
     const bool fixedTakes = ParseFixedWidthStockLine(c.line, fixed);
@@ -394,6 +399,55 @@ TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
       EXPECT_TRUE(SameFields(fixed, general));
     }
   }
+}
+
+// The line reader and the chart's table find each line's end on their own
+// where a line has the writer's layout: each edge form, and volumes of every
+// length, read from a file give what the general reading of the line gives,
+// or a fault where it gives none, and the next line is read whole.
+TEST_F(StockFileTest, FileReadersAgreeWithTheGeneralReadingLineByLine) {
+  std::vector<std::string> lines;
+  for (const EdgeCase& c : kEdgeCases) lines.push_back(c.line);
+  for (const std::string volume :
+       {"7", "12", "123", "1234", "12345", "123456", "1234567", "12345678", "123456789",
+        "1234567890", "2147483647", "2147483648", "0000012", "00000000012", "9x", "00"}) {
+    lines.push_back("BHP    02Jan2004   1.000   2.000   3.000  " + volume);
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n" + kSecondLine + "\r\n";
+  writeFile("T.stk", text);
+
+  State& s = state;
+  s.CurrentFileName = "T.stk";
+  LoadStockDays(s);
+  ASSERT_EQ(s.ChartDays.days.size(), 2 * lines.size());
+  s.InFile.assign("T.stk");
+  s.InFile.reset();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    StockLineFields general;
+    const bool reads = ParseStockLine(lines[i], general);
+    bool faulty = false;
+    try {
+      ReadStockLineWholeHead(s);
+    } catch (const plat::InOutError&) {
+      faulty = true;
+    }
+    EXPECT_EQ(faulty, !reads);
+    const StockDay& day = s.ChartDays.days[2 * i];
+    EXPECT_EQ(day.faulty, !reads);
+    if (reads) {
+      StockLineFields read{std::string_view(s.LineHead.str()), s.HighPrice, s.LowPrice,
+                           s.ClosePrice, s.Volume};
+      EXPECT_TRUE(SameFields(read, general));
+      StockLineFields table{day.headText(), day.high, day.low, day.close, day.volume};
+      EXPECT_TRUE(SameFields(table, general));
+    }
+    ReadStockLineWholeHead(s);
+    EXPECT_EQ(s.LineHead.str(), std::string(kSecondLine).substr(0, 16));
+    EXPECT_EQ(s.ChartDays.days[2 * i + 1].headText(), std::string(kSecondLine).substr(0, 16));
+  }
+
 }
 
 // Every price from 0.000 to 999.999 in the writer's layout, in the three
