@@ -1,6 +1,8 @@
 #include "chart/trading_results.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,10 +49,59 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 // their line ends lie in `text`; returns how many characters they took.
 // Stops before a trade line with another figure, a character 26, or a line
 // that `text` does not hold whole, which the caller reads as before.
+// The gain or loss of a trade line as the program writes it, code, values
+// and "%10.2f", in hundredths with its sign: the figure's whole part of up
+// to six digits read as one word, with no branch that depends on its
+// length or sign. Nothing for a line of any other form.
+struct Figure {
+  std::int32_t hundredths;
+  bool negative;
+};
+std::optional<Figure> WrittenFigure(std::string_view line) {
+  constexpr std::size_t kLineLength = kCodeWidth + kValuesWidth + kFigureWidth;
+  if (line.size() != kLineLength) return std::nullopt;
+  const char* const f = line.data() + kCodeWidth + kValuesWidth;
+  // "   -123.45": seven characters of whole part, the point, two decimals.
+  constexpr int kWhole = 7;
+  if (f[kWhole] != '.' || !IsDigit(f[kWhole + 1]) || !IsDigit(f[kWhole + 2])) return std::nullopt;
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+  constexpr std::uint64_t kWholeBytes = 0x00ffffffffffffffULL;
+  std::uint64_t word;
+  std::memcpy(&word, f, sizeof word);
+  const std::uint64_t values = word ^ (kEveryByte * '0');  // digits become 0 to 9
+  const std::uint64_t others =
+      ((values + kEveryByte * (127 - 9)) | values) & kEveryByte * 0x80 & kWholeBytes;
+  // The digits run from after the last other character to the point; at
+  // least one, at most six (a first character that is no digit).
+  constexpr std::uint64_t kFirst = 0x80, kLast = std::uint64_t{0x80} << (8 * (kWhole - 1));
+  if ((others & kFirst) == 0 || (others & kLast) != 0) return std::nullopt;
+  const int start = (64 - std::countl_zero(others)) / 8;  // the first digit
+  // Before the digits: blanks, the last of them perhaps a minus sign.
+  const char sign = f[start - 1];
+  if (sign != ' ' && sign != '-') return std::nullopt;
+  const std::uint64_t blanks = word ^ (kEveryByte * ' ');
+  const std::uint64_t beforeSign = (std::uint64_t{1} << (8 * (start - 1))) - 1;
+  if ((blanks & beforeSign) != 0) return std::nullopt;
+  // The digits at the word's end, with zeros before them.
+  std::uint64_t v = (values & kWholeBytes & ~((std::uint64_t{1} << (8 * start)) - 1)) << 8;
+  v = ((v & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
+  v = ((v & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
+  v = ((v & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
+  const std::int32_t hundredths = static_cast<std::int32_t>(v) * 100 +
+                                  (f[kWhole + 1] - '0') * 10 + (f[kWhole + 2] - '0');
+  return Figure{hundredths, sign == '-'};
+}
+
 std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& count) {
   constexpr unsigned char kLastBlank = ' ';
   return plat::takeWholeLines(text, [&](std::string_view line) {
     if (!IsTradeLine(line.substr(0, kCodeWidth))) return true;
+    if (const std::optional<Figure> figure = WrittenFigure(line)) {
+      const float value = HundredthsAsSingle(figure->hundredths);
+      total = total + (figure->negative ? -value : value);
+      ++count;
+      return true;
+    }
     const char* const stop = line.data() + line.size();
     const char* q = line.data() + std::min(line.size(), kCodeWidth + kValuesWidth);
     while (q < stop && static_cast<unsigned char>(*q) <= kLastBlank) ++q;

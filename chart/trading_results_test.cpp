@@ -112,6 +112,31 @@ TEST_F(TradingResultsTest, SumsALongFileLineByLine) {
   EXPECT_NE(written.find(expected, file.size()), std::string::npos) << written.substr(file.size());
 }
 
+// A trade line as the program writes it is summed from one look at its
+// figure; followed by a blank, the same line goes the general way. Both
+// must sum alike, or fail alike, for every form of figure.
+TEST_F(TradingResultsTest, WrittenAndOtherLinesSumAlike) {
+  const char* const figures[] = {
+      "    516.00", "   -500.00", "      0.00", "     -0.00", "      7.05", "     -0.01",
+      "999999.99", " 999999.99", "-999999.99", "1234567.00", "   +12.50", "  - 12.50",
+      "  --12.50", "   12.5 0", "   1 2.50", "   12.500", "  -  12.50", "  12,50   ", "    12.50x",
+      "-12345.67 ", "       .50", "   -.50   ", "12345678.90"};
+  const auto summarise = [&](const std::string& line) -> std::string {
+    writeFile("Kelvanto.res", line + "\r\n");
+    try {
+      SummariseTrades(s);
+    } catch (const plat::InOutError& error) {
+      return std::string("fault: ") + error.what();
+    }
+    return readFile("Kelvanto.res").substr(line.size() + 2);
+  };
+  for (const std::string figure : figures) {
+    SCOPED_TRACE("\"" + figure + "\"");
+    const std::string line = "BHP   10000.00   10516.00" + figure;
+    EXPECT_EQ(summarise(line), summarise(line + " "));
+  }
+}
+
 // Figures with two decimals are summed from their hundredths: each comes out
 // as the number reader's conversion of its text would give it, for every
 // figure below a million dollars.
