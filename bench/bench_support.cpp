@@ -173,6 +173,10 @@ TempWorkingFolder::~TempWorkingFolder() {
 }
 
 void WriteBytes(const std::string& name, std::string_view bytes) {
+  // A new file each time: an old one emptied in place leaves the file
+  // system writing its pages back during the rounds that follow, and that
+  // work would be timed with whatever runs then.
+  ::unlink(name.c_str());
   const int fd = OpenOrThrow(name, O_WRONLY | O_CREAT | O_TRUNC);
   WriteAll(fd, bytes.data(), bytes.size());
   ::close(fd);

@@ -51,7 +51,8 @@ class TempWorkingFolder {
 
 // --- sample files
 
-// Writes `bytes` to `name` byte for byte, replacing what was there.
+// Writes `bytes` to `name` byte for byte, as a new file in place of what
+// was there.
 void WriteBytes(const std::string& name, std::string_view bytes);
 
 // The text of a stock file of `days` lines for `code`, oldest day first:
