@@ -119,6 +119,9 @@ void BM_BatchImportCommand(benchmark::State& state) {
       plat::deleteFile(code + ".stk");
       plat::deleteFile("floor/" + code + ".copy");
     }
+    // Both sides flush the file system: neither is to write out the files
+    // made here.
+    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
   };
   pairing.timedSubject = [&] {
     bench::Took took = bench::RunProcess(arguments);

@@ -840,7 +840,7 @@ std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::s
   // A file system that hands the blocks of a deleted file back to the disk
   // at once makes each deletion wait for the disk: several at a time, the
   // waits overlap.
-  constexpr std::size_t kAtOnce = 16;
+  constexpr std::size_t kAtOnce = 64;
   constexpr std::size_t kFilesForAHelper = 16;
   const std::size_t helpers = std::min(kAtOnce - 1, histories.size() / kFilesForAHelper);
   std::vector<std::thread> threads;

@@ -7,6 +7,9 @@
 #include <functional>
 #include <ostream>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
@@ -236,34 +239,49 @@ std::string LocateFile(const std::string& name, const std::string& startFolder) 
   return plat::joinPath(plat::currentFolder(), name);
 }
 
-// The entry of `listed` that names `wanted`: the same name exactly, else
-// regardless of letter case; empty when none does.
-std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted) {
-  for (const std::string& name : listed) {
-    if (name == wanted) return name;
+std::string LowerCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const auto lower = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// What a list of the window shows, looked up by name: a batch of thousands
+// of files looks each one up, and a scan of the list for each would cost
+// the square of their number.
+class ListedFiles {
+ public:
+  explicit ListedFiles(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string& name : names_) {
+      exact_.insert(name);
+      byLowerCase_.emplace(LowerCased(name), name);  // the first in the list wins
     }
-    return text;
-  };
-  for (const std::string& name : listed) {
-    if (lower(name) == lower(wanted)) return name;
   }
-  return {};
+  // The entry that names `wanted`: the same name exactly, else regardless of
+  // letter case; empty when none does.
+  std::string find(const std::string& wanted) const {
+    if (exact_.count(wanted) != 0) return wanted;
+    const auto found = byLowerCase_.find(LowerCased(wanted));
+    return found == byLowerCase_.end() ? std::string() : found->second;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, std::string> byLowerCase_;
+};
+
+std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted) {
+  return ListedFiles(listed).find(wanted);
 }
 
 // The name under which a list of the window would show the file at `path`
 // with `mask`: only a file of the working folder itself, matching the mask.
-// `listed`, where given, is what the list with `mask` shows now.
-std::string ListedName(const std::string& path, const std::string& mask,
-                       const std::vector<std::string>* listed = nullptr) {
+std::string ListedName(const std::string& path, const std::string& mask) {
   std::error_code ec;
   const fs::path onDisk(plat::resolveName(path));
   if (!fs::equivalent(onDisk.parent_path(), fs::current_path(), ec) || ec) return {};
-  return FindListed(listed != nullptr ? *listed : plat::listFiles("", mask),
-                    onDisk.filename().string());
+  return FindListed(plat::listFiles("", mask), onDisk.filename().string());
 }
 
 // The file each FILE of `line` names, as one text for every way of typing
@@ -271,27 +289,42 @@ std::string ListedName(const std::string& path, const std::string& mask,
 std::vector<std::string> FileIdentities(const CommandLine& line) {
   std::vector<std::string> identities;
   for (const std::string& file : line.files) {
+    const std::string path = plat::resolveName(LocateFile(file, line.startFolder));
+    // A file that is there is known by its device and number, whatever the
+    // path to it (a link, "..", a second name); one that is not by its path
+    // made plain.
+    if (const std::optional<plat::FileStamp> stamp = plat::fileStamp(path)) {
+      identities.push_back(std::to_string(stamp->device) + ":" + std::to_string(stamp->inode));
+      continue;
+    }
     std::error_code ec;
-    identities.push_back(
-        fs::weakly_canonical(plat::resolveName(LocateFile(file, line.startFolder)), ec).string());
+    identities.push_back("path " + fs::weakly_canonical(path, ec).string());
   }
   return identities;
 }
 
+// For each FILE of `line`, whether an earlier FILE names the same file.
+std::vector<bool> GivenBefore(const CommandLine& line) {
+  std::unordered_set<std::string> seen;
+  std::vector<bool> before;
+  for (const std::string& identity : FileIdentities(line)) {
+    before.push_back(!seen.insert(identity).second);
+  }
+  return before;
+}
+
 // The name under which the list with `mask` shows the `index`-th FILE of
 // `line`, when `takes` accepts it; empty otherwise, and the sink then says
-// why it is left alone: given before (`identities` from FileIdentities),
+// why it is left alone: given before (`givenBefore` from GivenBefore),
 // gone while the command waited for the working folder, outside the working
 // folder, or `refused` (not a file the list takes). `listed` is the list,
 // read once for the whole command: a batch of thousands would otherwise
 // read the folder thousands of times.
 std::string TakeListedFile(std::size_t index, const CommandLine& line,
-                           const std::vector<std::string>& identities,
-                           const std::vector<std::string>& listed, const std::string& mask,
+                           const std::vector<bool>& givenBefore, const ListedFiles& listed,
                            const std::function<bool(const std::string&)>& takes,
                            const std::string& refused, PrintingSink& sink) {
-  if (std::find(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(index),
-                identities[index]) != identities.begin() + static_cast<std::ptrdiff_t>(index)) {
+  if (givenBefore[index]) {
     sink.say("given more than once; it is taken once.");
     return {};
   }
@@ -308,7 +341,7 @@ std::string TakeListedFile(std::size_t index, const CommandLine& line,
              "; only the files of that folder are taken.");
     return {};
   }
-  const std::string name = ListedName(path, mask, &listed);
+  const std::string name = listed.find(onDisk.filename().string());
   if (name.empty() || !takes(name)) {
     sink.say(refused);
     return {};
@@ -320,8 +353,8 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.HistoryExt;
   const std::string refused = "not a price history of the working folder; the history list "
                               "takes the " + mask + " files of " + plat::currentFolder() + ".";
-  const std::vector<std::string> identities = FileIdentities(line);
-  const std::vector<std::string> listed = plat::listFiles("", mask);
+  const std::vector<bool> givenBefore = GivenBefore(line);
+  const ListedFiles listed(plat::listFiles("", mask));
   // The whole batch is flushed to the disk once, at its end; only then does
   // each imported history go.
   HistoryBatch batch;
@@ -329,7 +362,7 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
     const std::string name = TakeListedFile(
-        i, line, identities, listed, mask, [](const std::string&) { return true; }, refused, sink);
+        i, line, givenBefore, listed, [](const std::string&) { return true; }, refused, sink);
     if (name.empty()) continue;
     // As the history list's click: the full path in the folder the list shows.
     s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
@@ -391,12 +424,12 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
       return;
     }
   }
-  const std::vector<std::string> identities = FileIdentities(line);
-  const std::vector<std::string> listed = plat::listFiles("", mask);
+  const std::vector<bool> givenBefore = GivenBefore(line);
+  const ListedFiles listed(plat::listFiles("", mask));
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
     const std::string name =
-        TakeListedFile(i, line, identities, listed, mask, ofAKind, refused, sink);
+        TakeListedFile(i, line, givenBefore, listed, ofAKind, refused, sink);
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }

@@ -138,10 +138,24 @@ std::string folderOfPath(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// resolveName for a name whose exact spelling is known to name nothing.
+std::string resolveMissingName(std::string_view name);
+
+}  // namespace
+
 std::string resolveName(std::string_view name) {
   std::string exact(name);
   if (exact.empty() || pathExists(exact)) return exact;
+  return resolveMissingName(name);
+}
 
+namespace {
+
+std::string resolveMissingName(std::string_view name) {
+  std::string exact(name);
+  if (exact.empty()) return exact;
   const std::size_t slash = exact.rfind(kPathSeparator);
   const std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
   const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -173,6 +187,8 @@ std::string resolveName(std::string_view name) {
                                                                    : folder + found->second.front();
 }
 
+}  // namespace
+
 void noteNameChange(std::string_view path, bool present) {
   const std::lock_guard<std::mutex> guard(folderIndexLock());
   FolderIndex& index = folderIndex();
@@ -196,7 +212,9 @@ namespace {
 bool statResolved(std::string_view name, struct stat& info) {
   const std::string exact(name);
   if (!exact.empty() && statPath(exact, info)) return true;
-  const std::string path = resolveName(name);
+  // The exact spelling names nothing: only the folder's other spellings
+  // are left to look at.
+  const std::string path = resolveMissingName(name);
   return path != exact && statPath(path, info);
 }
 
