@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr char kEndOfFileMark = 26;
 
 
 // Where the file name begins in a path.
