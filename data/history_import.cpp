@@ -134,10 +134,10 @@ void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std:
     }
     i = stop + 1;
   }
-  // A byte order mark quoted as a field of its own would otherwise begin the
+  // Byte order marks quoted as fields of their own would otherwise begin the
   // line, and at the start of a new stock file readers take it for the
   // file's mark, so that a repeated import no longer finds the day.
-  if (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
+  while (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
 }
 
 bool IsReverseOption(std::string_view option) {

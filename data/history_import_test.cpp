@@ -537,6 +537,28 @@ TEST_F(HistoryImportTest, LineEndsAndAByteOrderMarkMakeNoDifference) {
   }
 }
 
+// Quoted, a byte order mark is no mark of the file: however many begin a
+// line, none begins the stock file, where readers would take it for the
+// file's own and read its first day differently.
+TEST_F(HistoryImportTest, QuotedByteOrderMarksNeverBeginTheStockFile) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& marks : {bom, bom + bom, "\"" + bom + "\"" + bom + "\"" + bom}) {
+    SCOPED_TRACE(std::to_string(marks.size()));
+    plat::deleteFile("BHP.stk");
+    // The code field: the marks, then "BHP", in quotes.
+    const std::string history = "\"" + marks + std::string(kJan02.history).substr(0, 3) + "\"" +
+                                std::string(kJan02.history).substr(3) + "\r\n";
+    writeFile("BHP.csv", history);
+    import("BHP.csv");
+    const std::string stock = readFile("BHP.stk");
+    EXPECT_NE(stock.find("02Jan2004"), std::string::npos);
+    EXPECT_FALSE(stock.starts_with(bom));
+    writeFile("BHP.csv", history);
+    import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), stock);
+  }
+}
+
 TEST_F(HistoryImportTest, GarbageLinesAreReportedAndEveryGoodDayKept) {
   writeFile("BHP.csv", Text({kJan02.history, "garbage", kJan05.history,
                              "BHP,06 Jan 2004,12.60,12.30", kJan06.history, "x,y,z",
