@@ -225,7 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<DayNumber> storedDays;
     for (const std::string& line : fuzz::TextLines(stock)) {
       storedHeads.push_back(line.substr(0, kHeadLength));
-      if (const std::optional<DayNumber> day = StockLineDay(line)) storedDays.push_back(*day);
+      // The day as the readers take it: from the head alone, whatever
+      // follows it on the line.
+      if (const std::optional<DayNumber> day = StockLineDay(line.substr(0, kHeadLength))) {
+        storedDays.push_back(*day);
+      }
     }
     bool everyDayStored = true;
     // The reverse option turns the work file round before any line is matched.
