@@ -185,12 +185,16 @@ void EndAppendJournal(std::string_view folder) {
 
 void RollBackAppendJournal(std::string_view folder) {
   const std::string path = JournalPath(folder);
-  if (!plat::fileExists(path)) {
-    // A dangling link in the note's place is no note either.
-    if (plat::isSymbolicLink(path)) plat::deleteFile(path);
-    return;
-  }
-  if (!plat::isPlainFile(path)) {
+  // Looked for before every import and top-up of a batch, and nearly always
+  // missing: one look-up tells what stands there.
+  const plat::EntryKind kind = plat::entryKind(path);
+  if (kind == plat::EntryKind::None || kind == plat::EntryKind::Folder) return;
+  if (kind != plat::EntryKind::PlainFile) {
+    if (!plat::fileExists(path)) {
+      // A dangling link in the note's place is no note either.
+      if (kind == plat::EntryKind::Link) plat::deleteFile(path);
+      return;
+    }
     // No run of ours leaves a link as its note: it is removed, unread.
     if (!plat::deleteFile(path)) throw plat::InOutError(plat::kAccessDenied, kAppendJournalName);
     return;

@@ -239,6 +239,35 @@ std::string LocateFile(const std::string& name, const std::string& startFolder) 
   return plat::joinPath(plat::currentFolder(), name);
 }
 
+// The file that LocateFile finds, as its name stands on the disk, and its
+// stamp in `stamp` when asked; empty when there is no such file. One look-up
+// for each FILE of a batch of thousands, where LocateFile and the checks
+// after it took several.
+std::string LocateExistingFile(const std::string& name, const std::string& startFolder,
+                               plat::FileStamp* stamp = nullptr) {
+  if (fs::path(name).is_absolute()) return plat::existingFileName(name, stamp).value_or("");
+  if (std::optional<std::string> started = plat::existingFileName(Absolute(name, startFolder), stamp)) {
+    return *started;
+  }
+  return plat::existingFileName(plat::joinPath(plat::currentFolder(), name), stamp).value_or("");
+}
+
+// The working folder as a command finds it once: the command never leaves
+// it, and asking the system for it for each of thousands of FILEs costs more
+// than their import.
+struct WorkingFolder {
+  WorkingFolder() : text(plat::currentFolder()), path(text) {}
+  // Whether `folder` is this one: the same path as written, else the same
+  // folder on the disk.
+  bool holds(const fs::path& folder) const {
+    if (folder == path) return true;
+    std::error_code ec;
+    return fs::equivalent(folder, path, ec) && !ec;
+  }
+  const std::string text;
+  const fs::path path;
+};
+
 std::string LowerCased(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -289,14 +318,15 @@ std::string ListedName(const std::string& path, const std::string& mask) {
 std::vector<std::string> FileIdentities(const CommandLine& line) {
   std::vector<std::string> identities;
   for (const std::string& file : line.files) {
-    const std::string path = plat::resolveName(LocateFile(file, line.startFolder));
     // A file that is there is known by its device and number, whatever the
     // path to it (a link, "..", a second name); one that is not by its path
     // made plain.
-    if (const std::optional<plat::FileStamp> stamp = plat::fileStamp(path)) {
-      identities.push_back(std::to_string(stamp->device) + ":" + std::to_string(stamp->inode));
+    plat::FileStamp stamp;
+    if (!LocateExistingFile(file, line.startFolder, &stamp).empty()) {
+      identities.push_back(std::to_string(stamp.device) + ":" + std::to_string(stamp.inode));
       continue;
     }
+    const std::string path = plat::resolveName(LocateFile(file, line.startFolder));
     std::error_code ec;
     identities.push_back("path " + fs::weakly_canonical(path, ec).string());
   }
@@ -322,22 +352,22 @@ std::vector<bool> GivenBefore(const CommandLine& line) {
 // read the folder thousands of times.
 std::string TakeListedFile(std::size_t index, const CommandLine& line,
                            const std::vector<bool>& givenBefore, const ListedFiles& listed,
+                           const WorkingFolder& here,
                            const std::function<bool(const std::string&)>& takes,
                            const std::string& refused, PrintingSink& sink) {
   if (givenBefore[index]) {
     sink.say("given more than once; it is taken once.");
     return {};
   }
-  const std::string path = LocateFile(line.files[index], line.startFolder);
-  if (!plat::fileExists(path)) {
+  const std::string found = LocateExistingFile(line.files[index], line.startFolder);
+  if (found.empty()) {
     sink.say("no such file any more; it went while this command waited for the working folder.");
     return {};
   }
-  std::error_code ec;
-  const fs::path onDisk(plat::resolveName(path));
+  const fs::path onDisk(found);
   const fs::path parent = onDisk.parent_path().empty() ? fs::path(".") : onDisk.parent_path();
-  if (!fs::equivalent(parent, fs::current_path(), ec) || ec) {
-    sink.say("not in the working folder " + plat::currentFolder() +
+  if (!here.holds(parent)) {
+    sink.say("not in the working folder " + here.text +
              "; only the files of that folder are taken.");
     return {};
   }
@@ -355,6 +385,7 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
                               "takes the " + mask + " files of " + plat::currentFolder() + ".";
   const std::vector<bool> givenBefore = GivenBefore(line);
   const ListedFiles listed(plat::listFiles("", mask));
+  const WorkingFolder here;
   // The whole batch is flushed to the disk once, at its end; only then does
   // each imported history go.
   HistoryBatch batch;
@@ -362,10 +393,11 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
     const std::string name = TakeListedFile(
-        i, line, givenBefore, listed, [](const std::string&) { return true; }, refused, sink);
+        i, line, givenBefore, listed, here, [](const std::string&) { return true; }, refused,
+        sink);
     if (name.empty()) continue;
     // As the history list's click: the full path in the folder the list shows.
-    s.CurrentFileName = plat::joinPath(plat::currentFolder(), name);
+    s.CurrentFileName = plat::joinPath(here.text, name);
     const std::size_t stored = batch.histories.size();
     plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
     if (batch.histories.size() > stored) given.push_back(line.files[i]);
@@ -426,10 +458,11 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
   }
   const std::vector<bool> givenBefore = GivenBefore(line);
   const ListedFiles listed(plat::listFiles("", mask));
+  const WorkingFolder here;
   for (std::size_t i = 0; i < line.files.size(); ++i) {
     sink.subject = line.files[i];
     const std::string name =
-        TakeListedFile(i, line, givenBefore, listed, ofAKind, refused, sink);
+        TakeListedFile(i, line, givenBefore, listed, here, ofAKind, refused, sink);
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
@@ -440,7 +473,7 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
   for (const DailyFile& daily : batch) {
     sink.subject = daily.given;
     // As the daily list's click: the full path in the folder the list shows.
-    s.CurrentFileName = plat::joinPath(plat::currentFolder(), daily.name);
+    s.CurrentFileName = plat::joinPath(here.text, daily.name);
     plat::dispatch([&s] { TopUpDailyFile(s); });
   }
 }
@@ -661,7 +694,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   if (line.action == CommandAction::Import || line.action == CommandAction::TopUp) {
     for (const std::string& file : line.files) {
-      if (!plat::fileExists(LocateFile(file, line.startFolder))) {
+      if (LocateExistingFile(file, line.startFolder).empty()) {
         err << kProgram << ": " << file << ": no such file.\n";
         return kExitUsage;
       }

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/errors.h"
@@ -189,20 +191,41 @@ std::string resolveMissingName(std::string_view name) {
 
 }  // namespace
 
-void noteNameChange(std::string_view path, bool present) {
+namespace {
+
+// The names of `changes` (a path, and whether it is there now) made true in
+// the index, with one look at their folder when they share it.
+void noteNameChanges(std::initializer_list<std::pair<std::string_view, bool>> changes) {
   const std::lock_guard<std::mutex> guard(folderIndexLock());
   FolderIndex& index = folderIndex();
   if (!index.valid) return;
-  const std::string folder = folderOfPath(path);
+  std::string stamped;
+  bool stampedValid = false;
   struct stat now;
-  if (!statPath(folder.empty() ? "." : folder, now) || !sameFolder(index.stamp, now)) return;
-  const std::string_view base = path.substr(folder.size());
-  std::vector<std::string>& list = index.spellings[lowerName(base)];
-  const auto at = std::lower_bound(list.begin(), list.end(), base);
-  const bool listed = at != list.end() && *at == base;
-  if (present && !listed) list.insert(at, std::string(base));
-  if (!present && listed) list.erase(at);
-  index.stamp = now;
+  for (const auto& [path, present] : changes) {
+    const std::string folder = folderOfPath(path);
+    if (!stampedValid || folder != stamped) {
+      stamped = folder;
+      stampedValid = statPath(folder.empty() ? "." : folder, now);
+      if (!stampedValid) continue;
+    }
+    if (!sameFolder(index.stamp, now)) continue;
+    const std::string_view base = path.substr(folder.size());
+    std::vector<std::string>& list = index.spellings[lowerName(base)];
+    const auto at = std::lower_bound(list.begin(), list.end(), base);
+    const bool listed = at != list.end() && *at == base;
+    if (present && !listed) list.insert(at, std::string(base));
+    if (!present && listed) list.erase(at);
+    index.stamp = now;
+  }
+}
+
+}  // namespace
+
+void noteNameChange(std::string_view path, bool present) { noteNameChanges({{path, present}}); }
+
+void noteRename(std::string_view from, std::string_view to) {
+  noteNameChanges({{from, false}, {to, true}});
 }
 
 namespace {
@@ -235,30 +258,48 @@ bool isSymbolicLink(std::string_view name) {
   return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+EntryKind entryKind(std::string_view name) {
+  std::string path(name);
+  struct stat info;
+  if (path.empty()) return EntryKind::None;
+  if (::lstat(path.c_str(), &info) != 0) {
+    path = resolveMissingName(name);
+    if (path == name || ::lstat(path.c_str(), &info) != 0) return EntryKind::None;
+  }
+  if (S_ISREG(info.st_mode)) return EntryKind::PlainFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+  if (S_ISLNK(info.st_mode)) return EntryKind::Link;
+  return EntryKind::Other;
+}
+
 bool directoryExists(std::string_view name) {
   struct stat info;
   return statResolved(name, info) && S_ISDIR(info.st_mode);
 }
 
 bool renameFile(std::string_view oldName, std::string_view newName) {
-  const std::string from = resolveName(oldName);
+  struct stat source, target;
+  std::string from(oldName);
+  bool sourceFound = !from.empty() && statPath(from, source);
+  if (!sourceFound) {
+    from = resolveMissingName(oldName);
+    sourceFound = from != oldName && statPath(from, source);
+  }
   const std::string to(newName);
   try {
     checkFileFault(FileOp::Rename, from);
   } catch (const InOutError&) {
     return false;
   }
-  struct stat source, target;
-  if (!statPath(from, source)) return false;
+  if (!sourceFound) return false;
   // Like the original, an existing target (in any letter case) is never
   // replaced; only a change of case of the file itself is allowed.
-  if (statPath(resolveName(to), target) &&
+  if (statResolved(to, target) &&
       !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
     return false;
   }
   if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-  noteNameChange(from, false);
-  noteNameChange(to, true);
+  noteRename(from, to);
   return true;
 }
 
@@ -271,8 +312,7 @@ bool replaceFile(std::string_view from, std::string_view to) {
     return false;
   }
   if (std::rename(source.c_str(), target.c_str()) != 0) return false;
-  noteNameChange(source, false);
-  noteNameChange(target, true);
+  noteRename(source, target);
   return true;
 }
 
@@ -351,9 +391,9 @@ bool copyModificationTime(std::string_view from, std::string_view to) {
   return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0;
 }
 
-std::optional<FileStamp> fileStamp(std::string_view name) {
-  struct stat info;
-  if (!statResolved(name, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
   FileStamp stamp;
   stamp.device = static_cast<std::uint64_t>(info.st_dev);
   stamp.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -361,6 +401,27 @@ std::optional<FileStamp> fileStamp(std::string_view name) {
   stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
   stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileStamp(std::string_view name) {
+  struct stat info;
+  if (!statResolved(name, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return stampOf(info);
+}
+
+std::optional<std::string> existingFileName(std::string_view name, FileStamp* stamp) {
+  std::string path(name);
+  struct stat info;
+  if (path.empty()) return std::nullopt;
+  if (!statPath(path, info)) {
+    path = resolveMissingName(name);
+    if (path == name || !statPath(path, info)) return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) return std::nullopt;
+  if (stamp != nullptr) *stamp = stampOf(info);
+  return path;
 }
 
 bool matchesMask(std::string_view name, std::string_view mask) {

@@ -30,6 +30,8 @@ std::string resolveName(std::string_view name);
 // knows of the folder stay true without reading the folder again. (A
 // folder that changes in any other way is read again at the next look-up.)
 void noteNameChange(std::string_view path, bool present);
+// noteNameChange for a file renamed from `from` to `to`.
+void noteRename(std::string_view from, std::string_view to);
 
 // Whether two names are the same regardless of letter case (ASCII letters),
 // as the file system matches them.
@@ -43,6 +45,12 @@ bool isPlainFile(std::string_view name);
 // dangling or not.
 bool isSymbolicLink(std::string_view name);
 bool directoryExists(std::string_view name);
+
+// What stands under `name` (found regardless of letter case), a link not
+// followed: what isPlainFile and isSymbolicLink tell, in one look-up, which
+// is two calls to the system where nothing stands.
+enum class EntryKind { None, PlainFile, Folder, Link, Other };
+EntryKind entryKind(std::string_view name);
 
 // Like the original services these report failure by their result and raise
 // nothing. A fault injected through the seam also makes them return false.
@@ -97,6 +105,12 @@ struct FileStamp {
 
 // The stamp of a file, or nothing when it does not exist (or is a folder).
 std::optional<FileStamp> fileStamp(std::string_view name);
+
+// The name under which the file (not a folder) `name` exists on disk, as
+// resolveName finds it, and its stamp in `stamp` when one is asked for;
+// nothing when there is no such file. One look-up where the exact name
+// exists: fileExists, resolveName and fileStamp in one.
+std::optional<std::string> existingFileName(std::string_view name, FileStamp* stamp = nullptr);
 
 // True when `name` matches the list mask ("*.csv", "C*.txt", "*.*") regardless
 // of letter case. '*' stands for any run of characters, '?' for one. A mask

@@ -96,6 +96,43 @@ TEST_F(FileSystemTest, ExistenceTests) {
   EXPECT_TRUE(directoryExists(folder));
 }
 
+// One look-up for what stands under a name, in any letter case: the kind
+// (a link never followed) and, for a file, its name on the disk and stamp.
+TEST_F(FileSystemTest, WhatStandsUnderAName) {
+  mkdir("Folder", 0777);
+  writeFile("File.txt", "12345");
+  ASSERT_EQ(symlink("File.txt", "ToFile"), 0);
+  ASSERT_EQ(symlink("nowhere", "Dangling"), 0);
+  ASSERT_EQ(mkfifo("Pipe", 0666), 0);
+  struct Case {
+    const char* name;
+    EntryKind kind;
+    const char* existingFile;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"File.txt", EntryKind::PlainFile, "File.txt"},
+      {"FILE.TXT", EntryKind::PlainFile, "File.txt"},
+      {"folder", EntryKind::Folder, nullptr},
+      {"tofile", EntryKind::Link, "ToFile"},
+      {"Dangling", EntryKind::Link, nullptr},
+      {"pipe", EntryKind::Other, "Pipe"},
+      {"missing.txt", EntryKind::None, nullptr},
+      {"nofolder/x.txt", EntryKind::None, nullptr},
+      {"", EntryKind::None, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entryKind(c.name), c.kind);
+    FileStamp stamp;
+    const std::optional<std::string> found = existingFileName(c.name, &stamp);
+    EXPECT_EQ(found.value_or("(none)"), c.existingFile ? c.existingFile : "(none)");
+    if (found) {
+      EXPECT_EQ(stamp, fileStamp(*found).value());
+    }
+  }
+  EXPECT_EQ(fileStamp("file.txt")->size, 5u);
+}
+
 TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile) {
   writeFile("a.txt", "a");
   writeFile("B.bak", "b");
