@@ -64,13 +64,11 @@ std::optional<Figure> WrittenFigure(std::string_view line) {
   // "   -123.45": seven characters of whole part, the point, two decimals.
   constexpr int kWhole = 7;
   if (f[kWhole] != '.' || !IsDigit(f[kWhole + 1]) || !IsDigit(f[kWhole + 2])) return std::nullopt;
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
   constexpr std::uint64_t kWholeBytes = 0x00ffffffffffffffULL;
   std::uint64_t word;
   std::memcpy(&word, f, sizeof word);
-  const std::uint64_t values = word ^ (kEveryByte * '0');  // digits become 0 to 9
-  const std::uint64_t others =
-      ((values + kEveryByte * (127 - 9)) | values) & kEveryByte * 0x80 & kWholeBytes;
+  const std::uint64_t values = plat::digitValuesOf(word);
+  const std::uint64_t others = plat::nonDigitBytes(values) & kWholeBytes;
   // The digits run from after the last other character to the point; at
   // least one, at most six (a first character that is no digit).
   constexpr std::uint64_t kFirst = 0x80, kLast = std::uint64_t{0x80} << (8 * (kWhole - 1));
@@ -79,14 +77,12 @@ std::optional<Figure> WrittenFigure(std::string_view line) {
   // Before the digits: blanks, the last of them perhaps a minus sign.
   const char sign = f[start - 1];
   if (sign != ' ' && sign != '-') return std::nullopt;
-  const std::uint64_t blanks = word ^ (kEveryByte * ' ');
+  const std::uint64_t blanks = word ^ (plat::kEveryByte * ' ');
   const std::uint64_t beforeSign = (std::uint64_t{1} << (8 * (start - 1))) - 1;
   if ((blanks & beforeSign) != 0) return std::nullopt;
   // The digits at the word's end, with zeros before them.
-  std::uint64_t v = (values & kWholeBytes & ~((std::uint64_t{1} << (8 * start)) - 1)) << 8;
-  v = ((v & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
-  v = ((v & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
-  v = ((v & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
+  const std::uint64_t v =
+      plat::eightDigitNumber((values & kWholeBytes & ~((std::uint64_t{1} << (8 * start)) - 1)) << 8);
   const std::int32_t hundredths = static_cast<std::int32_t>(v) * 100 +
                                   (f[kWhole + 1] - '0') * 10 + (f[kWhole + 2] - '0');
   return Figure{hundredths, sign == '-'};

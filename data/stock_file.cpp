@@ -88,19 +88,16 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 // thousandths.
 [[gnu::always_inline]] inline bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
   static_assert(std::endian::native == std::endian::little, "character i is byte i of the word");
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = kOnes * 0x80;
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   // Digits become 0 to 9, a blank 0x10, the point 0x1e.
-  const std::uint64_t d = word ^ (kOnes * '0');
+  const std::uint64_t d = plat::digitValuesOf(word);
   constexpr std::uint64_t kPointAndSeparator = 0xff000000ff000000ULL;
   if ((d & kPointAndSeparator) != ((std::uint64_t{' ' ^ '0'} << 56) | (std::uint64_t{'.' ^ '0'} << 24))) {
     return false;
   }
-  // Characters 2, 4, 5 and 6 are digits: no byte of them above 9.
-  const std::uint64_t digits = d & 0x00ffffff00ff0000ULL;
-  if ((((digits + kOnes * (127 - 9)) | digits) & kHighBits) != 0) return false;
+  // Characters 2, 4, 5 and 6 are digits (the others masked to 0, a digit).
+  if (plat::nonDigitBytes(d & 0x00ffffff00ff0000ULL) != 0) return false;
   const unsigned first = static_cast<unsigned>(d & 0xff);
   const unsigned second = static_cast<unsigned>((d >> 8) & 0xff);
   constexpr unsigned kBlank = ' ' ^ '0';
@@ -138,27 +135,23 @@ bool ParseStockLine(std::string_view line, StockLineFields& fields) {
 
 namespace {
 
-// ParseFixedWidthStockLine, kept inline in the line reader so that the
-// fields stay in registers on their way to the state record.
-[[gnu::always_inline]] inline bool TakeFixedWidthLine(std::string_view line, StockLineFields& fields) {
-  const std::size_t size = line.size();
-  if (size <= kVolumeColumn || size > kVolumeColumn + kMaxVolumeDigits) return false;
-  const char* const p = line.data();
-  // Each price brings the blank after it; the one before the high is the
-  // head's end, and the volume has two.
+// The prices, in thousandths, of a line in the writer's layout that begins
+// at `p` and reaches its volume column: false where the line has another
+// layout up to there. Each price brings the blank after it; the one before
+// the high is the head's end, and the volume has two.
+[[gnu::always_inline]] inline bool TakeFixedPrices(const char* p, std::int32_t& high,
+                                                   std::int32_t& low, std::int32_t& close) {
   if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return false;
-  std::int32_t high = 0, low = 0, close = 0;
-  if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
-      !ParseFixedPrice(p + kCloseColumn, close)) {
-    return false;
-  }
-  std::int64_t volume = 0;
-  for (std::size_t i = kVolumeColumn; i < size; ++i) {
-    if (!IsDigit(p[i])) return false;
-    volume = volume * 10 + (p[i] - '0');
-  }
-  if (volume > std::numeric_limits<std::int32_t>::max()) return false;
-  fields.head = line.substr(0, kHeadWidth);
+  return ParseFixedPrice(p + kHighColumn, high) && ParseFixedPrice(p + kLowColumn, low) &&
+         ParseFixedPrice(p + kCloseColumn, close);
+}
+
+// The fields of the line in the writer's layout at `p`, from its prices in
+// thousandths and its volume, which fits in 32 bits.
+[[gnu::always_inline]] inline void SetFixedFields(StockLineFields& fields, const char* p,
+                                                  std::int32_t high, std::int32_t low,
+                                                  std::int32_t close, std::int64_t volume) {
+  fields.head = std::string_view(p, kHeadWidth);
   // The general reader divides by 1000 in double precision and rounds to
   // single; multiplying by the double nearest 1/1000 is quicker and gives
   // the same single-precision value for every thousandth below 1000, which
@@ -168,6 +161,23 @@ namespace {
   fields.low = static_cast<float>(low * kThousandth);
   fields.close = static_cast<float>(close * kThousandth);
   fields.volume = static_cast<std::int32_t>(volume);
+}
+
+// ParseFixedWidthStockLine, kept inline in the line reader so that the
+// fields stay in registers on their way to the state record.
+[[gnu::always_inline]] inline bool TakeFixedWidthLine(std::string_view line, StockLineFields& fields) {
+  const std::size_t size = line.size();
+  if (size <= kVolumeColumn || size > kVolumeColumn + kMaxVolumeDigits) return false;
+  const char* const p = line.data();
+  std::int32_t high = 0, low = 0, close = 0;
+  if (!TakeFixedPrices(p, high, low, close)) return false;
+  std::int64_t volume = 0;
+  for (std::size_t i = kVolumeColumn; i < size; ++i) {
+    if (!IsDigit(p[i])) return false;
+    volume = volume * 10 + (p[i] - '0');
+  }
+  if (volume > std::numeric_limits<std::int32_t>::max()) return false;
+  SetFixedFields(fields, p, high, low, close, volume);
   return true;
 }
 
@@ -184,12 +194,8 @@ namespace {
   const std::size_t room = static_cast<std::size_t>(end - p);
   if (room <= kVolumeColumn + 2) return 0;
   if (plat::findLineStop(p, kHeadWidth) != kHeadWidth) return 0;
-  if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return 0;
   std::int32_t high = 0, low = 0, close = 0;
-  if (!ParseFixedPrice(p + kHighColumn, high) || !ParseFixedPrice(p + kLowColumn, low) ||
-      !ParseFixedPrice(p + kCloseColumn, close)) {
-    return 0;
-  }
+  if (!TakeFixedPrices(p, high, low, close)) return 0;
   std::int64_t volume = 0;
   std::size_t i = kVolumeColumn;
   std::uint64_t digits = 0;
@@ -197,18 +203,13 @@ namespace {
     // Up to seven digits, the volume of nearly every day, taken as one word
     // with no branch that depends on how many there are.
     std::memcpy(&digits, p + kVolumeColumn, sizeof digits);
-    constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-    digits ^= kEveryByte * '0';  // digits become 0 to 9
-    const std::uint64_t others =
-        ((digits + kEveryByte * (127 - 9)) | digits) & kEveryByte * 0x80;
+    digits = plat::digitValuesOf(digits);
+    const std::uint64_t others = plat::nonDigitBytes(digits);
     const unsigned count = static_cast<unsigned>(std::countr_zero(others)) / 8;
     if (others != 0 && count > 0) {
       // Leading zeros before the digits: the number stands at the word's end.
-      std::uint64_t v = digits << (8 * (sizeof digits - count));
-      v = ((v & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
-      v = ((v & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
-      v = ((v & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
-      volume = static_cast<std::int64_t>(v);
+      volume = static_cast<std::int64_t>(
+          plat::eightDigitNumber(digits << (8 * (sizeof digits - count))));
       i += count;
     }
   }
@@ -219,12 +220,7 @@ namespace {
   }
   if (i == kVolumeColumn || (p[i] != '\r' && p[i] != '\n')) return 0;
   if (volume > std::numeric_limits<std::int32_t>::max()) return 0;
-  fields.head = std::string_view(p, kHeadWidth);
-  constexpr double kThousandth = 0.001;  // see TakeFixedWidthLine
-  fields.high = static_cast<float>(high * kThousandth);
-  fields.low = static_cast<float>(low * kThousandth);
-  fields.close = static_cast<float>(close * kThousandth);
-  fields.volume = static_cast<std::int32_t>(volume);
+  SetFixedFields(fields, p, high, low, close, volume);
   return i + (p[i] == '\r' && p[i + 1] == '\n' ? 2 : 1);
 }
 

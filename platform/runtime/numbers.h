@@ -62,6 +62,32 @@ inline const char* parseShortDecimalPrefix(const char* p, const char* end, doubl
   return p;
 }
 
+// --- eight characters as one word
+//
+// Readers of the program's own fixed-width lines look at eight characters
+// at once: loaded little-endian into a 64-bit word, character i is byte i.
+
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// The word with each digit character turned into its value 0 to 9 (other
+// characters into other values).
+constexpr std::uint64_t digitValuesOf(std::uint64_t word) { return word ^ (kEveryByte * '0'); }
+
+// The bytes of `values` (from digitValuesOf) that are no digit, each marked
+// by its high bit; 0 when all eight are digits.
+constexpr std::uint64_t nonDigitBytes(std::uint64_t values) {
+  return ((values + kEveryByte * (127 - 9)) | values) & (kEveryByte * 0x80);
+}
+
+// The number whose eight digits' values (from digitValuesOf) stand in
+// `values`, the first digit in byte 0; leading zero bytes let fewer digits
+// stand at the word's end.
+constexpr std::uint64_t eightDigitNumber(std::uint64_t values) {
+  values = ((values & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
+  values = ((values & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
+  return ((values & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
+}
+
 // The text as an integer; leading blanks are allowed, trailing ones are not
 // ("12 " is no whole number). Raises
 // ConvertError "'text' is not a valid integer value" otherwise.
