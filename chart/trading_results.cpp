@@ -81,8 +81,8 @@ std::optional<Figure> WrittenFigure(std::string_view line) {
   const std::uint64_t beforeSign = (std::uint64_t{1} << (8 * (start - 1))) - 1;
   if ((blanks & beforeSign) != 0) return std::nullopt;
   // The digits at the word's end, with zeros before them.
-  const std::uint64_t v =
-      plat::eightDigitNumber((values & kWholeBytes & ~((std::uint64_t{1} << (8 * start)) - 1)) << 8);
+  const std::uint64_t digits = values & kWholeBytes & ~((std::uint64_t{1} << (8 * start)) - 1);
+  const std::uint64_t v = plat::eightDigitNumber(digits << 8);
   const std::int32_t hundredths = static_cast<std::int32_t>(v) * 100 +
                                   (f[kWhole + 1] - '0') * 10 + (f[kWhole + 2] - '0');
   return Figure{hundredths, sign == '-'};

@@ -246,9 +246,8 @@ std::string LocateFile(const std::string& name, const std::string& startFolder) 
 std::string LocateExistingFile(const std::string& name, const std::string& startFolder,
                                plat::FileStamp* stamp = nullptr) {
   if (fs::path(name).is_absolute()) return plat::existingFileName(name, stamp).value_or("");
-  if (std::optional<std::string> started = plat::existingFileName(Absolute(name, startFolder), stamp)) {
-    return *started;
-  }
+  const std::string started = Absolute(name, startFolder);
+  if (std::optional<std::string> found = plat::existingFileName(started, stamp)) return *found;
   return plat::existingFileName(plat::joinPath(plat::currentFolder(), name), stamp).value_or("");
 }
 
