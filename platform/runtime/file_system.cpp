@@ -163,30 +163,42 @@ std::string resolveMissingName(std::string_view name) {
   const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return exact;
 
+  const std::string folderPath = folder.empty() ? "." : folder;
   struct stat now;
-  if (!statPath(folder.empty() ? "." : folder, now)) return exact;
+  if (!statPath(folderPath, now)) return exact;
   const std::lock_guard<std::mutex> guard(folderIndexLock());
   FolderIndex& index = folderIndex();
-  if (!index.valid || !sameFolderState(index.stamp, now)) {
-    DirHandle dir = openFolder(folder);
-    if (!dir) return exact;
-    index.valid = false;
-    index.spellings.clear();
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view candidate(entry->d_name);
-      std::vector<std::string>& list = index.spellings[lowerName(candidate)];
-      list.insert(std::lower_bound(list.begin(), list.end(), candidate), std::string(candidate));
+  // Where the file system keeps a folder's times in steps of its clock tick
+  // (a memory file system; ext4 before Linux 6.13), a change made by another
+  // program within the tick of the last stamp leaves the folder looking
+  // unchanged: a spelling the remembered names give is taken only when it
+  // is on the disk, and one that is gone has the folder read again.
+  for (int reading = 0; reading < 2; ++reading) {
+    if (reading > 0 && !statPath(folderPath, now)) return exact;
+    if (reading > 0 || !index.valid || !sameFolderState(index.stamp, now)) {
+      DirHandle dir = openFolder(folder);
+      if (!dir) return exact;
+      index.valid = false;
+      index.spellings.clear();
+      while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view candidate(entry->d_name);
+        std::vector<std::string>& list = index.spellings[lowerName(candidate)];
+        list.insert(std::lower_bound(list.begin(), list.end(), candidate), std::string(candidate));
+      }
+      // Stamped as it stood before the reading: a change while it was read
+      // makes the next look-up read it again.
+      index.stamp = now;
+      index.valid = true;
     }
-    // Stamped as it stood before the reading: a change while it was read
-    // makes the next look-up read it again.
-    index.stamp = now;
-    index.valid = true;
+    // Among several spellings take the first in byte order, so the choice
+    // does not depend on the order the folder happens to list them in.
+    const auto found = index.spellings.find(lowerName(base));
+    if (found == index.spellings.end() || found->second.empty()) return exact;
+    const std::string path = folder + found->second.front();
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) return path;
   }
-  // Among several spellings take the first in byte order, so the choice does
-  // not depend on the order the folder happens to list them in.
-  const auto found = index.spellings.find(lowerName(base));
-  return found == index.spellings.end() || found->second.empty() ? exact
-                                                                   : folder + found->second.front();
+  return exact;
 }
 
 }  // namespace

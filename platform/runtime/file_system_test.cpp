@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <filesystem>
@@ -94,6 +95,33 @@ TEST_F(FileSystemTest, ExistenceTests) {
   EXPECT_TRUE(directoryExists("folder"));
   EXPECT_FALSE(directoryExists("File.txt"));
   EXPECT_TRUE(directoryExists(folder));
+}
+
+// On a file system that keeps a folder's times in clock ticks (a memory
+// file system, ext4 before Linux 6.13), another program's change within the
+// tick of the last look-up leaves the folder looking unchanged: a
+// remembered spelling that is gone is never given out.
+TEST_F(FileSystemTest, ASpellingGoneWithinTheFoldersClockTickIsNotGiven) {
+  namespace fs = std::filesystem;
+  const fs::path memory = "/dev/shm";
+  char pattern[] = "kelvanto-test-XXXXXX";
+  const std::string base = fs::is_directory(memory) ? (memory / pattern).string() : folder + "/" + pattern;
+  std::string made = base;
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } cleanup{made};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::ofstream(made + "/X.TXT").put('x');
+    ASSERT_EQ(resolveName(made + "/x.txt"), made + "/X.TXT");
+    fs::remove(made + "/X.TXT");
+    EXPECT_EQ(resolveName(made + "/x.txt"), made + "/x.txt");
+  }
 }
 
 // One look-up for what stands under a name, in any letter case: the kind
