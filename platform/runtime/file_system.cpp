@@ -168,11 +168,12 @@ std::string resolveMissingName(std::string_view name) {
   if (!statPath(folderPath, now)) return exact;
   const std::lock_guard<std::mutex> guard(folderIndexLock());
   FolderIndex& index = folderIndex();
-  // Where the file system keeps a folder's times in steps of its clock tick
-  // (a memory file system; ext4 before Linux 6.13), a change made by another
-  // program within the tick of the last stamp leaves the folder looking
-  // unchanged: a spelling the remembered names give is taken only when it
-  // is on the disk, and one that is gone has the folder read again.
+  // Where the file system keeps a folder's times in steps of the kernel's
+  // clock tick (a memory file system; disk file systems on older kernels), a
+  // change made by another program within the tick of the last stamp leaves
+  // the folder looking unchanged: a spelling the remembered names give is
+  // taken only when it is on the disk, and one that is gone has the folder
+  // read again.
   for (int reading = 0; reading < 2; ++reading) {
     if (reading > 0 && !statPath(folderPath, now)) return exact;
     if (reading > 0 || !index.valid || !sameFolderState(index.stamp, now)) {

@@ -98,9 +98,9 @@ TEST_F(FileSystemTest, ExistenceTests) {
 }
 
 // On a file system that keeps a folder's times in clock ticks (a memory
-// file system, ext4 before Linux 6.13), another program's change within the
-// tick of the last look-up leaves the folder looking unchanged: a
-// remembered spelling that is gone is never given out.
+// file system; disk file systems on older kernels), another program's
+// change within the tick of the last look-up leaves the folder looking
+// unchanged: a remembered spelling that is gone is never given out.
 TEST_F(FileSystemTest, ASpellingGoneWithinTheFoldersClockTickIsNotGiven) {
   namespace fs = std::filesystem;
   const fs::path memory = "/dev/shm";
