@@ -105,8 +105,8 @@ TEST_F(FileSystemTest, ASpellingGoneWithinTheFoldersClockTickIsNotGiven) {
   namespace fs = std::filesystem;
   const fs::path memory = "/dev/shm";
   char pattern[] = "kelvanto-test-XXXXXX";
-  const std::string base = fs::is_directory(memory) ? (memory / pattern).string() : folder + "/" + pattern;
-  std::string made = base;
+  std::string made =
+      fs::is_directory(memory) ? (memory / pattern).string() : folder + "/" + pattern;
   ASSERT_NE(mkdtemp(made.data()), nullptr);
   struct Cleanup {
     std::string path;
