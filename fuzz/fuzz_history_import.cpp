@@ -98,18 +98,42 @@ bool ReadsAsDay(std::string_view line, bool trading) {
          (!trading || volume > 0);
 }
 
+// The head of the last line of the stock file bytes `old` that reads as a
+// day, read as every reader of stock files reads it through the text file:
+// the head, then four number tokens, which skip blanks and line ends, so a
+// line short of its numbers takes them from the lines after it. Nothing
+// when no line reads.
+std::optional<std::string> NewestStoredHead(const std::string& old) {
+  const std::string name = "newest-head.tmp";
+  fuzz::WriteFile(name, old);
+  plat::TextFile in;
+  in.assign(plat::joinPath(fuzz::WorkingFolder(), name));
+  in.reset();
+  std::optional<std::string> newest;
+  while (!in.eof()) {
+    const std::string head(in.readField(kHeadLength));
+    try {
+      for (int i = 0; i < 3; ++i) in.readSingle();
+      in.readInteger();
+      newest = head;
+    } catch (const plat::InOutError& error) {
+      fuzz::Check(error.code() == plat::kInvalidNumericInput, "the stock file did not read");
+    }
+    in.readln();
+  }
+  in.close();
+  plat::deleteFile(plat::joinPath(fuzz::WorkingFolder(), name));
+  return newest;
+}
+
 // The heads of the trading days that the import owes the stock file `old`:
 // those of the work lines after the last one whose head is the head of the
 // newest day stored (all of them when it has none).
 std::vector<std::string> OwedHeads(const std::vector<std::string>& workLines,
                                    const std::string& old) {
-  std::string newest;
-  bool any = false;
-  for (const std::string& line : fuzz::TextLines(old)) {
-    if (!ReadsAsDay(line, false)) continue;
-    newest = line.substr(0, kHeadLength);
-    any = true;
-  }
+  const std::optional<std::string> stored = NewestStoredHead(old);
+  const std::string newest = stored.value_or("");
+  const bool any = stored.has_value();
   std::size_t match = 0;
   for (std::size_t i = 0; any && i < workLines.size(); ++i) {
     if (workLines[i].substr(0, kHeadLength) == newest) match = i + 1;
