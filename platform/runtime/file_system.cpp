@@ -243,15 +243,21 @@ void noteRename(std::string_view from, std::string_view to) {
 
 namespace {
 
-// What stat tells of the file resolveName(name) names; false when there is
-// none. One call where the exact name exists, as it nearly always does.
-bool statResolved(std::string_view name, struct stat& info) {
-  const std::string exact(name);
-  if (!exact.empty() && statPath(exact, info)) return true;
+// The name resolveName(name) gives, with what stat tells of the file there
+// in `info`; empty when there is none. One call where the exact name
+// exists, as it nearly always does.
+std::string statResolvedPath(std::string_view name, struct stat& info) {
+  std::string exact(name);
+  if (exact.empty()) return exact;
+  if (statPath(exact, info)) return exact;
   // The exact spelling names nothing: only the folder's other spellings
   // are left to look at.
-  const std::string path = resolveMissingName(name);
-  return path != exact && statPath(path, info);
+  std::string path = resolveMissingName(name);
+  return path != exact && statPath(path, info) ? path : std::string();
+}
+
+bool statResolved(std::string_view name, struct stat& info) {
+  return !statResolvedPath(name, info).empty();
 }
 
 }  // namespace
@@ -292,12 +298,9 @@ bool directoryExists(std::string_view name) {
 
 bool renameFile(std::string_view oldName, std::string_view newName) {
   struct stat source, target;
-  std::string from(oldName);
-  bool sourceFound = !from.empty() && statPath(from, source);
-  if (!sourceFound) {
-    from = resolveMissingName(oldName);
-    sourceFound = from != oldName && statPath(from, source);
-  }
+  std::string from = statResolvedPath(oldName, source);
+  const bool sourceFound = !from.empty();
+  if (!sourceFound) from = oldName;
   const std::string to(newName);
   try {
     checkFileFault(FileOp::Rename, from);
@@ -425,14 +428,9 @@ std::optional<FileStamp> fileStamp(std::string_view name) {
 }
 
 std::optional<std::string> existingFileName(std::string_view name, FileStamp* stamp) {
-  std::string path(name);
   struct stat info;
-  if (path.empty()) return std::nullopt;
-  if (!statPath(path, info)) {
-    path = resolveMissingName(name);
-    if (path == name || !statPath(path, info)) return std::nullopt;
-  }
-  if (S_ISDIR(info.st_mode)) return std::nullopt;
+  std::string path = statResolvedPath(name, info);
+  if (path.empty() || S_ISDIR(info.st_mode)) return std::nullopt;
   if (stamp != nullptr) *stamp = stampOf(info);
   return path;
 }
