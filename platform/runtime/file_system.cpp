@@ -456,8 +456,14 @@ std::vector<std::string> listFiles(std::string_view folder, std::string_view mas
     // Hidden files stay out of the lists, like the original's normal files.
     if (entryName.empty() || entryName[0] == '.') continue;
     if (!matchesMask(entryName, mask)) continue;
-    struct stat info;
-    if (!statPath(joinPath(folderText, entryName), info) || !S_ISREG(info.st_mode)) continue;
+    // The folder tells the kind of most entries: only a link, or an entry of
+    // a file system that does not tell, needs a look of its own (a folder of
+    // thousands of histories would otherwise cost as many calls).
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat info;
+      if (!statPath(joinPath(folderText, entryName), info) || !S_ISREG(info.st_mode)) continue;
+    }
     names.push_back(entryName);
   }
   std::sort(names.begin(), names.end(), lessIgnoringCase);

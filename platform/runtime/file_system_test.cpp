@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -262,7 +263,15 @@ TEST_F(FileSystemTest, ListFiles) {
   mkdir("folder.csv", 0777);
   mkdir("sub", 0777);
   writeFile("sub/z.csv", "");
-  EXPECT_EQ(listFiles("", "*.csv"), (Names{"anz.csv", "BHP.CSV", "Cba.Csv"}));
+  // A link counts as what it leads to; a pipe is no file.
+  ASSERT_EQ(symlink("anz.csv", "link.csv"), 0);
+  ASSERT_EQ(symlink("sub", "linked-folder.csv"), 0);
+  ASSERT_EQ(symlink("gone", "dangling.csv"), 0);
+  ASSERT_EQ(mkfifo("pipe.csv", 0666), 0);
+  EXPECT_EQ(listFiles("", "*.csv"), (Names{"anz.csv", "BHP.CSV", "Cba.Csv", "link.csv"}));
+  for (const char* name : {"link.csv", "linked-folder.csv", "dangling.csv", "pipe.csv"}) {
+    unlink(name);
+  }
   EXPECT_EQ(listFiles(folder, "*.csv"), (Names{"anz.csv", "BHP.CSV", "Cba.Csv"}));
   EXPECT_EQ(listFiles("sub", "*.CSV"), Names{"z.csv"});
   EXPECT_EQ(listFiles("", "*.#"), Names{});
