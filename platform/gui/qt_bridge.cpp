@@ -6,17 +6,11 @@
 
 #include <array>
 
+#include "platform/runtime/ansi_text.h"
+
 namespace plat::bridge {
 
 namespace {
-
-// Code page 1252 in its range 0x80..0x9F; the five unassigned bytes keep
-// their own code points, as Windows maps them, so that every byte survives.
-constexpr std::array<char16_t, 32> kAnsiHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct FontSubstitute {
   const char* programName;
@@ -44,24 +38,12 @@ QString toQString(std::string_view text) {
   QString out;
   out.reserve(static_cast<qsizetype>(text.size()));
   for (char byte : text) {
-    auto code = static_cast<unsigned char>(byte);
-    if (code >= 0x80 && code < 0xA0) {
-      out += QChar(kAnsiHigh[code - 0x80]);
-    } else {
-      out += QChar(static_cast<char16_t>(code));
-    }
+    out += QChar(ansiToUnicode(static_cast<unsigned char>(byte)));
   }
   return out;
 }
 
-int toAnsiChar(QChar c) {
-  char16_t code = c.unicode();
-  if (code < 0x80 || (code >= 0xA0 && code < 0x100)) return code;
-  for (std::size_t i = 0; i < kAnsiHigh.size(); ++i) {
-    if (kAnsiHigh[i] == code) return static_cast<int>(0x80 + i);
-  }
-  return -1;
-}
+int toAnsiChar(QChar c) { return unicodeToAnsi(c.unicode()); }
 
 std::string fromQString(const QString& text) {
   std::string out;

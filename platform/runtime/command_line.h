@@ -3,9 +3,12 @@
 //
 // Arguments are file names and numbers in the system's own encoding and are
 // passed on byte for byte. Long options are written "--name value" or
-// "--name=value"; single-letter ones "-n". Nothing here needs the
-// application object, so the line can be read before deciding how the
-// program starts.
+// "--name=value" (any of an option's names may be written so); single-letter
+// ones "-n", several of them run together as "-hv", and a value after the
+// letter ("-nVALUE", "-n=VALUE") or as the next argument. Options may follow
+// arguments; after "--" everything is an argument, and so is "-" alone.
+// Standard library only: the line is read before deciding whether the
+// program needs the toolkit at all.
 #pragma once
 
 #include <map>
@@ -24,8 +27,10 @@ struct CommandLineOption {
 };
 
 struct ParsedCommandLine {
-  // False when the line names an unknown option or lacks a value; `error`
-  // then says which, as one sentence.
+  // False when the line names an unknown option, lacks a value or gives a
+  // switch one; `error` then says which, as one sentence: "Unknown option
+  // '--name'." (as typed; the first such), "Missing value after '--name'.",
+  // "Unexpected value after '--name'.".
   bool ok = false;
   std::string error;
   // Each option given, under its first name, with its values in the order
@@ -44,13 +49,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
                                    const std::vector<CommandLineOption>& options);
 
 // The help text: a usage line for `program` with `argumentsSyntax`, the
-// `description`, and every option with its value and description.
+// `description`, and every option with its names, its value and its
+// description, wrapped to 79 columns.
 std::string commandLineHelp(const std::string& program, const std::string& description,
                             const std::vector<CommandLineOption>& options,
                             const std::string& argumentsSyntax);
 
 // A program text (8-bit, in the Windows code page of its files) in the
-// system's encoding, for printing on a terminal.
+// terminal's encoding, UTF-8.
 std::string toLocalText(const std::string& text);
 
 }  // namespace plat

@@ -1,0 +1,50 @@
+#include "platform/runtime/ansi_text.h"
+
+#include <array>
+
+namespace plat {
+
+namespace {
+
+// Code page 1252 in its range 0x80..0x9F; elsewhere a byte is its own code
+// point.
+constexpr std::array<char16_t, 32> kAnsiHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+char16_t ansiToUnicode(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kAnsiHigh[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+int unicodeToAnsi(char16_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code < 0x100)) return code;
+  for (std::size_t i = 0; i < kAnsiHigh.size(); ++i) {
+    if (kAnsiHigh[i] == code) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+std::string ansiToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const char16_t code = ansiToUnicode(static_cast<unsigned char>(c));
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace plat
