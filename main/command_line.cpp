@@ -23,7 +23,7 @@
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
 #include "platform/gui/application.h"
-#include "platform/gui/command_line.h"
+#include "platform/runtime/command_line.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
