@@ -11,18 +11,14 @@
 #include <unordered_set>
 #include <utility>
 
-#include "chart/chart_window.h"
 #include "data/append_journal.h"
 #include "data/daily_topup.h"
 #include "data/history_import.h"
 #include "data/stock_date.h"
 #include "data/stock_file_check.h"
 #include "main/config_file.h"
-#include "main/main_window.h"
 #include "state/state.h"
-#include "main/stock_selection.h"
 #include "main/working_folder.h"
-#include "platform/gui/application.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -32,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProgram = "Kelvanto";
+constexpr const char* kProgram = kProgramName;
 // The chart is laid out for 800 x 600 pixels: a smaller screen would cut its
 // grid and labels off.
 constexpr int kSmallestScreenWidth = 800;
@@ -166,52 +162,6 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
 
 // --- running a command
 
-// Prints every message box to standard error, after the name of the file
-// being handled, and counts them. Questions are answered No: a command
-// changes nothing that the user was to be asked about.
-class PrintingSink : public plat::MessageSink {
- public:
-  explicit PrintingSink(std::ostream& err) : err_(err), previous_(plat::messageSink()) {
-    plat::setMessageSink(this);
-  }
-  ~PrintingSink() override { plat::setMessageSink(previous_); }
-  PrintingSink(const PrintingSink&) = delete;
-  PrintingSink& operator=(const PrintingSink&) = delete;
-
-  bool receive(const plat::MessageRecord& record) override {
-    std::string text = plat::toLocalText(record.text);
-    // One line each: the box's line breaks become blanks.
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if (!line.empty() && line.back() != ' ') line += ' ';
-      } else {
-        line += text[i];
-      }
-    }
-    if (record.kind == plat::MessageRecord::Kind::Question) line += " (answered No)";
-    say(line);
-    return false;
-  }
-
-  // A log of a command holds every message: none is left for a count.
-  bool showsEveryMessage() const override { return true; }
-
-  // Prints a message of the command itself, counted like a box.
-  void say(const std::string& text) {
-    err_ << subject << ": " << text << '\n';
-    ++count;
-  }
-
-  std::string subject = kProgram;
-  int count = 0;
-
- private:
-  std::ostream& err_;
-  plat::MessageSink* previous_;
-};
-
 // The settings a click in the window would work with: the configuration
 // (its defaults when there is none; the file is left for the window's first
 // start to write) and the program's file names.
@@ -299,9 +249,6 @@ class ListedFiles {
   std::unordered_map<std::string, std::string> byLowerCase_;
 };
 
-std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted) {
-  return ListedFiles(listed).find(wanted);
-}
 
 // The name under which a list of the window would show the file at `path`
 // with `mask`: only a file of the working folder itself, matching the mask.
@@ -537,71 +484,39 @@ void RunRepair(const std::vector<std::string>& stocks, std::ostream& out, Printi
   }
 }
 
-int RunChart(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
-  const std::string stock = FindListed(plat::listFiles("", "*" + s.StockExt), line.stock);
-  const std::string stockWithExt =
-      stock.empty() ? FindListed(plat::listFiles("", "*" + s.StockExt), line.stock + s.StockExt)
-                    : stock;
-  if (stockWithExt.empty()) {
-    sink.subject = line.stock;
-    sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");
-    return kExitUsage;
-  }
-  sink.subject = stockWithExt;
+}  // namespace
 
-  // The chart is drawn for the screen asked for, whatever screen there is.
-  struct ScreenSize {
-    ScreenSize(int width, int height) { plat::setScreenSize(width, height); }
-    ~ScreenSize() { plat::setScreenSize(oldWidth, oldHeight); }
-    int oldWidth = plat::screenWidth();
-    int oldHeight = plat::screenHeight();
-  } screen(line.screenWidth, line.screenHeight);
-
-  // The windows are made but never shown on a screen: the stock is chosen
-  // and the chart painted by the window's own handlers, as the clicks would.
-  TForm1 form1(s);
-  TForm2 form2(s);
-  form1.CheckBAll.setChecked(line.range == ChartRange::All);
-  form1.CheckB140.setChecked(line.range == ChartRange::Last200);
-  form1.CheckB70.setChecked(line.range == ChartRange::Last100);
-  form1.FLBox3.setMask("*" + s.StockExt);
-  form1.FLBox3.update();
-  const std::vector<std::string>& items = form1.FLBox3.items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i] == stockWithExt) form1.FLBox3.setItemIndex(static_cast<int>(i));
-  }
-  plat::dispatch([&s] { FLBox3MouseDown(s); });
-  if (sink.count == 0 && line.range == ChartRange::FromTo) {
-    char enter = plat::kCharEnter;
-    form1.Edit1.setText(plat::intToStr(line.fromLine));
-    plat::dispatch([&s, &enter] { Edit1KeyPress(s, enter); });
-    enter = plat::kCharEnter;
-    form1.Edit2.setText(plat::intToStr(line.toLine));
-    plat::dispatch([&s, &enter] { Edit2KeyPress(s, enter); });
-  }
-  // A stock file that the window would not chart, or charts with a fault.
-  if (sink.count > 0 || !form2.visible()) return kExitMessages;
-
-  if (plat::Form::activeForm() != &form2) form2.runActivate();
-  plat::dispatch([&form2] { form2.FormPaint(); });
-  if (sink.count > 0) return kExitMessages;
-
-  if (!form2.canvas().saveAsPng(line.picture)) {
-    sink.subject = line.picture;
-    sink.say("can't write the picture.");
-    return kExitMessages;
-  }
-  out << plat::toLocalText(form2.caption());
-  // A range past the file's end was cut as Detail cuts it: say which lines
-  // the picture holds.
-  if (line.range == ChartRange::FromTo) {
-    out << "   Lines=" << s.FirstLine << '-' << s.LastLine - 1;
-  }
-  out << '\n';
-  return kExitDone;
+PrintingSink::PrintingSink(std::ostream& err) : err_(err), previous_(plat::messageSink()) {
+  plat::setMessageSink(this);
 }
 
-}  // namespace
+PrintingSink::~PrintingSink() { plat::setMessageSink(previous_); }
+
+bool PrintingSink::receive(const plat::MessageRecord& record) {
+  std::string text = plat::toLocalText(record.text);
+  // One line each: the box's line breaks become blanks.
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += text[i];
+    }
+  }
+  if (record.kind == plat::MessageRecord::Kind::Question) line += " (answered No)";
+  say(line);
+  return false;
+}
+
+void PrintingSink::say(const std::string& text) {
+  err_ << subject << ": " << text << '\n';
+  ++count;
+}
+
+std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted) {
+  return ListedFiles(listed).find(wanted);
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& startFolder, const std::string& home) {
@@ -688,7 +603,8 @@ std::string CommandLineHelp() {
       "  --chart STOCK --png OUT.png]");
 }
 
-int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
+               ChartPainter paintChart) {
   PrintingSink sink(err);
 
   if (line.action == CommandAction::Import || line.action == CommandAction::TopUp) {
@@ -731,7 +647,9 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
       break;
     }
     case CommandAction::Chart: {
-      const int status = RunChart(s, line, out, sink);
+      // Only the program with the windows can paint; the other never gets here.
+      if (paintChart == nullptr) return kExitUsage;
+      const int status = paintChart(s, line, out, sink);
       if (status != kExitDone) return status;
       break;
     }

@@ -38,6 +38,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/messages.h"
+
+struct State;
+
 // Exit statuses.
 inline constexpr int kExitDone = 0;      // no message was shown
 inline constexpr int kExitMessages = 1;  // at least one message was shown (--check: a problem)
@@ -45,6 +49,8 @@ inline constexpr int kExitUsage = 2;     // a wrong command line, or a file that
 inline constexpr int kExitLocked = 3;    // the working folder stayed locked
 
 inline constexpr const char* kVersionText = "Kelvanto 7.0";
+// The name a command's own messages stand under.
+inline constexpr const char* kProgramName = "Kelvanto";
 
 enum class CommandAction { Window, Help, Version, Import, TopUp, Check, Repair, Chart };
 
@@ -80,8 +86,45 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 // What --help prints.
 std::string CommandLineHelp();
 
+// Prints every message box to standard error, after the name of the file
+// being handled (`subject`), and counts them, for as long as it exists.
+// Questions are answered No: a command changes nothing that the user was to
+// be asked about.
+class PrintingSink : public plat::MessageSink {
+ public:
+  explicit PrintingSink(std::ostream& err);
+  ~PrintingSink() override;
+  PrintingSink(const PrintingSink&) = delete;
+  PrintingSink& operator=(const PrintingSink&) = delete;
+
+  bool receive(const plat::MessageRecord& record) override;
+  // A log of a command holds every message: none is left for a count.
+  bool showsEveryMessage() const override { return true; }
+
+  // Prints a message of the command itself, counted like a box.
+  void say(const std::string& text);
+
+  std::string subject = kProgramName;
+  int count = 0;
+
+ private:
+  std::ostream& err_;
+  plat::MessageSink* previous_;
+};
+
+// The entry of `wanted` in `listed` (a list of the window's names): the same
+// name exactly, else regardless of letter case; empty when none.
+std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted);
+
+// Paints the chart of --chart, in the working folder entered and locked,
+// with the settings loaded into `s`; returns the command's exit status.
+// Only the program that has the windows can (chart_command.h).
+using ChartPainter = int (*)(State& s, const CommandLine& line, std::ostream& out,
+                             PrintingSink& sink);
+
 // Runs a command in the current folder (the working folder, already entered)
 // and returns its exit status. `out` gets the chart's title, the check's
 // problems and the repair's reports, `err` the messages and what stopped the
-// command.
-int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
+// command. --chart needs `paintChart`.
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
+               ChartPainter paintChart = nullptr);

@@ -1,3 +1,4 @@
+#include "main/chart_command.h"
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ class CommandTest : public plat::testing::WorkingFolderTest {
     err.str("");
     const CommandLine line = ReadCommandLine(args, plat::currentFolder(), "/nonexistent");
     EXPECT_EQ(line.usageError, "");
-    return RunCommand(line, out, err);
+    return RunCommand(line, out, err, PaintChartCommand);
   }
   std::vector<std::string> errLines() const {
     std::vector<std::string> lines;
@@ -434,7 +435,7 @@ TEST_F(CommandTest, FilesAreFoundFromTheStartFolderThenInTheWorkingFolder) {
   CommandLine line = ReadCommandLine({"--workdir", "..", "--import", "BHP.csv", "../RIO.csv"},
                                      root + "/start", "/nonexistent");
   ASSERT_EQ(line.usageError, "");
-  EXPECT_EQ(RunCommand(line, out, err), kExitDone) << err.str();
+  EXPECT_EQ(RunCommand(line, out, err, PaintChartCommand), kExitDone) << err.str();
   EXPECT_TRUE(plat::fileExists("BHP.stk"));
   EXPECT_TRUE(plat::fileExists("RIO.stk"));
 }
@@ -686,8 +687,9 @@ TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
 }
 
 // The commands that work on files start without the toolkit: the dynamic
-// loader's record of the files it opened shows no platform plug-in, which a
-// chart's offscreen painting does load.
+// loader's record of the files it opened shows none of its libraries, which
+// a chart's offscreen painting loads with its platform plug-in (in the
+// window program that the chart is handed over to).
 TEST_F(CommandTest, FileCommandsRunWithoutTheToolkit) {
   writeFile("BHP.csv", kHistory);
   writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n");
@@ -716,6 +718,7 @@ TEST_F(CommandTest, FileCommandsRunWithoutTheToolkit) {
       fs::remove(entry.path());
     }
     ASSERT_NE(loaded, "") << "the loader kept no record";
+    EXPECT_EQ(loaded.find("libQt6Core") != std::string::npos, c.toolkit);
     EXPECT_EQ(loaded.find("/platforms/") != std::string::npos, c.toolkit);
   }
   EXPECT_EQ(readFile("BHP.stk"), "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/file_system.h"
 
 namespace {

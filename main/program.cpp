@@ -1,43 +1,39 @@
-// The entry of the chart program. Without a command: the splash, the main
-// window and the chart window, then the event loop until the main window is
-// closed. With one (--import, --topup, --chart): the command, without a
-// window on the screen, and its exit status; only --chart starts the
-// toolkit, offscreen, for its painting.
+// The entry of Kelvanto. The commands that work on files alone (--import,
+// --topup, --check, --repair, --help, --version) run here, without loading
+// the toolkit's libraries: a whole market's batch starts in a few
+// milliseconds. The window and --chart are handed over to Kelvanto-window,
+// beside this program (or where the installed layout puts it), with the same
+// command line.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "chart/chart_window.h"
 #include "main/command_line.h"
-#include "main/main_window.h"
-#include "main/splash_window.h"
 #include "main/startup.h"
-#include "state/state.h"
 #include "main/working_folder.h"
-#include "platform/gui/application.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/messages.h"
 
 namespace {
 
-int RunWindow(plat::Application& app) {
-  State state;
+constexpr const char* kWindowProgram = "Kelvanto-window";
 
-  // The splash is drawn before any event is handled and stays until the
-  // main window's start-up hides it.
-  TSplashform splash;
-  state.Splashform = &splash;
-  splash.show();
-  splash.repaintNow();
-
-  TForm1 form1(state);
-  plat::dispatch([&] { form1.FormCreate(); });
-
-  // The chart window stays hidden until a stock is chosen.
-  TForm2 form2(state);
-
-  return app.run(form1);
+// Replaces this process by Kelvanto-window with the same arguments; returns
+// only when that fails, with the exit status after saying why.
+int HandOverToWindowProgram(char** argv) {
+  const std::string here = plat::programFolder();
+  std::string path = plat::joinPath(here, kWindowProgram);
+  if (::access(path.c_str(), X_OK) != 0) {
+    path = plat::joinPath(plat::joinPath(here, KELVANTO_WINDOW_FROM_PROGRAM), kWindowProgram);
+  }
+  ::execv(path.c_str(), argv);
+  std::cerr << "Kelvanto: can't start " << path << ": " << std::strerror(errno) << '\n';
+  return kExitUsage;
 }
 
 }  // namespace
@@ -58,30 +54,18 @@ int main(int argc, char** argv) {
     std::cout << kVersionText << '\n';
     return kExitDone;
   }
-
-  const bool window = line.action == CommandAction::Window;
-  // Only the window and a chart's painting need the toolkit; the other
-  // commands work on files alone and start without it (no platform
-  // plug-in, no fonts).
-  std::optional<plat::Application> app;
-  if (window || line.action == CommandAction::Chart) {
-    if (!window) {
-      // A chart is painted into an image that is never shown on a screen.
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      plat::silenceToolkitWarnings();
-    }
-    app.emplace(argc, argv);
+  if (line.action == CommandAction::Window || line.action == CommandAction::Chart) {
+    return HandOverToWindowProgram(argv);
   }
-  plat::setApplicationTitle(kApplicationTitle);
 
+  plat::setApplicationTitle(kApplicationTitle);
   if (!line.workingFolder.empty()) {
     std::string error;
-    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(), error)) {
-      if (window) plat::showErrorBox(error);
+    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM),
+                            error)) {
       std::cerr << "Kelvanto: " << error << '\n';
       return kExitUsage;
     }
   }
-  if (!window) return RunCommand(line, std::cout, std::cerr);
-  return RunWindow(*app);
+  return RunCommand(line, std::cout, std::cerr);
 }

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/gui/application.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +59,8 @@ bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFold
   return true;
 }
 
-std::string InstalledSampleFolder() {
-  const fs::path shared = fs::path(plat::programFolder()).parent_path() / "share" / "kelvanto";
+std::string InstalledSampleFolder(const std::string& fromProgramFolder) {
+  const fs::path shared = (fs::path(plat::programFolder()) / fromProgramFolder).lexically_normal();
   std::error_code ec;
   return fs::is_directory(shared, ec) ? shared.string() : std::string();
 }

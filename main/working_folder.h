@@ -37,6 +37,7 @@ std::string ExpandHome(const std::string& folder, const std::string& home);
 bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFolder,
                         std::string& error);
 
-// Where an installed program keeps its sample files: share/kelvanto beside
-// the folder of the program (bin); empty when there is none.
-std::string InstalledSampleFolder();
+// Where an installed program keeps its sample files: the folder
+// `fromProgramFolder` (relative, as "../share/kelvanto") from the folder of
+// the running program; empty when there is none.
+std::string InstalledSampleFolder(const std::string& fromProgramFolder);

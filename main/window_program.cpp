@@ -1,0 +1,90 @@
+// The entry of Kelvanto-window, the part of the chart program that has the
+// toolkit; Kelvanto hands the window and --chart over to it with the same
+// command line. Without a command: the splash, the main window and the chart
+// window, then the event loop until the main window is closed. With --chart:
+// the toolkit offscreen, the chart painted into a picture, and the command's
+// exit status. (The commands on files alone run here as in Kelvanto.)
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/chart_window.h"
+#include "main/chart_command.h"
+#include "main/command_line.h"
+#include "main/main_window.h"
+#include "main/splash_window.h"
+#include "main/startup.h"
+#include "state/state.h"
+#include "main/working_folder.h"
+#include "platform/gui/application.h"
+#include "platform/runtime/file_system.h"
+
+namespace {
+
+int RunWindow(plat::Application& app) {
+  State state;
+
+  // The splash is drawn before any event is handled and stays until the
+  // main window's start-up hides it.
+  TSplashform splash;
+  state.Splashform = &splash;
+  splash.show();
+  splash.repaintNow();
+
+  TForm1 form1(state);
+  plat::dispatch([&] { form1.FormCreate(); });
+
+  // The chart window stays hidden until a stock is chosen.
+  TForm2 form2(state);
+
+  return app.run(form1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* home = std::getenv("HOME");
+  const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                           plat::currentFolder(), home != nullptr ? home : "");
+  if (!line.usageError.empty()) {
+    std::cerr << "Kelvanto: " << line.usageError << "\nTry Kelvanto --help.\n";
+    return kExitUsage;
+  }
+  if (line.action == CommandAction::Help) {
+    std::cout << CommandLineHelp();
+    return kExitDone;
+  }
+  if (line.action == CommandAction::Version) {
+    std::cout << kVersionText << '\n';
+    return kExitDone;
+  }
+
+  const bool window = line.action == CommandAction::Window;
+  // Only the window and a chart's painting need the toolkit; the other
+  // commands work on files alone and start without it (no platform
+  // plug-in, no fonts).
+  std::optional<plat::Application> app;
+  if (window || line.action == CommandAction::Chart) {
+    if (!window) {
+      // A chart is painted into an image that is never shown on a screen.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      plat::silenceToolkitWarnings();
+    }
+    app.emplace(argc, argv);
+  }
+  plat::setApplicationTitle(kApplicationTitle);
+
+  if (!line.workingFolder.empty()) {
+    std::string error;
+    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM),
+                            error)) {
+      if (window) plat::showErrorBox(error);
+      std::cerr << "Kelvanto: " << error << '\n';
+      return kExitUsage;
+    }
+  }
+  if (!window) return RunCommand(line, std::cout, std::cerr, PaintChartCommand);
+  return RunWindow(*app);
+}
