@@ -3,7 +3,8 @@
 // command line. Without a command: the splash, the main window and the chart
 // window, then the event loop until the main window is closed. With --chart:
 // the toolkit offscreen, the chart painted into a picture, and the command's
-// exit status. (The commands on files alone run here as in Kelvanto.)
+// exit status. The commands on files alone run here as in Kelvanto, so this
+// program also stands alone: the install package carries it as the program.
 #include <cstdlib>
 #include <iostream>
 #include <optional>
