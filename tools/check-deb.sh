@@ -19,7 +19,7 @@ deb="$(ls "$build"/kelvanto_7.0*_amd64.deb)"
 echo "package: $deb"
 
 listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for file in usr/bin/Kelvanto usr/bin/Instalkvf \
+for file in usr/bin/Kelvanto usr/libexec/kelvanto/Kelvanto-window usr/bin/Instalkvf \
     usr/share/applications/example.morvaledata.Kelvanto.desktop \
     usr/share/icons/hicolor/scalable/apps/example.morvaledata.Kelvanto.svg \
     usr/share/metainfo/example.morvaledata.Kelvanto.metainfo.xml \
@@ -42,6 +42,12 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 "$unpacked/usr/bin/Kelvanto" --version | grep -qx "Kelvanto 7.0" || fail "--version"
+# A chart is handed over to the window program in usr/libexec/kelvanto.
+mkdir "$unpacked/work"
+cp "$unpacked/usr/share/kelvanto/BHP.csv" "$unpacked/work/"
+(cd "$unpacked/work" && "$unpacked/usr/bin/Kelvanto" --import BHP.csv &&
+  "$unpacked/usr/bin/Kelvanto" --chart BHP --png chart.png >/dev/null) || fail "--chart"
+[ -s "$unpacked/work/chart.png" ] || fail "--chart drew no picture"
 grep -qx 'Exec="/usr/bin/Kelvanto" --workdir "~/Kelvanto"' \
   "$unpacked/usr/share/applications/example.morvaledata.Kelvanto.desktop" || fail "desktop entry"
 warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/Kelvanto.1.gz" 2>&1 >/dev/null)"
