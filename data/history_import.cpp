@@ -777,7 +777,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     // The new stock file holds the days, on the disk: only now does the
     // history go.
     if (batch != nullptr) {
-      batch->histories.push_back(s.CurrentFileName);
+      AddStoredHistory(*batch, s.CurrentFileName);
     } else {
       DeleteOrRaise(s.CurrentFileName);
     }
@@ -810,18 +810,114 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   // stored and adds nothing.
   EndAppendJournal(folder);
   if (batch != nullptr) {
-    batch->histories.push_back(s.CurrentFileName);
+    AddStoredHistory(*batch, s.CurrentFileName);
   } else {
     DeleteOrRaise(s.CurrentFileName);
   }
 }
 
-void FlushHistoryBatch(const HistoryBatch& batch) {
-  if (batch.histories.empty()) return;
-  const std::string_view first = batch.histories.front();
-  if (!plat::flushFileSystemToDisk(first.substr(0, NameStart(first)))) {
+namespace {
+
+// Puts everything written so far on the disk, for the histories of the
+// folder of `history`.
+void FlushForHistories(std::string_view history) {
+  if (!plat::flushFileSystemToDisk(history.substr(0, NameStart(history)))) {
     throw plat::InOutError(plat::kGeneralFailure);
   }
+}
+
+// The helper's rounds: each flushes what the histories stored so far wrote,
+// until the batch ends or a flush fails.
+void FlushWhileImporting(HistoryBatch& batch) {
+  std::unique_lock<std::mutex> held(batch.lock);
+  for (;;) {
+    batch.wake.wait(held, [&] {
+      return batch.ending || batch.histories.size() - batch.flushed >= kFlushRound;
+    });
+    if (batch.ending) return;
+    const std::size_t stored = batch.histories.size();
+    const std::string first = batch.histories.front();
+    held.unlock();
+    // The flush begins after the days of these histories were written.
+    std::exception_ptr failure;
+    try {
+      FlushForHistories(first);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    held.lock();
+    if (failure) {
+      batch.flushFailure = failure;
+      return;
+    }
+    batch.flushed = stored;
+  }
+}
+
+void StopHelper(HistoryBatch& batch) {
+  {
+    const std::lock_guard<std::mutex> held(batch.lock);
+    batch.ending = true;
+  }
+  batch.wake.notify_all();
+  if (batch.helper.joinable()) batch.helper.join();
+}
+
+}  // namespace
+
+HistoryBatch::~HistoryBatch() { StopHelper(*this); }
+
+void AddStoredHistory(HistoryBatch& batch, const std::string& history) {
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> held(batch.lock);
+    batch.histories.push_back(history);
+    wake = batch.histories.size() - batch.flushed >= kFlushRound;
+    if (wake && !batch.helper.joinable() && !batch.ending) {
+      try {
+        batch.helper = std::thread(FlushWhileImporting, std::ref(batch));
+      } catch (const std::system_error&) {
+        // No thread to be had: the batch's end flushes it all.
+      }
+    }
+  }
+  if (wake) batch.wake.notify_all();
+}
+
+BatchOutcome FinishHistoryBatch(HistoryBatch& batch) {
+  StopHelper(batch);
+  BatchOutcome outcome;
+  outcome.kept.resize(batch.histories.size());
+  outcome.flushFailure = batch.flushFailure;
+  if (outcome.flushFailure || batch.histories.empty()) return outcome;
+  const auto first = batch.histories.begin();
+  const std::vector<std::string> covered(first, first + static_cast<std::ptrdiff_t>(batch.flushed));
+  const std::vector<std::string> rest(first + static_cast<std::ptrdiff_t>(batch.flushed),
+                                      batch.histories.end());
+  // The histories already on the disk go while the last flush runs.
+  std::vector<std::exception_ptr> coveredKept;
+  std::thread retiring;
+  if (!covered.empty()) {
+    try {
+      retiring = std::thread([&] { coveredKept = RetireImportedHistories(covered); });
+    } catch (const std::system_error&) {
+      coveredKept = RetireImportedHistories(covered);
+    }
+  }
+  std::vector<std::exception_ptr> restKept(rest.size());
+  if (!rest.empty()) {
+    try {
+      FlushForHistories(rest.front());
+      restKept = RetireImportedHistories(rest);
+    } catch (...) {
+      outcome.flushFailure = std::current_exception();
+    }
+  }
+  if (retiring.joinable()) retiring.join();
+  std::move(coveredKept.begin(), coveredKept.end(), outcome.kept.begin());
+  std::move(restKept.begin(), restKept.end(),
+            outcome.kept.begin() + static_cast<std::ptrdiff_t>(covered.size()));
+  return outcome;
 }
 
 std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::string>& histories) {

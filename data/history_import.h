@@ -30,11 +30,15 @@
 // in the history file's folder whatever its lines hold.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "state/state.h"
@@ -107,19 +111,58 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 //
 // With `batch`, the import is one of many run together (the command line's
 // --import FILE...): it flushes nothing and deletes no history, but adds the
-// history to `batch` once its days are stored; the caller then flushes them
-// all at once (FlushHistoryBatch) and only then retires each history
-// (RetireImportedHistories). A kill at any point leaves every history whose
-// days are not on the disk in place, and each stock file whole.
-struct HistoryBatch {
-  std::vector<std::string> histories;  // stored, to retire once flushed
-};
+// history to `batch` once its days are stored (AddStoredHistory). A history
+// goes only once a flush of the file system that began after its days were
+// written has ended: a kill at any point leaves every history whose days
+// are not on the disk in place, and each stock file whole.
+//
+// While a large batch goes on, a helper thread flushes the file system each
+// time kFlushRound more histories were stored, so that the disk writes the
+// stock files while the next histories are read. At the end the histories
+// those flushes covered are deleted while the last flush puts the rest on
+// the disk (deletions wait for the disk on a file system that hands a file's
+// blocks back to it at once; during the imports they would hold them up).
+// A batch of fewer histories has no helper: it is flushed once, at its end,
+// and its file operations come in a fixed order.
+struct HistoryBatch;
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
                        HistoryBatch* batch = nullptr);
 
-// Puts everything the batch's imports wrote on the disk, in one step.
-// Raises plat::InOutError; no history may be retired then.
-void FlushHistoryBatch(const HistoryBatch& batch);
+// Histories stored between the helper's flushes.
+inline constexpr std::size_t kFlushRound = 500;
+
+struct HistoryBatch {
+  HistoryBatch() = default;
+  HistoryBatch(const HistoryBatch&) = delete;
+  HistoryBatch& operator=(const HistoryBatch&) = delete;
+  // Waits for the helper's flush to end.
+  ~HistoryBatch();
+
+  // Shared with the helper, under `lock`; only the importing thread adds.
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<std::string> histories;  // stored, in the order they were stored
+  std::size_t flushed = 0;             // histories[0, flushed) are on the disk
+  std::exception_ptr flushFailure;     // a flush failed: no history may go
+  bool ending = false;
+  std::thread helper;
+};
+
+// Adds `history`, whose days are stored, to the batch, and wakes the helper
+// when kFlushRound more are waiting for a flush.
+void AddStoredHistory(HistoryBatch& batch, const std::string& history);
+
+// What became of a batch's histories, in the order they were stored.
+struct BatchOutcome {
+  // The error (a plat::InOutError naming it) that kept each history, or none.
+  std::vector<std::exception_ptr> kept;
+  // A failed flush (plat::InOutError): the histories it was to cover stay.
+  std::exception_ptr flushFailure;
+};
+
+// Ends the batch: waits for the helper, puts everything the batch wrote on
+// the disk, and retires each history once it is there.
+BatchOutcome FinishHistoryBatch(HistoryBatch& batch);
 
 // Deletes the histories, whose days are stored and on the disk, several at a
 // time. Gives for each history the error (a plat::InOutError naming it)

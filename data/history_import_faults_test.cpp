@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -290,8 +291,7 @@ TEST_F(HistoryImportFaultsTest, AKillAnywhereInABatchLosesAndDoublesNothing) {
         s.CurrentFileName = plat::joinPath(folder, std::string(code) + ".csv");
         ImportHistoryFile(s, {}, &batch);
       }
-      FlushHistoryBatch(batch);
-      RetireImportedHistories(batch.histories);
+      FinishHistoryBatch(batch);
     };
     importBatch();
     writeFile("BBB.csv", historyOf("BBB", 0, 300));
@@ -306,8 +306,9 @@ TEST_F(HistoryImportFaultsTest, AKillAnywhereInABatchLosesAndDoublesNothing) {
       s.CurrentFileName = plat::joinPath(folder, code + ".csv");
       if (plat::fileExists(s.CurrentFileName)) ImportHistoryFile(s, {}, &batch);
     }
-    FlushHistoryBatch(batch);
-    for (const std::exception_ptr& error : RetireImportedHistories(batch.histories)) {
+    const BatchOutcome outcome = FinishHistoryBatch(batch);
+    if (outcome.flushFailure) std::rethrow_exception(outcome.flushFailure);
+    for (const std::exception_ptr& error : outcome.kept) {
       if (error) std::rethrow_exception(error);
     }
   };
@@ -335,6 +336,74 @@ TEST_F(HistoryImportFaultsTest, AKillAnywhereInABatchLosesAndDoublesNothing) {
     EXPECT_EQ(plat::listFiles("", "*"),
               (std::vector<std::string>{"AAA.stk", "BBB.stk", "CCC.stk"}))
         << when;
+  }
+}
+
+// A batch large enough for flushes while it goes on: every history's days
+// are stored once, and a history goes only when a flush that began after
+// its import got through. Each flush in turn fails: the histories it was to
+// cover stay, with their stock files whole, and the batch says so.
+TEST_F(HistoryImportFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReachedTheDisk) {
+  const std::size_t count = 3 * kFlushRound + 7;
+  const auto codeOf = [](std::size_t i) {
+    std::string code = "A";
+    for (std::size_t n = i; n > 0 || code.size() < 4; n /= 26) {
+      code += static_cast<char>('A' + n % 26);
+    }
+    return code;
+  };
+  struct Run {
+    BatchOutcome outcome;
+    // For each flush, how many stock files stood when it began: it can
+    // cover no more histories than that.
+    std::vector<std::size_t> storedAtFlush;
+  };
+  const auto run = [&](std::size_t failingFlush) {
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    for (std::size_t i = 0; i < count; ++i) {
+      writeFile(codeOf(i) + ".csv", codeOf(i) + ",02 Jan 2004,12.34,12.1,12.2,1234567\r\n");
+    }
+    Run result;
+    plat::setFileFaultHook([&](plat::FileOp op, const std::string&) {
+      if (op != plat::FileOp::Flush) return;
+      // Only one flush at a time: the helper's, else the batch's end.
+      result.storedAtFlush.push_back(plat::listFiles("", "*.stk").size());
+      if (result.storedAtFlush.size() == failingFlush) throw plat::InOutError(plat::kDiskFull);
+    });
+    HistoryBatch batch;
+    for (std::size_t i = 0; i < count; ++i) {
+      s.CurrentFileName = plat::joinPath(folder, codeOf(i) + ".csv");
+      ImportHistoryFile(s, {}, &batch);
+    }
+    result.outcome = FinishHistoryBatch(batch);
+    plat::setFileFaultHook({});
+    return result;
+  };
+
+  const Run clean = run(0);
+  EXPECT_FALSE(clean.outcome.flushFailure);
+  ASSERT_FALSE(clean.storedAtFlush.empty());
+  EXPECT_LT(clean.storedAtFlush.front(), count) << "no flush while the batch went on";
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_FALSE(clean.outcome.kept[i]) << codeOf(i);
+    EXPECT_FALSE(plat::fileExists(codeOf(i) + ".csv")) << codeOf(i);
+  }
+  for (std::size_t failing = 1; failing <= clean.storedAtFlush.size(); ++failing) {
+    SCOPED_TRACE("flush " + std::to_string(failing) + " fails");
+    const Run faulty = run(failing);
+    EXPECT_TRUE(faulty.outcome.flushFailure);
+    // What went is what the flushes before the failed one could cover, a
+    // run of the first histories imported.
+    const std::size_t coverable = failing == 1 ? 0 : faulty.storedAtFlush[failing - 2];
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string code = codeOf(i);
+      EXPECT_EQ(readFile(code + ".stk"), code + std::string(7 - code.size(), ' ') +
+                                             "02Jan2004  12.340  12.100  12.200  1234567\r\n");
+      if (plat::fileExists(code + ".csv")) continue;
+      EXPECT_EQ(i, gone++) << code << " went, but one imported before it stayed";
+    }
+    EXPECT_LE(gone, coverable);
   }
 }
 

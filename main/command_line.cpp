@@ -348,18 +348,15 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
     plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
     if (batch.histories.size() > stored) given.push_back(line.files[i]);
   }
-  sink.subject = kProgram;
-  bool flushed = false;
-  plat::dispatch([&] {
-    FlushHistoryBatch(batch);
-    flushed = true;
-  });
-  if (!flushed) return;
-  const std::vector<std::exception_ptr> kept = RetireImportedHistories(batch.histories);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (!kept[i]) continue;
+  const BatchOutcome outcome = FinishHistoryBatch(batch);
+  for (std::size_t i = 0; i < outcome.kept.size(); ++i) {
+    if (!outcome.kept[i]) continue;
     sink.subject = given[i];
-    plat::dispatch([&] { std::rethrow_exception(kept[i]); });
+    plat::dispatch([&] { std::rethrow_exception(outcome.kept[i]); });
+  }
+  if (outcome.flushFailure) {
+    sink.subject = kProgram;
+    plat::dispatch([&] { std::rethrow_exception(outcome.flushFailure); });
   }
 }
 
