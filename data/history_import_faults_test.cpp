@@ -391,10 +391,13 @@ TEST_F(HistoryImportFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReached
   for (std::size_t failing = 1; failing <= clean.storedAtFlush.size(); ++failing) {
     SCOPED_TRACE("flush " + std::to_string(failing) + " fails");
     const Run faulty = run(failing);
-    EXPECT_TRUE(faulty.outcome.flushFailure);
+    // The helper's flushes fall as the threads run: this run may have made
+    // fewer, all of them good.
+    const bool met = faulty.storedAtFlush.size() >= failing;
+    EXPECT_EQ(static_cast<bool>(faulty.outcome.flushFailure), met);
     // What went is what the flushes before the failed one could cover, a
     // run of the first histories imported.
-    const std::size_t coverable = failing == 1 ? 0 : faulty.storedAtFlush[failing - 2];
+    const std::size_t coverable = failing == 1 || !met ? 0 : faulty.storedAtFlush[failing - 2];
     std::size_t gone = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const std::string code = codeOf(i);
@@ -403,7 +406,10 @@ TEST_F(HistoryImportFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReached
       if (plat::fileExists(code + ".csv")) continue;
       EXPECT_EQ(i, gone++) << code << " went, but one imported before it stayed";
     }
-    EXPECT_LE(gone, coverable);
+    EXPECT_LE(gone, met ? coverable : count);
+    if (!met) {
+      EXPECT_EQ(gone, count);
+    }
   }
 }
 
