@@ -150,6 +150,10 @@ bool IsReverseOption(std::string_view option) {
 // above 0) where its stock line stands in WorkDays::lines.
 struct WorkDay {
   static constexpr std::size_t kHeadCapacity = 16;
+  // The head's characters are written before they are read (headLength of
+  // them): a day made for each of a market's lines is not zeroed first.
+  WorkDay() {}
+
   char head[kHeadCapacity];
   std::uint8_t headLength = 0;
   bool faulty = false;
