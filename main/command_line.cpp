@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -585,6 +586,28 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.usageError = CheckChartOptions(parsed, line);
   }
   return line;
+}
+
+CommandLine ReadProgramCommandLine(int argc, char** argv) {
+  const char* home = std::getenv("HOME");
+  return ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), plat::currentFolder(),
+                         home != nullptr ? home : "");
+}
+
+std::optional<int> AnswerAtOnce(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.usageError.empty()) {
+    err << kProgram << ": " << line.usageError << "\nTry Kelvanto --help.\n";
+    return kExitUsage;
+  }
+  if (line.action == CommandAction::Help) {
+    out << CommandLineHelp();
+    return kExitDone;
+  }
+  if (line.action == CommandAction::Version) {
+    out << kVersionText << '\n';
+    return kExitDone;
+  }
+  return std::nullopt;
 }
 
 std::string CommandLineHelp() {

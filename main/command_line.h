@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 
 // What --help prints.
 std::string CommandLineHelp();
+
+// The command line of main's arguments, read in the current folder with the
+// HOME of the environment.
+CommandLine ReadProgramCommandLine(int argc, char** argv);
+
+// Answers what needs no working folder: a wrong command line (on `err`) with
+// kExitUsage, --help and --version (on `out`) with kExitDone; nothing for
+// anything else.
+std::optional<int> AnswerAtOnce(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // Prints every message box to standard error, after the name of the file
 // being handled (`subject`), and counts them, for as long as it exists.

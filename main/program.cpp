@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "main/command_line.h"
 #include "main/startup.h"
@@ -39,21 +39,8 @@ int HandOverToWindowProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* home = std::getenv("HOME");
-  const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                           plat::currentFolder(), home != nullptr ? home : "");
-  if (!line.usageError.empty()) {
-    std::cerr << "Kelvanto: " << line.usageError << "\nTry Kelvanto --help.\n";
-    return kExitUsage;
-  }
-  if (line.action == CommandAction::Help) {
-    std::cout << CommandLineHelp();
-    return kExitDone;
-  }
-  if (line.action == CommandAction::Version) {
-    std::cout << kVersionText << '\n';
-    return kExitDone;
-  }
+  const CommandLine line = ReadProgramCommandLine(argc, argv);
+  if (const std::optional<int> status = AnswerAtOnce(line, std::cout, std::cerr)) return *status;
   if (line.action == CommandAction::Window || line.action == CommandAction::Chart) {
     return HandOverToWindowProgram(argv);
   }

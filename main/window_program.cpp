@@ -46,21 +46,8 @@ int RunWindow(plat::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* home = std::getenv("HOME");
-  const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                           plat::currentFolder(), home != nullptr ? home : "");
-  if (!line.usageError.empty()) {
-    std::cerr << "Kelvanto: " << line.usageError << "\nTry Kelvanto --help.\n";
-    return kExitUsage;
-  }
-  if (line.action == CommandAction::Help) {
-    std::cout << CommandLineHelp();
-    return kExitDone;
-  }
-  if (line.action == CommandAction::Version) {
-    std::cout << kVersionText << '\n';
-    return kExitDone;
-  }
+  const CommandLine line = ReadProgramCommandLine(argc, argv);
+  if (const std::optional<int> status = AnswerAtOnce(line, std::cout, std::cerr)) return *status;
 
   const bool window = line.action == CommandAction::Window;
   // Only the window and a chart's painting need the toolkit; the other
