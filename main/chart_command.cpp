@@ -14,10 +14,10 @@
 #include "state/state.h"
 
 int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
-  const std::string stock = FindListed(plat::listFiles("", "*" + s.StockExt), line.stock);
+  const std::vector<std::string> stocks = plat::listFiles("", "*" + s.StockExt);
+  const std::string stock = FindListed(stocks, line.stock);
   const std::string stockWithExt =
-      stock.empty() ? FindListed(plat::listFiles("", "*" + s.StockExt), line.stock + s.StockExt)
-                    : stock;
+      stock.empty() ? FindListed(stocks, line.stock + s.StockExt) : stock;
   if (stockWithExt.empty()) {
     sink.subject = line.stock;
     sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");

@@ -250,7 +250,6 @@ class ListedFiles {
   std::unordered_map<std::string, std::string> byLowerCase_;
 };
 
-
 // The name under which a list of the window would show the file at `path`
 // with `mask`: only a file of the working folder itself, matching the mask.
 std::string ListedName(const std::string& path, const std::string& mask) {

@@ -4,8 +4,6 @@
 #include <QFontDatabase>
 #include <QPalette>
 
-#include <array>
-
 #include "platform/runtime/ansi_text.h"
 
 namespace plat::bridge {
