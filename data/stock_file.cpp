@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -146,6 +150,72 @@ namespace {
          ParseFixedPrice(p + kCloseColumn, close);
 }
 
+#if defined(__SSE2__)
+// TakeFixedPrices for a line whose text reaches at least kWideReach
+// characters from `p`: the three prices and their blanks looked at as two
+// 16-character blocks, each price's layout told by masks of digits, blanks
+// and points, and its digits weighed together.
+constexpr std::size_t kWideReach = kCloseColumn + 16;
+
+[[gnu::always_inline]] inline bool TakeFixedPricesWide(const char* p, std::int32_t& high,
+                                                       std::int32_t& low, std::int32_t& close) {
+  if (p[kHeadWidth] != ' ') return false;
+  // High and low with the blank after each; close, its blank, the blank
+  // before the volume and the volume's start.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kHighColumn));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kCloseColumn));
+  const __m128i zeros = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i a = _mm_xor_si128(first, zeros);
+  const __m128i b = _mm_xor_si128(second, zeros);
+  const __m128i aDigits = _mm_cmpeq_epi8(_mm_min_epu8(a, nine), a);
+  const __m128i bDigits = _mm_cmpeq_epi8(_mm_min_epu8(b, nine), b);
+  const __m128i blanks = _mm_set1_epi8(' ');
+  const __m128i points = _mm_set1_epi8('.');
+  // Bit i stands for character i of the 24 from the high's column, and bit
+  // 24 for the blank before the volume.
+  const std::uint32_t digit = static_cast<std::uint32_t>(_mm_movemask_epi8(aDigits)) |
+                              (static_cast<std::uint32_t>(_mm_movemask_epi8(bDigits)) << 16);
+  const std::uint32_t blank =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, blanks))) |
+      (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, blanks))) << 16);
+  const std::uint32_t point =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, points))) |
+      (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, points))) << 16);
+  // Each price "ddd.ddd" and a blank: digits at its characters 2, 4, 5 and
+  // 6, the point at 3, the blank at 7; characters 0 and 1 are digits or
+  // blanks, and a blank never follows a digit there.
+  constexpr std::uint32_t kDigits = 0x747474;
+  constexpr std::uint32_t kPoints = 0x080808;
+  constexpr std::uint32_t kBlanks = 0x1808080;
+  constexpr std::uint32_t kLeading = 0x030303;
+  constexpr std::uint32_t kFirstLeading = 0x010101;
+  const std::uint32_t wrong = ((digit & kDigits) ^ kDigits) | ((point & kPoints) ^ kPoints) |
+                              ((blank & kBlanks) ^ kBlanks) |
+                              (((digit | blank) & kLeading) ^ kLeading) |
+                              (digit & ~(digit >> 1) & kFirstLeading);
+  if (wrong != 0) return false;
+  // Digit values, 0 for blanks and points; each price's three whole and
+  // three decimal digits weighed by pairs, then into thousandths.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i aValues = _mm_and_si128(a, aDigits);
+  const __m128i bValues = _mm_and_si128(b, bDigits);
+  const __m128i byPairs = _mm_setr_epi16(100, 10, 1, 0, 100, 10, 1, 0);
+  const __m128i highPairs = _mm_madd_epi16(_mm_unpacklo_epi8(aValues, zero), byPairs);
+  const __m128i lowPairs = _mm_madd_epi16(_mm_unpackhi_epi8(aValues, zero), byPairs);
+  const __m128i closePairs = _mm_madd_epi16(_mm_unpacklo_epi8(bValues, zero), byPairs);
+  const __m128i toThousandths = _mm_setr_epi16(1000, 1000, 1, 1, 1000, 1000, 1, 1);
+  const __m128i highLow = _mm_madd_epi16(_mm_packs_epi32(highPairs, lowPairs), toThousandths);
+  const __m128i closeOnly = _mm_madd_epi16(_mm_packs_epi32(closePairs, zero), toThousandths);
+  const __m128i highLowSums = _mm_add_epi32(highLow, _mm_srli_si128(highLow, 4));
+  const __m128i closeSum = _mm_add_epi32(closeOnly, _mm_srli_si128(closeOnly, 4));
+  high = _mm_cvtsi128_si32(highLowSums);
+  low = _mm_cvtsi128_si32(_mm_srli_si128(highLowSums, 8));
+  close = _mm_cvtsi128_si32(closeSum);
+  return true;
+}
+#endif
+
 // The fields of the line in the writer's layout at `p`, from its prices in
 // thousandths and its volume, which fits in 32 bits.
 [[gnu::always_inline]] inline void SetFixedFields(StockLineFields& fields, const char* p,
@@ -195,7 +265,14 @@ namespace {
   if (room <= kVolumeColumn + 2) return 0;
   if (plat::findLineStop(p, kHeadWidth) != kHeadWidth) return 0;
   std::int32_t high = 0, low = 0, close = 0;
+#if defined(__SSE2__)
+  if (room >= kWideReach ? !TakeFixedPricesWide(p, high, low, close)
+                         : !TakeFixedPrices(p, high, low, close)) {
+    return 0;
+  }
+#else
   if (!TakeFixedPrices(p, high, low, close)) return 0;
+#endif
   std::int64_t volume = 0;
   std::size_t i = kVolumeColumn;
   std::uint64_t digits = 0;
@@ -228,6 +305,10 @@ namespace {
 
 bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields) {
   return TakeFixedWidthLine(line, fields);
+}
+
+std::size_t TakeFixedWidthStockLine(std::string_view text, StockLineFields& fields) {
+  return TakeFixedWidthLineFrom(text.data(), text.data() + text.size(), fields);
 }
 
 namespace {

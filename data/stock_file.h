@@ -84,6 +84,14 @@ bool ParseStockLine(std::string_view line, StockLineFields& fields);
 // then reads.
 bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields);
 
+// The same fast reading of the line at the start of `text`, as the file
+// readers take it from their read buffer, finding the line's end on the way:
+// the characters it took, its line end included, or 0 where the line is of
+// another form or its line end and the character after it don't lie in
+// `text`. A text that holds more after the line is looked at in wider
+// blocks.
+std::size_t TakeFixedWidthStockLine(std::string_view text, StockLineFields& fields);
+
 // The views of a head read already: the code field (up to 5 characters),
 // the 11 characters after it (two blanks and the date), and the split date
 // into DayText, MonthText and YearText.

@@ -384,19 +384,43 @@ const EdgeCase kEdgeCases[] = {
       {"BHP    02Jan2004   1.000   1.000   1.000  5x", false},
       {"BHP    02Jan2004       .   1.000   1.000  5", false},
       {"BHP    02Jan2004    .500   1.000   1.000  5", false},
+      {"BHP    02Jan2004  1 2.000   1.000   1.000  5", false},
+      {"BHP    02Jan2004   1.000 1 2.000   1.000  5", false},
+      {"BHP    02Jan2004   1.000   1.000  1 2.000  5", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000x 5", false},
+      {"BHP    02Jan2004   1.000   1.000   1.000 x5", false},
       {"BHP    02Jan2004", false},
       {"", false},
 };
 
+// The fast reading of `line` on its own, and at the start of a text that
+// holds its line end and another line after it: both agree with the general
+// reading wherever they take the line. False where either does not take it.
+bool FixedReadingsAgree(const std::string& line, const StockLineFields& general) {
+  StockLineFields alone, inText;
+  const std::string text = line + "\r\n" + kSecondLine + "\r\n";
+  const bool takesAlone = ParseFixedWidthStockLine(line, alone);
+  const std::size_t used = TakeFixedWidthStockLine(text, inText);
+  EXPECT_EQ(used != 0, takesAlone) << line;
+  if (used != 0) {
+    EXPECT_EQ(used, line.size() + 2) << line;
+    EXPECT_TRUE(SameFields(inText, general)) << line;
+  }
+  if (takesAlone) {
+    EXPECT_TRUE(SameFields(alone, general)) << line;
+  }
+  return takesAlone && used != 0;
+}
+
 TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEdgeForms) {
   for (const EdgeCase& c : kEdgeCases) {
     SCOPED_TRACE(c.line);
-    StockLineFields fixed, general;
-    const bool fixedTakes = ParseFixedWidthStockLine(c.line, fixed);
+    StockLineFields general;
+    const bool generalTakes = ParseStockLine(c.line, general);
+    const bool fixedTakes = FixedReadingsAgree(c.line, general);
     EXPECT_EQ(fixedTakes, c.fixed);
     if (fixedTakes) {
-      ASSERT_TRUE(ParseStockLine(c.line, general));
-      EXPECT_TRUE(SameFields(fixed, general));
+      EXPECT_TRUE(generalTakes);
     }
   }
 }
@@ -462,14 +486,13 @@ TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEveryThreeDecimalPrice) {
     const std::int64_t volume = volumes[thousandths % std::size(volumes)];
     const std::string line = FormatStockLine(MakeStockLineHead("BHP", "02Jan2004"), price, other,
                                              (thousandths * std::int64_t{7919} % 1000000) / 1000.0, volume);
-    StockLineFields fixed, general;
+    StockLineFields general;
     ASSERT_TRUE(ParseStockLine(line, general)) << line;
-    if (!ParseFixedWidthStockLine(line, fixed)) {
+    if (!FixedReadingsAgree(line, general)) {
       ADD_FAILURE() << "not taken at its columns: " << line;
       continue;
     }
     ++taken;
-    if (!SameFields(fixed, general)) ADD_FAILURE() << line;
   }
   EXPECT_EQ(taken, 1000000);
 }

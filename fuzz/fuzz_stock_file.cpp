@@ -58,14 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string_view line(text.data() + start, end - start);
-    StockLineFields fixed, general;
+    StockLineFields fixed, inText, general;
+    const auto same = [&](const StockLineFields& a) {
+      return a.head == general.head && std::memcmp(&a.high, &general.high, 4) == 0 &&
+             std::memcmp(&a.low, &general.low, 4) == 0 &&
+             std::memcmp(&a.close, &general.close, 4) == 0 && a.volume == general.volume;
+    };
     if (ParseFixedWidthStockLine(line, fixed)) {
       fuzz::Check(ParseStockLine(line, general), "a line only the fast reading takes");
-      fuzz::Check(fixed.head == general.head && std::memcmp(&fixed.high, &general.high, 4) == 0 &&
-                      std::memcmp(&fixed.low, &general.low, 4) == 0 &&
-                      std::memcmp(&fixed.close, &general.close, 4) == 0 &&
-                      fixed.volume == general.volume,
-                  "the fast and the general reading differ");
+      fuzz::Check(same(fixed), "the fast and the general reading differ");
+    }
+    // Taken from the text as the file readers take it, the line runs to its
+    // line end, and reads as the general reading reads it.
+    if (const std::size_t used = TakeFixedWidthStockLine(std::string_view(text).substr(start), inText)) {
+      fuzz::Check(end < text.size() && used >= line.size() + 1 && used <= line.size() + 2,
+                  "the fast reading in the text took more or less than the line");
+      fuzz::Check(ParseStockLine(line, general) && same(inText),
+                  "the fast reading in the text and the general reading differ");
     }
     start = end + 1;
   }
