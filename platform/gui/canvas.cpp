@@ -34,6 +34,73 @@ QFont canvasFont(const Font& font) {
   return qfont;
 }
 
+
+// Narrows [first, beyond) to the steps k for which start + k * step lies in
+// [0, limit).
+void ClipSteps(int start, int step, int limit, int& first, int& beyond) {
+  if (step == 0) {
+    if (start < 0 || start >= limit) beyond = first;
+  } else if (step > 0) {
+    first = std::max(first, -start);
+    beyond = std::min(beyond, limit - start);
+  } else {
+    first = std::max(first, start - (limit - 1));
+    beyond = std::min(beyond, start + 1);
+  }
+}
+
+// A wide pen's line from (x, y0) to (x, y1), y0 != y1, straight into a
+// 32-bit image's rows: every pixel whose centre lies within width / 2 of the
+// segment, as the general test of each pixel finds them. Everything is
+// counted in half pixels, where the centres and the segment's ends (on
+// pixel edges for an even width) are whole numbers: (2 dx + odd)^2 +
+// (2 dy)^2 <= width^2 is the test exactly.
+void DrawWideVerticalLine(uchar* rows, qsizetype rowBytes, int imageWidth, int imageHeight, int x,
+                          int y0, int y1, int width, QRgb pixel) {
+  const int odd = width % 2 == 0 ? 1 : 0;  // centres lie half a pixel off the line
+  const std::int64_t reach2 = std::int64_t{width} * width;
+  const int reach = (width + 1) / 2 + 1;
+  // The columns of the line's body: |2 (px - x) + odd| <= width.
+  int bodyLeft = x - reach, bodyRight = x + reach;
+  while (bodyLeft <= bodyRight && std::abs(2 * (bodyLeft - x) + odd) > width) ++bodyLeft;
+  while (bodyRight >= bodyLeft && std::abs(2 * (bodyRight - x) + odd) > width) --bodyRight;
+  const int left = std::max(bodyLeft, 0);
+  const int right = std::min(bodyRight, imageWidth - 1);
+  if (left > right) return;
+  // The body's rows lie strictly between the ends, moved half a pixel up for
+  // an even width.
+  const int upper = std::min(y0, y1), lower = std::max(y0, y1);
+  const int firstBody = upper + (odd ? 0 : 1);
+  const int lastBody = lower - 1;
+  const auto fillRow = [&](int py, int from, int to) {
+    if (py < 0 || py >= imageHeight) return;
+    from = std::max(from, 0);
+    to = std::min(to, imageWidth - 1);
+    QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
+    for (int px = from; px <= to; ++px) row[px] = pixel;
+  };
+  for (int py = std::max(firstBody, 0); py <= std::min(lastBody, imageHeight - 1); ++py) {
+    fillRow(py, left, right);
+  }
+  // Beyond each end the nearest point of the segment is that end: a round
+  // cap, whose columns narrow row by row.
+  const auto cap = [&](int py, int end) {
+    const std::int64_t dy = 2 * static_cast<std::int64_t>(py - end) + odd;
+    const std::int64_t room = reach2 - dy * dy;
+    if (room < 0) return;
+    int from = x - reach, to = x + reach;
+    const auto inside = [&](int px) {
+      const std::int64_t dx = 2 * static_cast<std::int64_t>(px - x) + odd;
+      return dx * dx <= room;
+    };
+    while (from <= to && !inside(from)) ++from;
+    while (to >= from && !inside(to)) --to;
+    if (from <= to) fillRow(py, from, to);
+  };
+  for (int py = upper - reach; py < firstBody; ++py) cap(py, upper);
+  for (int py = lastBody + 1; py <= lower + reach; ++py) cap(py, lower);
+}
+
 }  // namespace
 
 Canvas::Canvas(QImage* image, std::function<void()> changed)
@@ -212,17 +279,29 @@ void Canvas::lineTo(int x, int y) {
     const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
     const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
     const int length = std::abs(x - x0) + std::abs(y - y0);
-    for (int k = 0; k < length; ++k) {
-      const int px = x0 + k * stepX;
-      const int py = y0 + k * stepY;
-      if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
-      QRgb& target = reinterpret_cast<QRgb*>(rows + py * rowBytes)[px];
-      if (!dotted || k % 2 == 0) {
-        target = inkPixel;
-      } else if (gaps) {
-        target = gapPixel;
+    // Pixel k of the line lies at x0 + k * stepX, y0 + k * stepY; those
+    // within the image are the k in [first, beyond).
+    int first = 0, beyond = length;
+    ClipSteps(x0, stepX, imageWidth, first, beyond);
+    ClipSteps(y0, stepY, imageHeight, first, beyond);
+    if (first < beyond) {
+      const qsizetype stride = stepX + stepY * (rowBytes / qsizetype{sizeof(QRgb)});
+      QRgb* target = reinterpret_cast<QRgb*>(rows + (y0 + first * stepY) * rowBytes) + x0 + first * stepX;
+      if (!dotted) {
+        for (int k = first; k < beyond; ++k, target += stride) *target = inkPixel;
+      } else {
+        for (int k = first; k < beyond; ++k, target += stride) {
+          if (k % 2 == 0) {
+            *target = inkPixel;
+          } else if (gaps) {
+            *target = gapPixel;
+          }
+        }
       }
     }
+  } else if (rows != nullptr && x == x0 && y != y0) {
+    DrawWideVerticalLine(rows, rowBytes, imageWidth, imageHeight, x0, y0, y, pen.width,
+                         0xff000000 | ink);
   } else if (pen.width <= 1) {
     const bool dotted = pen.style == PenStyle::Dot;
     const QRgb gap = rgbOf(brush.color);

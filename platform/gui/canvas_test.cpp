@@ -418,7 +418,7 @@ TEST(CanvasAxisLines, SetThePixelsOfTheGeneralLineInEveryDirection) {
   };
   const Color colours[] = {kSilver, kGray, kAqua, kWhite, kLime, kRed};
   for (int i = 0; i < 400; ++i) {
-    const Pen pen{colours[next(6)], 1 + next(3), next(2) == 0 ? PenStyle::Dot : PenStyle::Solid};
+    const Pen pen{colours[next(6)], 1 + next(7), next(2) == 0 ? PenStyle::Dot : PenStyle::Solid};
     const Brush brush{colours[next(6)], next(2) == 0};
     const int x = next(80) - 10;
     const int y = next(70) - 10;
