@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::int16_t kBaseY = 515;
 constexpr int kChartLeft = 30;
+// How far from its row a grid line and its labels can reach: the line lies
+// one row below GridY, the labels from 11 rows above it down by the chart
+// font's height.
+constexpr int kGridLabelReach = 64;
 constexpr const char* kGraphStatus = "Press the Graph button.";
 constexpr const char* kPracticeHint = "P r e s s   E s c   t o   e x i t";
 
@@ -262,7 +266,26 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
     const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
     s.GridY = static_cast<std::int16_t>(s.GridY - static_cast<std::int64_t>(f) / 10);
   }
+  // Rows beyond these draw nothing of a grid line or its labels: a wide
+  // range (a share priced in thousands, a damaged file) would otherwise
+  // write millions of labels off the chart. GridY keeps its 16 bits, so the
+  // lines further up come round to the chart again, and those are drawn.
+  const int lowestShown = -kGridLabelReach;
+  const int highestShown = canvas.height() + kGridLabelReach;
+  const int spacing = s.GridSpacing;
   for (; p <= s.ScaleTop; p += step) {
+    if ((s.GridY < lowestShown || s.GridY > highestShown) && spacing > 0 &&
+        spacing <= highestShown - lowestShown) {
+      // The lines up to the next one that comes onto the chart, or up to the
+      // last one, which is drawn to leave the pen as every line leaves it.
+      const std::int64_t below = (s.GridY - highestShown) & 0xffff;
+      const std::int64_t hidden = std::min((below + spacing - 1) / spacing, (s.ScaleTop - p) / step);
+      if (hidden > 0) {
+        s.GridY = static_cast<std::int16_t>(s.GridY - (hidden * spacing) % 65536);
+        p += (hidden - 1) * step;
+        continue;
+      }
+    }
     const std::string label =
         plat::floatToStrF(static_cast<double>(p) / 100, plat::FloatFormat::Fixed, 5, 2);
     canvas.pen.color = GridColour(label);

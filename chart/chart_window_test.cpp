@@ -195,6 +195,104 @@ TEST_F(ChartWindowTest, GridLinesForTenCentSteps) {
   EXPECT_EQ(s.GridY, 515 - 14 * 35);
 }
 
+// The grid as the plain walk draws it: every price from ScaleBottom to
+// ScaleTop, a line and two labels for each multiple of GridStep, GridY
+// stepping in 16 bits. The reference for the grid's drawing of wide ranges.
+void DrawEveryGridLine(State& s, plat::Canvas& canvas, int windowWidth) {
+  s.BaseY = 515;
+  s.GridY = s.BaseY;
+  canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
+  bool first = true;
+  std::int64_t k = 0;
+  for (std::int64_t p = s.ScaleBottom; p <= s.ScaleTop; ++p, ++k) {
+    if (p % s.GridStep != 0) continue;
+    if (first) {
+      const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
+      s.GridY = static_cast<std::int16_t>(s.GridY - static_cast<std::int64_t>(f) / 10);
+      first = false;
+    }
+    const std::string label =
+        plat::floatToStrF(static_cast<double>(p) / 100, plat::FloatFormat::Fixed, 5, 2);
+    const std::string end = label.substr(label.size() - 2);
+    canvas.pen.color = end == "00" ? plat::kAqua
+                       : end == "50" ? plat::kWhite
+                       : end[1] == '0' ? plat::kSilver
+                                       : plat::kGray;
+    canvas.moveTo(30, s.GridY + 1);
+    canvas.lineTo(windowWidth - 39, s.GridY + 1);
+    const int offset = s.GridY > 8 ? 11 : 3;
+    canvas.textOut(4, s.GridY - offset, label);
+    canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+    s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
+  }
+}
+
+// Grids of many lines, whose rows come round to the chart again in 16 bits,
+// and grids starting above the chart, are drawn pixel for pixel as the plain
+// walk draws them, and leave GridY and the pen as it leaves them.
+TEST_F(ChartWindowTest, AGridOfAWideRangeIsDrawnAsEveryLineWould) {
+  struct Case {
+    std::int32_t bottom, top;
+    std::int16_t step, spacing;
+    float pixelsPerUnit;
+  };
+  const Case cases[] = {
+      {120, 250, 10, 35, 3.5f},          // all 14 lines on the chart
+      {0, 50000, 10, 35, 3.5f},          // 5,001 lines, round about three times
+      {5, 600000, 100, 25, 0.25f},       // the first line above the base, 6,000 lines
+      {-40000, 0, 50, 22, 0.44f},        // below zero
+      {0, 40000, 2, 20, 10.0f},          // round about six times
+      {0, 380, 10, 14, 1.4f},            // a line at row -3, its labels partly on the chart
+      {400000, 400000, 10, 35, 3.5f},    // one line
+      {3000, 2000, 10, 35, 3.5f},        // none
+      {20000, 20100, 100, 25, 0.25f},    // the first line far above the chart
+  };
+  TForm2 reference(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bottom) + " to " + std::to_string(c.top));
+    for (TForm2* form : {chart.get(), &reference}) {
+      form->FormActivate();
+      s.ScaleBottom = c.bottom;
+      s.ScaleTop = c.top;
+      s.GridStep = c.step;
+      s.GridSpacing = c.spacing;
+      s.PixelsPerUnit = c.pixelsPerUnit;
+      ClearChart(form->canvas(), 800, 572);
+    }
+    DrawEveryGridLine(s, reference.canvas(), 800);
+    const std::int16_t gridY = s.GridY;
+    DrawGrid(s, chart->canvas(), 800);
+    EXPECT_EQ(s.GridY, gridY);
+    const plat::Canvas& fast = chart->canvas();
+    const plat::Canvas& plain = reference.canvas();
+    EXPECT_EQ(fast.pen.color, plain.pen.color);
+    EXPECT_EQ(fast.penX(), plain.penX());
+    EXPECT_EQ(fast.penY(), plain.penY());
+    int differing = 0;
+    for (int y = 0; y < fast.height(); ++y) {
+      for (int x = 0; x < fast.width(); ++x) differing += fast.pixel(x, y) != plain.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A share priced in millions: its grid of two million lines is drawn in a
+// moment (only the lines that come round to the chart), GridY ending one
+// spacing above the last line, in 16 bits.
+TEST_F(ChartWindowTest, AGridOfMillionsOfLinesIsDoneAtOnce) {
+  chart->FormActivate();
+  s.ScaleBottom = 0;
+  s.ScaleTop = 200000000;
+  s.GridStep = 100;
+  s.GridSpacing = 25;
+  s.PixelsPerUnit = 0.25f;
+  ClearChart(chart->canvas(), 800, 572);
+  DrawGrid(s, chart->canvas(), 800);
+  const std::int64_t lines = 200000000 / 100 + 1;
+  EXPECT_EQ(s.GridY, static_cast<std::int16_t>(515 - (lines * 25) % 65536));
+  EXPECT_FALSE(coloursOnRow(516, 40, 740).empty());
+}
+
 TEST_F(ChartWindowTest, FirstGridLineLiesAboveTheBaseByItsDistanceInCents) {
   s.ScaleBottom = 130;
   s.ScaleTop = 580;
