@@ -92,6 +92,9 @@ TEST_F(StockDaysTest, HoldsEveryLineAsTheLineReaderReadsIt) {
       {"signs, exponents and tabs",
        "BHP    02Jan2004\t+1.5e1 -2.000  3  +4\r\nBHP    02Jan2004 1 2 3 4 and more\r\n"},
       {"garbage", std::string("\x01\x02zz\x7f\xff\r\n\r\n   \r\n") + plain},
+      {"heads in the writer's layout that are no trading day's, and one that is",
+       std::string("\x01HP    02Jan2004 999.000   0.001   1.000  77\r\n") +
+           "       02Jan2004 500.000   0.002   1.000  11\r\n" + plain + plain},
       {"an empty file", ""},
       {"lines across the read buffer's ends", ""},
   };

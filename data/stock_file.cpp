@@ -476,20 +476,36 @@ namespace {
 std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  // The three figures are gathered here, where they stay in registers, and
+  // each day is made whole before it goes into the table: the table's
+  // writes would otherwise make every figure be read back from memory.
+  float highest = table.highestHigh;
+  float lowest = table.lowestLow;
+  std::int64_t volumes = table.volumeTotal;
+  std::vector<StockDay>& days = table.days;
   for (;;) {
     StockLineFields fields;
     const std::size_t used = TakeFixedWidthLineFrom(p, end, fields);
     if (used == 0) break;
-    StockDay& day = table.days.emplace_back();
+    StockDay day;
     std::memcpy(day.head, p, StockDay::kHeadCapacity);
     day.headLength = StockDay::kHeadCapacity;
     day.high = fields.high;
     day.low = fields.low;
     day.close = fields.close;
     day.volume = fields.volume;
-    table.tally(day);
+    days.push_back(day);
+    // A whole head is a trading day's unless it starts below the blank.
+    if (static_cast<unsigned char>(p[0]) >= ' ') {
+      if (day.high > highest) highest = day.high;
+      if (day.low < lowest) lowest = day.low;
+      volumes += day.volume;
+    }
     p += used;
   }
+  table.highestHigh = highest;
+  table.lowestLow = lowest;
+  table.volumeTotal = volumes;
   return static_cast<std::size_t>(p - text.data());
 }
 
