@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +38,8 @@ QFont canvasFont(const Font& font) {
 
 // Narrows [first, beyond) to the steps k for which start + k * step lies in
 // [0, limit).
-void ClipSteps(int start, int step, int limit, int& first, int& beyond) {
+void ClipSteps(std::int64_t start, int step, std::int64_t limit, std::int64_t& first,
+               std::int64_t& beyond) {
   if (step == 0) {
     if (start < 0 || start >= limit) beyond = first;
   } else if (step > 0) {
@@ -57,48 +59,49 @@ void ClipSteps(int start, int step, int limit, int& first, int& beyond) {
 // (2 dy)^2 <= width^2 is the test exactly.
 void DrawWideVerticalLine(uchar* rows, qsizetype rowBytes, int imageWidth, int imageHeight, int x,
                           int y0, int y1, int width, QRgb pixel) {
-  const int odd = width % 2 == 0 ? 1 : 0;  // centres lie half a pixel off the line
-  const std::int64_t reach2 = std::int64_t{width} * width;
-  const int reach = (width + 1) / 2 + 1;
-  // The columns of the line's body: |2 (px - x) + odd| <= width.
-  int bodyLeft = x - reach, bodyRight = x + reach;
-  while (bodyLeft <= bodyRight && std::abs(2 * (bodyLeft - x) + odd) > width) ++bodyLeft;
-  while (bodyRight >= bodyLeft && std::abs(2 * (bodyRight - x) + odd) > width) --bodyRight;
-  const int left = std::max(bodyLeft, 0);
-  const int right = std::min(bodyRight, imageWidth - 1);
-  if (left > right) return;
-  // The body's rows lie strictly between the ends, moved half a pixel up for
-  // an even width.
-  const int upper = std::min(y0, y1), lower = std::max(y0, y1);
-  const int firstBody = upper + (odd ? 0 : 1);
-  const int lastBody = lower - 1;
-  const auto fillRow = [&](int py, int from, int to) {
-    if (py < 0 || py >= imageHeight) return;
-    from = std::max(from, 0);
-    to = std::min(to, imageWidth - 1);
-    QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
-    for (int px = from; px <= to; ++px) row[px] = pixel;
+  // In 64 bits: a row far off the image (a price beyond the scale) must not
+  // overflow on its way to being left out.
+  using Long = std::int64_t;
+  const Long odd = width % 2 == 0 ? 1 : 0;  // centres lie half a pixel off the line
+  const Long reach2 = Long{width} * width;
+  const Long reach = (Long{width} + 1) / 2 + 1;
+  // The columns within `room` (in squared half pixels) of the line's centre,
+  // cut to the image: [from, to], empty when from > to.
+  struct Span {
+    Long from, to;
   };
-  for (int py = std::max(firstBody, 0); py <= std::min(lastBody, imageHeight - 1); ++py) {
-    fillRow(py, left, right);
-  }
-  // Beyond each end the nearest point of the segment is that end: a round
-  // cap, whose columns narrow row by row.
-  const auto cap = [&](int py, int end) {
-    const std::int64_t dy = 2 * static_cast<std::int64_t>(py - end) + odd;
-    const std::int64_t room = reach2 - dy * dy;
-    if (room < 0) return;
-    int from = x - reach, to = x + reach;
-    const auto inside = [&](int px) {
-      const std::int64_t dx = 2 * static_cast<std::int64_t>(px - x) + odd;
+  const auto spanWithin = [&](Long room) {
+    const auto within = [&](Long px) {
+      const Long dx = 2 * (px - x) + odd;
       return dx * dx <= room;
     };
-    while (from <= to && !inside(from)) ++from;
-    while (to >= from && !inside(to)) --to;
-    if (from <= to) fillRow(py, from, to);
+    Long from = x - reach, to = x + reach;
+    while (from <= to && !within(from)) ++from;
+    while (to >= from && !within(to)) --to;
+    return Span{std::max<Long>(from, 0), std::min<Long>(to, imageWidth - 1)};
   };
-  for (int py = upper - reach; py < firstBody; ++py) cap(py, upper);
-  for (int py = lastBody + 1; py <= lower + reach; ++py) cap(py, lower);
+  const auto fillRow = [&](Long py, Span span) {
+    QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
+    for (Long px = span.from; px <= span.to; ++px) row[px] = pixel;
+  };
+  // The body's rows lie strictly between the ends, moved half a pixel up for
+  // an even width; beyond each end the nearest point of the segment is that
+  // end, which rounds the line off row by row.
+  const Long upper = std::min(y0, y1), lower = std::max(y0, y1);
+  const Long firstBody = upper + (odd ? 0 : 1);
+  const Long lastBody = lower - 1;
+  const Span body = spanWithin(reach2);
+  if (body.from > body.to) return;
+  const Long top = std::max<Long>(upper - reach, 0);
+  const Long bottom = std::min<Long>(lower + reach, Long{imageHeight} - 1);
+  for (Long py = top; py <= bottom; ++py) {
+    if (py >= firstBody && py <= lastBody) {
+      fillRow(py, body);
+      continue;
+    }
+    const Long dy = 2 * (py - (py < firstBody ? upper : lower)) + odd;
+    if (dy * dy <= reach2) fillRow(py, spanWithin(reach2 - dy * dy));
+  }
 }
 
 }  // namespace
@@ -278,19 +281,20 @@ void Canvas::lineTo(int x, int y) {
     const QRgb gapPixel = 0xff000000 | rgbOf(brush.color);
     const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
     const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
-    const int length = std::abs(x - x0) + std::abs(y - y0);
     // Pixel k of the line lies at x0 + k * stepX, y0 + k * stepY; those
-    // within the image are the k in [first, beyond).
-    int first = 0, beyond = length;
+    // within the image are the k in [first, beyond). (In 64 bits: a bar's
+    // end far off the image, a price beyond the scale, must not overflow.)
+    std::int64_t first = 0;
+    std::int64_t beyond = std::abs(std::int64_t{x} - x0) + std::abs(std::int64_t{y} - y0);
     ClipSteps(x0, stepX, imageWidth, first, beyond);
     ClipSteps(y0, stepY, imageHeight, first, beyond);
     if (first < beyond) {
       const qsizetype stride = stepX + stepY * (rowBytes / qsizetype{sizeof(QRgb)});
       QRgb* target = reinterpret_cast<QRgb*>(rows + (y0 + first * stepY) * rowBytes) + x0 + first * stepX;
       if (!dotted) {
-        for (int k = first; k < beyond; ++k, target += stride) *target = inkPixel;
+        for (std::int64_t k = first; k < beyond; ++k, target += stride) *target = inkPixel;
       } else {
-        for (int k = first; k < beyond; ++k, target += stride) {
+        for (std::int64_t k = first; k < beyond; ++k, target += stride) {
           if (k % 2 == 0) {
             *target = inkPixel;
           } else if (gaps) {
@@ -409,10 +413,16 @@ void Canvas::lineTo(int x, int y) {
     }
   }
   {
-    // Every pixel set lies within the pen's reach of the segment.
-    const int reach = pen.width / 2 + 2;
-    drewOn(std::min(x0, x) - reach, std::min(y0, y) - reach, std::max(x0, x) + reach + 1,
-           std::max(y0, y) + reach + 1, rows != nullptr);
+    // Every pixel set lies within the pen's reach of the segment (counted in
+    // 64 bits and cut to the int range: an end may lie far off the image).
+    const std::int64_t reach = pen.width / 2 + 2;
+    const auto clamped = [](std::int64_t v) {
+      return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+    };
+    drewOn(clamped(std::int64_t{std::min(x0, x)} - reach), clamped(std::int64_t{std::min(y0, y)} - reach),
+           clamped(std::int64_t{std::max(x0, x)} + reach + 1),
+           clamped(std::int64_t{std::max(y0, y)} + reach + 1), rows != nullptr);
   }
   x_ = x;
   y_ = y;

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -399,6 +400,47 @@ TEST(CanvasWideLines, VerticalLinesCoverThePixelsWithinHalfTheWidth) {
 
 namespace plat {
 namespace {
+
+// A bar whose end lies far off the image (a price beyond the scale gives a
+// row near the end of the int range) is drawn where it crosses the image,
+// with no overflow on the way: every pixel whose centre lies within half the
+// pen's width of the segment, and for a one-pixel pen every pixel from the
+// start up to the end.
+TEST(CanvasWideLines, LinesReachingFarOffTheImageAreDrawnWhereTheyCrossIt) {
+  constexpr int kFar = std::numeric_limits<int>::max();
+  struct Case {
+    int y0, y1;
+  };
+  const Case cases[] = {{-kFar - 1, 20}, {20, kFar}, {kFar, -kFar - 1}, {-kFar - 1, -kFar + 5}};
+  for (int width = 1; width <= 4; ++width) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(c.y0) + " to " +
+                   std::to_string(c.y1));
+      QImage image(40, 40, QImage::Format_RGB32);
+      image.fill(Qt::black);
+      Canvas canvas(&image, {});
+      canvas.pen = Pen{kRed, width, PenStyle::Solid};
+      canvas.moveTo(20, c.y0);
+      canvas.lineTo(20, c.y1);
+      const double radius = width / 2.0;
+      const double offset = width % 2 == 0 ? 0.5 : 0.0;
+      const double top = std::min(c.y0, c.y1) - offset, bottom = std::max(c.y0, c.y1) - offset;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          bool covered;
+          if (width == 1) {
+            covered = x == 20 && (c.y0 < c.y1 ? y >= c.y0 && y < c.y1 : y <= c.y0 && y > c.y1);
+          } else {
+            const double sx = x + offset - 20;
+            const double ey = y < top ? y - top : y > bottom ? y - bottom : 0;
+            covered = sx * sx + ey * ey <= radius * radius;
+          }
+          EXPECT_EQ(canvas.pixel(x, y) == kRed, covered) << x << "," << y;
+        }
+      }
+    }
+  }
+}
 
 // Lines along a row or a column are written straight into a window's image;
 // drawn in either direction, dotted or not, over a clear brush or not, and
