@@ -271,14 +271,14 @@ void Canvas::lineTo(int x, int y) {
     }
   };
 
-  if (pen.width <= 1 && rows != nullptr && (x == x0 || y == y0)) {
+  if (pen.width <= 1 && (x == x0 || y == y0)) {
     // A bar, tick or grid line of a chart: the pixels that the line below
-    // would set, written straight along the row or column, without a step
-    // of the line's arithmetic per pixel.
+    // would set, stepped along the row or column from the first that lies
+    // on the image to the last, without a step of the line's arithmetic per
+    // pixel, and in a window's image written straight into its rows.
     const bool dotted = pen.style == PenStyle::Dot;
     const bool gaps = dotted && !brush.clear;
-    const QRgb inkPixel = 0xff000000 | ink;
-    const QRgb gapPixel = 0xff000000 | rgbOf(brush.color);
+    const QRgb gap = rgbOf(brush.color);
     const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
     const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
     // Pixel k of the line lies at x0 + k * stepX, y0 + k * stepY; those
@@ -288,7 +288,9 @@ void Canvas::lineTo(int x, int y) {
     std::int64_t beyond = std::abs(std::int64_t{x} - x0) + std::abs(std::int64_t{y} - y0);
     ClipSteps(x0, stepX, imageWidth, first, beyond);
     ClipSteps(y0, stepY, imageHeight, first, beyond);
-    if (first < beyond) {
+    if (first < beyond && rows != nullptr) {
+      const QRgb inkPixel = 0xff000000 | ink;
+      const QRgb gapPixel = 0xff000000 | gap;
       const qsizetype stride = stepX + stepY * (rowBytes / qsizetype{sizeof(QRgb)});
       QRgb* target = reinterpret_cast<QRgb*>(rows + (y0 + first * stepY) * rowBytes) + x0 + first * stepX;
       if (!dotted) {
@@ -300,6 +302,16 @@ void Canvas::lineTo(int x, int y) {
           } else if (gaps) {
             *target = gapPixel;
           }
+        }
+      }
+    } else {
+      for (std::int64_t k = first; k < beyond; ++k) {
+        const int px = static_cast<int>(x0 + k * stepX);
+        const int py = static_cast<int>(y0 + k * stepY);
+        if (!dotted || k % 2 == 0) {
+          plot(px, py, ink);
+        } else if (gaps) {
+          plot(px, py, gap);
         }
       }
     }
@@ -336,13 +348,17 @@ void Canvas::lineTo(int x, int y) {
     const double radius = pen.width / 2.0;
     const double offset = pen.width % 2 == 0 ? 0.5 : 0.0;
     const double ax = x0, ay = y0;
-    const double vx = x - x0, vy = y - y0;
+    const double vx = static_cast<double>(x) - x0, vy = static_cast<double>(y) - y0;
     const double length2 = vx * vx + vy * vy;
-    const int reach = static_cast<int>(std::ceil(radius)) + 1;
-    const int left = std::max(0, std::min(x0, x) - reach);
-    const int right = std::min(imageWidth - 1, std::max(x0, x) + reach);
-    const int top = std::max(0, std::min(y0, y) - reach);
-    const int bottom = std::min(imageHeight - 1, std::max(y0, y) + reach);
+    // The pixels within reach, cut to the image (in 64 bits: an end may lie
+    // far off it).
+    const std::int64_t reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
+    const int left = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(x0, x)} - reach));
+    const int right = static_cast<int>(
+        std::min<std::int64_t>(imageWidth - 1, std::int64_t{std::max(x0, x)} + reach));
+    const int top = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(y0, y)} - reach));
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>(imageHeight - 1, std::int64_t{std::max(y0, y)} + reach));
     const double radius2 = radius * radius;
     // Along a vertical line, away from its two ends, a pixel's distance to
     // the segment is its column's distance alone: the columns within the
@@ -366,8 +382,10 @@ void Canvas::lineTo(int x, int y) {
     if (innerRight >= innerLeft) {
       const double low = ay - offset + std::min(0.0, vy);
       const double high = ay - offset + std::max(0.0, vy);
-      firstInner = std::max(top, static_cast<int>(std::floor(low)) + 1);
-      lastInner = std::min(bottom, static_cast<int>(std::ceil(high)) - 1);
+      firstInner = static_cast<int>(
+          std::max<std::int64_t>(top, static_cast<std::int64_t>(std::floor(low)) + 1));
+      lastInner = static_cast<int>(
+          std::min<std::int64_t>(bottom, static_cast<std::int64_t>(std::ceil(high)) - 1));
     }
     const int directLeft = std::max(innerLeft, 0);
     const int directRight = std::min(innerRight, imageWidth - 1);

@@ -412,30 +412,34 @@ TEST(CanvasWideLines, LinesReachingFarOffTheImageAreDrawnWhereTheyCrossIt) {
     int y0, y1;
   };
   const Case cases[] = {{-kFar - 1, 20}, {20, kFar}, {kFar, -kFar - 1}, {-kFar - 1, -kFar + 5}};
-  for (int width = 1; width <= 4; ++width) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(c.y0) + " to " +
-                   std::to_string(c.y1));
-      QImage image(40, 40, QImage::Format_RGB32);
-      image.fill(Qt::black);
-      Canvas canvas(&image, {});
-      canvas.pen = Pen{kRed, width, PenStyle::Solid};
-      canvas.moveTo(20, c.y0);
-      canvas.lineTo(20, c.y1);
-      const double radius = width / 2.0;
-      const double offset = width % 2 == 0 ? 0.5 : 0.0;
-      const double top = std::min(c.y0, c.y1) - offset, bottom = std::max(c.y0, c.y1) - offset;
-      for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 40; ++x) {
-          bool covered;
-          if (width == 1) {
-            covered = x == 20 && (c.y0 < c.y1 ? y >= c.y0 && y < c.y1 : y <= c.y0 && y > c.y1);
-          } else {
-            const double sx = x + offset - 20;
-            const double ey = y < top ? y - top : y > bottom ? y - bottom : 0;
-            covered = sx * sx + ey * ey <= radius * radius;
+  // A window's image is written straight into; an image of another format
+  // (as on a high-density screen) pixel by pixel.
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    for (int width = 1; width <= 4; ++width) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(c.y0) + " to " +
+                     std::to_string(c.y1) + (format == QImage::Format_RGB32 ? "" : ", pixel by pixel"));
+        QImage image(40, 40, format);
+        image.fill(Qt::black);
+        Canvas canvas(&image, {});
+        canvas.pen = Pen{kRed, width, PenStyle::Solid};
+        canvas.moveTo(20, c.y0);
+        canvas.lineTo(20, c.y1);
+        const double radius = width / 2.0;
+        const double offset = width % 2 == 0 ? 0.5 : 0.0;
+        const double top = std::min(c.y0, c.y1) - offset, bottom = std::max(c.y0, c.y1) - offset;
+        for (int y = 0; y < 40; ++y) {
+          for (int x = 0; x < 40; ++x) {
+            bool covered;
+            if (width == 1) {
+              covered = x == 20 && (c.y0 < c.y1 ? y >= c.y0 && y < c.y1 : y <= c.y0 && y > c.y1);
+            } else {
+              const double sx = x + offset - 20;
+              const double ey = y < top ? y - top : y > bottom ? y - bottom : 0;
+              covered = sx * sx + ey * ey <= radius * radius;
+            }
+            EXPECT_EQ(canvas.pixel(x, y) == kRed, covered) << x << "," << y;
           }
-          EXPECT_EQ(canvas.pixel(x, y) == kRed, covered) << x << "," << y;
         }
       }
     }
@@ -449,14 +453,19 @@ TEST(CanvasWideLines, LinesReachingFarOffTheImageAreDrawnWhereTheyCrossIt) {
 TEST(CanvasAxisLines, SetThePixelsOfTheGeneralLineInEveryDirection) {
   QImage fast(60, 50, QImage::Format_RGB32);
   QImage general(60, 50, QImage::Format_ARGB32);
-  fast.fill(Qt::black);
-  general.fill(Qt::black);
+  QImage rule(60, 50, QImage::Format_ARGB32);
+  for (QImage* image : {&fast, &general, &rule}) image->fill(Qt::black);
   Canvas a(&fast, {});
   Canvas b(&general, {});
+  Canvas r(&rule, {});
   std::uint32_t seed = 4711;
   const auto next = [&seed](int below) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  const auto rgb = [](Color c) {
+    return qRgb(static_cast<int>((c >> 16) & 0xff), static_cast<int>((c >> 8) & 0xff),
+                static_cast<int>(c & 0xff));
   };
   const Color colours[] = {kSilver, kGray, kAqua, kWhite, kLime, kRed};
   for (int i = 0; i < 400; ++i) {
@@ -466,20 +475,40 @@ TEST(CanvasAxisLines, SetThePixelsOfTheGeneralLineInEveryDirection) {
     const int y = next(70) - 10;
     const int length = next(70) - 35;
     const bool down = next(2) == 0;
-    for (Canvas* c : {&a, &b}) {
+    for (Canvas* c : {&a, &b, &r}) {
+      if (c == &r && pen.width == 1) continue;
       c->pen = pen;
       c->brush = brush;
       c->moveTo(x, y);
       c->lineTo(down ? x : x + length, down ? y + length : y);
     }
-    int differing = 0;
+    if (pen.width == 1) {
+      // A one-pixel pen by its rule: every pixel from the start up to the
+      // end, a dotted one every other pixel from the first, the pixels
+      // between in the brush colour unless the brush is clear.
+      const int step = length > 0 ? 1 : -1;
+      for (int k = 0; k < std::abs(length); ++k) {
+        const int px = down ? x : x + k * step;
+        const int py = down ? y + k * step : y;
+        if (px < 0 || py < 0 || px >= rule.width() || py >= rule.height()) continue;
+        if (pen.style != PenStyle::Dot || k % 2 == 0) {
+          rule.setPixel(px, py, rgb(pen.color));
+        } else if (!brush.clear) {
+          rule.setPixel(px, py, rgb(brush.color));
+        }
+      }
+    }
+    int differing = 0, unlikeTheRule = 0;
     for (int py = 0; py < fast.height(); ++py) {
       for (int px = 0; px < fast.width(); ++px) {
         if (a.pixel(px, py) != b.pixel(px, py)) ++differing;
+        if (a.pixel(px, py) != r.pixel(px, py)) ++unlikeTheRule;
       }
     }
     ASSERT_EQ(differing, 0) << "line " << i << " from " << x << "," << y << " by " << length
                             << (down ? " down" : " across") << ", width " << pen.width;
+    ASSERT_EQ(unlikeTheRule, 0) << "line " << i << " from " << x << "," << y << " by " << length
+                                << (down ? " down" : " across") << ", width " << pen.width;
   }
 }
 
