@@ -90,6 +90,16 @@ class ChartWindowTest : public plat::testing::WorkingFolderTest {
 
   Color pixel(int x, int y) { return chart->canvas().pixel(x, y); }
 
+  // A scale set by hand, in place of the one the activation chooses.
+  void setScale(std::int32_t bottom, std::int32_t top, std::int16_t gridStep,
+                std::int16_t gridSpacing, float pixelsPerUnit) {
+    s.ScaleBottom = bottom;
+    s.ScaleTop = top;
+    s.GridStep = gridStep;
+    s.GridSpacing = gridSpacing;
+    s.PixelsPerUnit = pixelsPerUnit;
+  }
+
   // The colours found on a row between x0 and x1 (end excluded), black left out.
   std::vector<Color> coloursOnRow(int y, int x0, int x1) {
     std::vector<Color> found;
@@ -252,11 +262,7 @@ TEST_F(ChartWindowTest, AGridOfAWideRangeIsDrawnAsEveryLineWould) {
     SCOPED_TRACE(std::to_string(c.bottom) + " to " + std::to_string(c.top));
     for (TForm2* form : {chart.get(), &reference}) {
       form->FormActivate();
-      s.ScaleBottom = c.bottom;
-      s.ScaleTop = c.top;
-      s.GridStep = c.step;
-      s.GridSpacing = c.spacing;
-      s.PixelsPerUnit = c.pixelsPerUnit;
+      setScale(c.bottom, c.top, c.step, c.spacing, c.pixelsPerUnit);
       ClearChart(form->canvas(), 800, 572);
     }
     DrawEveryGridLine(s, reference.canvas(), 800);
@@ -281,11 +287,7 @@ TEST_F(ChartWindowTest, AGridOfAWideRangeIsDrawnAsEveryLineWould) {
 // spacing above the last line, in 16 bits.
 TEST_F(ChartWindowTest, AGridOfMillionsOfLinesIsDoneAtOnce) {
   chart->FormActivate();
-  s.ScaleBottom = 0;
-  s.ScaleTop = 200000000;
-  s.GridStep = 100;
-  s.GridSpacing = 25;
-  s.PixelsPerUnit = 0.25f;
+  setScale(0, 200000000, 100, 25, 0.25f);
   ClearChart(chart->canvas(), 800, 572);
   DrawGrid(s, chart->canvas(), 800);
   const std::int64_t lines = 200000000 / 100 + 1;
@@ -329,11 +331,7 @@ TEST_F(ChartWindowTest, GridColoursFollowTheLabelsEnd) {
 
 TEST_F(ChartWindowTest, LabelsSitElevenPixelsAboveTheLineOrThreeNearTheTop) {
   chart->FormActivate();
-  s.ScaleBottom = 100;
-  s.ScaleTop = 270;
-  s.GridStep = 10;
-  s.GridSpacing = 30;
-  s.PixelsPerUnit = 3.0;
+  setScale(100, 270, 10, 30, 3.0f);
   ClearChart(chart->canvas(), 800, 572);
   DrawGrid(s, chart->canvas(), 800);
   // The lines lie at GridY 515, 485, ..., 35 and 5.

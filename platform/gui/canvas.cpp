@@ -35,7 +35,6 @@ QFont canvasFont(const Font& font) {
   return qfont;
 }
 
-
 // Narrows [first, beyond) to the steps k for which start + k * step lies in
 // [0, limit).
 void ClipSteps(std::int64_t start, int step, std::int64_t limit, std::int64_t& first,
@@ -376,8 +375,8 @@ void Canvas::lineTo(int x, int y) {
     }
     // The inner rows are those with 0 < sy * vy and |sy| < |vy|: the rows
     // strictly between ay - offset and ay - offset + vy (whole numbers and
-    // halves, exact in a double). Their columns are filled in one block,
-    // straight into the image's rows where it has them.
+    // halves, exact in a double). Their columns are filled in one block.
+    // (On a window's image such a line is drawn by DrawWideVerticalLine.)
     int firstInner = 1, lastInner = 0;
     if (innerRight >= innerLeft) {
       const double low = ay - offset + std::min(0.0, vy);
@@ -387,18 +386,10 @@ void Canvas::lineTo(int x, int y) {
       lastInner = static_cast<int>(
           std::min<std::int64_t>(bottom, static_cast<std::int64_t>(std::ceil(high)) - 1));
     }
-    const int directLeft = std::max(innerLeft, 0);
-    const int directRight = std::min(innerRight, imageWidth - 1);
-    const QRgb pixel = 0xff000000 | ink;
     for (int py = top; py <= bottom; ++py) {
       if (py == firstInner && firstInner <= lastInner) {
         for (; py <= lastInner; ++py) {
-          if (rows == nullptr) {
-            for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
-          } else if (py >= 0 && py < imageHeight) {
-            QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
-            for (int px = directLeft; px <= directRight; ++px) row[px] = pixel;
-          }
+          for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
         }
         --py;  // the loop's step takes it to the row after the block
         continue;
