@@ -215,11 +215,19 @@ void TakeWorkLine(std::string_view line, WorkDays& work) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A price of the plain form, by its whole part and its thousandths: kept
+// apart, the writer's digits need no division.
+struct PlainPrice {
+  std::int32_t whole;
+  std::int32_t thousandths;
+  bool positive() const { return (whole | thousandths) != 0; }
+};
+
 // A price of the plain form: one to four whole digits and up to three
-// decimals, below 8192, in thousandths; `p` moves past it.
-bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) {
+// decimals, below 8192; `p` moves past it.
+bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
   constexpr int kWholeDigits = 4;
-  constexpr std::int32_t kBelow = 8192 * 1000;
+  constexpr std::int32_t kBelow = 8192;
   std::int32_t whole = 0;
   int digits = 0;
   for (; p < end && IsDigit(*p); ++p, ++digits) {
@@ -235,8 +243,8 @@ bool TakePlainPrice(const char*& p, const char* end, std::int32_t& thousandths) 
     if (decimals == 0) return false;
     for (; decimals < 3; ++decimals) part *= 10;
   }
-  thousandths = whole * 1000 + part;
-  return thousandths < kBelow;
+  price = {whole, part};
+  return whole < kBelow;
 }
 
 // A volume of the plain form: digits that run from `p` to `end`, within 32
@@ -264,38 +272,53 @@ struct ThreeDigits {
 };
 constexpr ThreeDigits kThreeDigits;
 
+// The blank before a price below 1000 and its whole part, right-aligned in
+// three characters, as the writer puts them: "   5", "  12", " 123".
+struct WholeFields {
+  char text[1000][4];
+  constexpr WholeFields() : text() {
+    for (int i = 0; i < 1000; ++i) {
+      text[i][0] = ' ';
+      text[i][1] = i >= 100 ? static_cast<char>('0' + i / 100) : ' ';
+      text[i][2] = i >= 10 ? static_cast<char>('0' + i / 10 % 10) : ' ';
+      text[i][3] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr WholeFields kWholeFields;
+
 // A price below 8192 in the writer's layout at `out`: one blank, then
 // blanks to 7 characters, the whole part, the point and three decimals;
 // returns the end.
-char* PutPlainPrice(char* out, std::int32_t thousandths) {
-  const std::int32_t whole = thousandths / 1000;
-  const char* decimals = kThreeDigits.digits[thousandths % 1000];
-  const char* wholeDigits = kThreeDigits.digits[whole % 1000];
-  // Whole digits: 1 to 4; the price takes 7 characters up to 999.999.
-  const int wholeLength = whole >= 1000 ? 4 : whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
-  *out++ = ' ';
-  for (int i = wholeLength; i < 3; ++i) *out++ = ' ';
-  if (wholeLength == 4) *out++ = static_cast<char>('0' + whole / 1000);
-  for (int i = std::max(0, 3 - wholeLength); i < 3; ++i) *out++ = wholeDigits[i];
+char* PutPlainPrice(char* out, const PlainPrice& price) {
+  if (price.whole >= 1000) {
+    *out++ = ' ';
+    *out++ = static_cast<char>('0' + price.whole / 1000);
+    std::memcpy(out, kThreeDigits.digits[price.whole % 1000], 3);
+    out += 3;
+  } else {
+    std::memcpy(out, kWholeFields.text[price.whole], 4);
+    out += 4;
+  }
   *out++ = '.';
-  *out++ = decimals[0];
-  *out++ = decimals[1];
-  *out++ = decimals[2];
-  return out;
+  std::memcpy(out, kThreeDigits.digits[price.thousandths], 3);
+  return out + 3;
 }
 
 // Adds the day whose head `putHead` writes (16 characters) and whose
-// prices, in thousandths below 8192, and volume stand parsed; a trading day
+// prices, below 8192, and volume stand parsed; a trading day
 // (all four above 0) gets its stock line, written in place from the prices'
 // own digits and the volume's digits [volumeText, volumeEnd).
 template <class PutHead>
-void AddPlainDay(WorkDays& work, PutHead putHead, const std::int32_t (&prices)[3],
+void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
                  std::int64_t volume, const char* volumeText, const char* volumeEnd) {
   WorkDay& day = work.days.emplace_back();
   day.headLength = WorkDay::kHeadCapacity;
   day.offset = work.lines.size();
   putHead(day.head);
-  if (prices[0] <= 0 || prices[1] <= 0 || prices[2] <= 0 || volume <= 0) return;
+  if (!prices[0].positive() || !prices[1].positive() || !prices[2].positive() || volume <= 0) {
+    return;
+  }
   // Head, three prices of up to 8 characters after a blank, two blanks, up
   // to ten digits and CR LF, written in place.
   constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
@@ -304,7 +327,7 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const std::int32_t (&prices)[3
   char* const text = lines.data() + day.offset;
   putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
-  for (const std::int32_t price : prices) out = PutPlainPrice(out, price);
+  for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
   *out++ = ' ';
   *out++ = ' ';
   const char* digits = volumeText;
@@ -340,8 +363,8 @@ bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
     return false;
   }
   const char* r = q + kDateField;
-  std::int32_t prices[3];
-  for (std::int32_t& price : prices) {
+  PlainPrice prices[3];
+  for (PlainPrice& price : prices) {
     if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return false;
     ++r;
   }
@@ -375,8 +398,8 @@ bool TakePlainWorkLine(std::string_view line, WorkDays& work) {
   if (line.size() <= kHead) return false;
   const char* r = line.data() + kHead;
   const char* const end = line.data() + line.size();
-  std::int32_t prices[3];
-  for (std::int32_t& price : prices) {
+  PlainPrice prices[3];
+  for (PlainPrice& price : prices) {
     if (*r != ' ') return false;
     while (r < end && *r == ' ') ++r;
     if (!TakePlainPrice(r, end, price) || r == end) return false;
