@@ -68,6 +68,11 @@ std::int64_t RoundToInt64(long double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
+// A grid line's label: the price of `cents` with two decimals.
+std::string GridLabel(std::int64_t cents) {
+  return plat::floatToStrF(static_cast<double>(cents) / 100, plat::FloatFormat::Fixed, 5, 2);
+}
+
 // The pen colour of a grid line, from how its label ends.
 plat::Color GridColour(const std::string& label) {
   const std::size_t n = label.size();
@@ -266,35 +271,47 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
     const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
     s.GridY = static_cast<std::int16_t>(s.GridY - static_cast<std::int64_t>(f) / 10);
   }
-  // Rows beyond these draw nothing of a grid line or its labels: a wide
-  // range (a share priced in thousands, a damaged file) would otherwise
-  // write millions of labels off the chart. GridY keeps its 16 bits, so the
-  // lines further up come round to the chart again, and those are drawn.
+  // A line is drawn where its price lies: from the base line up, as long
+  // as its row, counted in full, is near enough to the chart for the line
+  // or its labels to show. GridY keeps its 16 bits and steps on over the
+  // lines further up, which are not drawn: a wide range (a share priced in
+  // thousands, a damaged file) would otherwise bring them round onto the
+  // chart at the rows of other prices, millions of them for a range of
+  // millions of dollars.
   const int lowestShown = -kGridLabelReach;
   const int highestShown = canvas.height() + kGridLabelReach;
-  const int spacing = s.GridSpacing;
-  for (; p <= s.ScaleTop; p += step) {
-    if ((s.GridY < lowestShown || s.GridY > highestShown) && spacing > 0 &&
-        spacing <= highestShown - lowestShown) {
-      // The lines up to the next one that comes onto the chart, or up to the
-      // last one, which is drawn to leave the pen as every line leaves it.
-      const std::int64_t below = (s.GridY - highestShown) & 0xffff;
-      const std::int64_t hidden = std::min((below + spacing - 1) / spacing, (s.ScaleTop - p) / step);
-      if (hidden > 0) {
-        s.GridY = static_cast<std::int16_t>(s.GridY - (hidden * spacing) % 65536);
-        p += (hidden - 1) * step;
-        continue;
-      }
-    }
-    const std::string label =
-        plat::floatToStrF(static_cast<double>(p) / 100, plat::FloatFormat::Fixed, 5, 2);
+  std::int64_t row = s.GridY;
+  const std::int64_t spacing = s.GridSpacing;
+  // The pen as the line of `cents` at GridY leaves it, its second label
+  // written, for the last line when it is not drawn.
+  const auto leavePen = [&](std::int64_t cents) {
+    const std::string label = GridLabel(cents);
     canvas.pen.color = GridColour(label);
-    canvas.moveTo(kChartLeft, s.GridY + 1);
-    canvas.lineTo(windowWidth - 39, s.GridY + 1);
     const int offset = s.GridY > 8 ? 11 : 3;
-    canvas.textOut(4, s.GridY - offset, label);
-    canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+    canvas.moveTo(windowWidth - 32 + canvas.textWidth(label), s.GridY - offset);
+  };
+  for (; p <= s.ScaleTop; p += step) {
+    if ((row < lowestShown && spacing >= 0) || (row > highestShown && spacing <= 0)) {
+      // No line from here on comes near the chart: GridY steps over them all.
+      const std::int64_t beyond = (s.ScaleTop - p) / step;
+      s.GridY = static_cast<std::int16_t>(s.GridY - (beyond * spacing) % 65536);
+      leavePen(p + beyond * step);
+      s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
+      return;
+    }
+    if (row >= lowestShown && row <= highestShown) {
+      const std::string label = GridLabel(p);
+      canvas.pen.color = GridColour(label);
+      canvas.moveTo(kChartLeft, s.GridY + 1);
+      canvas.lineTo(windowWidth - 39, s.GridY + 1);
+      const int offset = s.GridY > 8 ? 11 : 3;
+      canvas.textOut(4, s.GridY - offset, label);
+      canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+    } else if (s.ScaleTop - p < step) {
+      leavePen(p);
+    }
     s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
+    row -= spacing;
   }
 }
 

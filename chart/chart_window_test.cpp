@@ -206,19 +206,23 @@ TEST_F(ChartWindowTest, GridLinesForTenCentSteps) {
 }
 
 // The grid as the plain walk draws it: every price from ScaleBottom to
-// ScaleTop, a line and two labels for each multiple of GridStep, GridY
-// stepping in 16 bits. The reference for the grid's drawing of wide ranges.
+// ScaleTop, a line and two labels for each multiple of GridStep, each at
+// the row of its price counted in full (the image clips what lies off it),
+// while GridY steps in 16 bits; the pen ends where the last line's labels
+// leave it at its GridY. The reference for the grid's drawing of wide ranges.
 void DrawEveryGridLine(State& s, plat::Canvas& canvas, int windowWidth) {
   s.BaseY = 515;
   s.GridY = s.BaseY;
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
   bool first = true;
   std::int64_t k = 0;
+  std::int64_t row = 0;
   for (std::int64_t p = s.ScaleBottom; p <= s.ScaleTop; ++p, ++k) {
     if (p % s.GridStep != 0) continue;
     if (first) {
       const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
       s.GridY = static_cast<std::int16_t>(s.GridY - static_cast<std::int64_t>(f) / 10);
+      row = s.GridY;
       first = false;
     }
     const std::string label =
@@ -228,18 +232,23 @@ void DrawEveryGridLine(State& s, plat::Canvas& canvas, int windowWidth) {
                        : end == "50" ? plat::kWhite
                        : end[1] == '0' ? plat::kSilver
                                        : plat::kGray;
-    canvas.moveTo(30, s.GridY + 1);
-    canvas.lineTo(windowWidth - 39, s.GridY + 1);
-    const int offset = s.GridY > 8 ? 11 : 3;
-    canvas.textOut(4, s.GridY - offset, label);
-    canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+    const int y = static_cast<int>(row);
+    canvas.moveTo(30, y + 1);
+    canvas.lineTo(windowWidth - 39, y + 1);
+    const int offset = y > 8 ? 11 : 3;
+    canvas.textOut(4, y - offset, label);
+    canvas.textOut(windowWidth - 32, y - offset, label);
+    const int gridOffset = s.GridY > 8 ? 11 : 3;
+    canvas.moveTo(windowWidth - 32 + canvas.textWidth(label), s.GridY - gridOffset);
     s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
+    row -= s.GridSpacing;
   }
 }
 
-// Grids of many lines, whose rows come round to the chart again in 16 bits,
-// and grids starting above the chart, are drawn pixel for pixel as the plain
-// walk draws them, and leave GridY and the pen as it leaves them.
+// Grids of many lines, whose GridY comes round to the chart again in 16
+// bits, and grids starting above the chart, are drawn pixel for pixel as the
+// plain walk draws them, each line at its price's own row, and leave GridY
+// and the pen as it leaves them.
 TEST_F(ChartWindowTest, AGridOfAWideRangeIsDrawnAsEveryLineWould) {
   struct Case {
     std::int32_t bottom, top;
@@ -283,8 +292,9 @@ TEST_F(ChartWindowTest, AGridOfAWideRangeIsDrawnAsEveryLineWould) {
 }
 
 // A share priced in millions: its grid of two million lines is drawn in a
-// moment (only the lines that come round to the chart), GridY ending one
-// spacing above the last line, in 16 bits.
+// moment (only the lines near the chart; GridY comes round onto the chart
+// again and again, but the prices of those rounds lie far above it), GridY
+// ending one spacing above the last line, in 16 bits.
 TEST_F(ChartWindowTest, AGridOfMillionsOfLinesIsDoneAtOnce) {
   chart->FormActivate();
   setScale(0, 200000000, 100, 25, 0.25f);
@@ -292,7 +302,14 @@ TEST_F(ChartWindowTest, AGridOfMillionsOfLinesIsDoneAtOnce) {
   DrawGrid(s, chart->canvas(), 800);
   const std::int64_t lines = 200000000 / 100 + 1;
   EXPECT_EQ(s.GridY, static_cast<std::int16_t>(515 - (lines * 25) % 65536));
-  EXPECT_FALSE(coloursOnRow(516, 40, 740).empty());
+  // The lines of 0.00 to 5.00, each at its own row, and nothing between.
+  int drawn = 0;
+  for (int y = 0; y < 547; ++y) {
+    if (coloursOnRow(y, 40, 740).empty()) continue;
+    EXPECT_EQ((516 - y) % 25, 0) << y;
+    ++drawn;
+  }
+  EXPECT_EQ(drawn, 21);
 }
 
 TEST_F(ChartWindowTest, FirstGridLineLiesAboveTheBaseByItsDistanceInCents) {
