@@ -306,9 +306,9 @@ char* PutPlainPrice(char* out, const PlainPrice& price) {
 }
 
 // Adds the day whose head `putHead` writes (16 characters) and whose
-// prices, below 8192, and volume stand parsed; a trading day
-// (all four above 0) gets its stock line, written in place from the prices'
-// own digits and the volume's digits [volumeText, volumeEnd).
+// prices, below 8192, and volume stand parsed; a trading day (all four
+// above 0) gets its stock line, written in place from the prices' own
+// digits and the volume's digits [volumeText, volumeEnd).
 template <class PutHead>
 void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
                  std::int64_t volume, const char* volumeText, const char* volumeEnd) {
