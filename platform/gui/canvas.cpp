@@ -50,14 +50,16 @@ void ClipSteps(std::int64_t start, int step, std::int64_t limit, std::int64_t& f
   }
 }
 
-// A wide pen's line from (x, y0) to (x, y1), y0 != y1, straight into a
-// 32-bit image's rows: every pixel whose centre lies within width / 2 of the
-// segment, as the general test of each pixel finds them. Everything is
-// counted in half pixels, where the centres and the segment's ends (on
-// pixel edges for an even width) are whole numbers: (2 dx + odd)^2 +
-// (2 dy)^2 <= width^2 is the test exactly.
-void DrawWideVerticalLine(uchar* rows, qsizetype rowBytes, int imageWidth, int imageHeight, int x,
-                          int y0, int y1, int width, QRgb pixel) {
+// A wide pen's line from (x, y0) to (x, y1), y0 != y1: every pixel whose
+// centre lies within width / 2 of the segment, as the general test of each
+// pixel finds them, handed to `fillRow(py, from, to)` a run of columns of
+// one row at a time, cut to the image. Everything is counted in half
+// pixels, where the centres and the segment's ends (on pixel edges for an
+// even width) are whole numbers: (2 dx + odd)^2 + (2 dy)^2 <= width^2 is
+// the test exactly.
+template <class FillRow>
+void DrawWideVerticalLine(int imageWidth, int imageHeight, int x, int y0, int y1, int width,
+                          FillRow fillRow) {
   // In 64 bits: a row far off the image (a price beyond the scale) must not
   // overflow on its way to being left out.
   using Long = std::int64_t;
@@ -79,10 +81,6 @@ void DrawWideVerticalLine(uchar* rows, qsizetype rowBytes, int imageWidth, int i
     while (to >= from && !within(to)) --to;
     return Span{std::max<Long>(from, 0), std::min<Long>(to, imageWidth - 1)};
   };
-  const auto fillRow = [&](Long py, Span span) {
-    QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
-    for (Long px = span.from; px <= span.to; ++px) row[px] = pixel;
-  };
   // The body's rows lie strictly between the ends, moved half a pixel up for
   // an even width; beyond each end the nearest point of the segment is that
   // end, which rounds the line off row by row.
@@ -94,12 +92,13 @@ void DrawWideVerticalLine(uchar* rows, qsizetype rowBytes, int imageWidth, int i
   const Long top = std::max<Long>(upper - reach, 0);
   const Long bottom = std::min<Long>(lower + reach, Long{imageHeight} - 1);
   for (Long py = top; py <= bottom; ++py) {
-    if (py >= firstBody && py <= lastBody) {
-      fillRow(py, body);
-      continue;
-    }
     const Long dy = 2 * (py - (py < firstBody ? upper : lower)) + odd;
-    if (dy * dy <= reach2) fillRow(py, spanWithin(reach2 - dy * dy));
+    const Span span = py >= firstBody && py <= lastBody ? body
+                      : dy * dy <= reach2            ? spanWithin(reach2 - dy * dy)
+                                                     : Span{1, 0};
+    if (span.from <= span.to) {
+      fillRow(static_cast<int>(py), static_cast<int>(span.from), static_cast<int>(span.to));
+    }
   }
 }
 
@@ -314,9 +313,18 @@ void Canvas::lineTo(int x, int y) {
         }
       }
     }
-  } else if (rows != nullptr && x == x0 && y != y0) {
-    DrawWideVerticalLine(rows, rowBytes, imageWidth, imageHeight, x0, y0, y, pen.width,
-                         0xff000000 | ink);
+  } else if (x == x0 && y != y0) {
+    // A bar or close mark of a chart.
+    const QRgb pixel = 0xff000000 | ink;
+    DrawWideVerticalLine(imageWidth, imageHeight, x0, y0, y, pen.width,
+                         [&](int py, int from, int to) {
+                           if (rows == nullptr) {
+                             for (int px = from; px <= to; ++px) plot(px, py, ink);
+                             return;
+                           }
+                           QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
+                           for (int px = from; px <= to; ++px) row[px] = pixel;
+                         });
   } else if (pen.width <= 1) {
     const bool dotted = pen.style == PenStyle::Dot;
     const QRgb gap = rgbOf(brush.color);
@@ -359,61 +367,13 @@ void Canvas::lineTo(int x, int y) {
     const int bottom = static_cast<int>(
         std::min<std::int64_t>(imageHeight - 1, std::int64_t{std::max(y0, y)} + reach));
     const double radius2 = radius * radius;
-    // Along a vertical line, away from its two ends, a pixel's distance to
-    // the segment is its column's distance alone: the columns within the
-    // radius are found once and those rows filled straight away. The
-    // squared distances of pixel centres lie at least a quarter away from
-    // the squared radius, so the test below gives the same pixels there.
-    int innerLeft = 0, innerRight = -1;
-    if (vx == 0 && vy != 0) {
-      for (int px = left; px <= right; ++px) {
-        const double sx = px + offset - ax;
-        if (sx * sx > radius2) continue;
-        if (innerRight < innerLeft) innerLeft = px;
-        innerRight = px;
-      }
-    }
-    // The inner rows are those with 0 < sy * vy and |sy| < |vy|: the rows
-    // strictly between ay - offset and ay - offset + vy (whole numbers and
-    // halves, exact in a double). Their columns are filled in one block.
-    // (On a window's image such a line is drawn by DrawWideVerticalLine.)
-    int firstInner = 1, lastInner = 0;
-    if (innerRight >= innerLeft) {
-      const double low = ay - offset + std::min(0.0, vy);
-      const double high = ay - offset + std::max(0.0, vy);
-      firstInner = static_cast<int>(
-          std::max<std::int64_t>(top, static_cast<std::int64_t>(std::floor(low)) + 1));
-      lastInner = static_cast<int>(
-          std::min<std::int64_t>(bottom, static_cast<std::int64_t>(std::ceil(high)) - 1));
-    }
     for (int py = top; py <= bottom; ++py) {
-      if (py == firstInner && firstInner <= lastInner) {
-        for (; py <= lastInner; ++py) {
-          for (int px = innerLeft; px <= innerRight; ++px) plot(px, py, ink);
-        }
-        --py;  // the loop's step takes it to the row after the block
-        continue;
-      }
       const double sy = py + offset - ay;
       // Across a horizontal line the distance is sy itself; a row beyond the
       // radius holds no pixel of it.
       if (vy == 0 && sy * sy > radius2) continue;
-      if (vx == 0 && (sy * vy <= 0 || std::abs(sy) >= std::abs(vy))) {
-        // Beyond the ends of a vertical line the nearest point of it is an
-        // end (the test below clamps its t to exactly 0 or 1): the same
-        // distances, without a division per pixel.
-        const double ey = sy * vy <= 0 ? sy : sy - vy;
-        for (int px = left; px <= right; ++px) {
-          const double sx = px + offset - ax;
-          if (sx * sx + ey * ey <= radius2) plot(px, py, ink);
-        }
-        continue;
-      }
       for (int px = left; px <= right; ++px) {
         const double sx = px + offset - ax;
-        // The same across a vertical line, for columns: the test below
-        // would fail, as adding a square never makes a sum smaller.
-        if (vx == 0 && sx * sx > radius2) continue;
         double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
         double ex = sx - t * vx;
         double ey = sy - t * vy;
