@@ -495,8 +495,7 @@ std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
     day.close = fields.close;
     day.volume = fields.volume;
     days.push_back(day);
-    // A whole head is a trading day's unless it starts below the blank.
-    if (static_cast<unsigned char>(p[0]) >= ' ') {
+    if (IsTradingDayHead(std::string_view(p, StockDay::kHeadCapacity))) {
       if (day.high > highest) highest = day.high;
       if (day.low < lowest) lowest = day.low;
       volumes += day.volume;
