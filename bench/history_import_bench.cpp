@@ -1,7 +1,10 @@
 // The history import of a downloaded price history (read once, a new stock
 // file written, the history gone) against reading the history's bytes and
 // writing them to another file: on the processor as they stand, on the
-// clock with the new file flushed to the disk once.
+// clock with the new file flushed to the disk once. Beside it, the file
+// operations alone that an import must make to keep the days safe, with no
+// line read, against the same floor: what they cost bounds what is left for
+// reading and writing the lines.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -11,6 +14,7 @@
 #include "data/history_import.h"
 #include "state/state.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 
@@ -54,5 +58,50 @@ void BM_HistoryImport(benchmark::State& state) {
   state.SetLabel(std::to_string(days) + " lines");
 }
 BENCHMARK(BM_HistoryImport)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a safe import of the same history does to its files, and nothing
+// else: read the history, write the stock file's bytes under a temporary
+// name, flush that file, give it the stock file's name, flush the folder and
+// delete the history. Its ratio is the part of the import's goal that these
+// operations take by themselves.
+void BM_HistoryImportFileOperations(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int days = bench::Scaled(kDays);
+  const std::string history = bench::HistoryText("BHP", days);
+  bench::WriteBytes("floor.csv", history);
+  // The stock file's bytes, as the import writes them.
+  bench::WriteBytes("BHP.csv", history);
+  State s;
+  s.StockExt = ".stk";
+  s.ReverseOption = "Noreverse";
+  s.CurrentFileName = "BHP.csv";
+  ImportHistoryFile(s, [](const std::string&) {});
+  const std::string stockBytes = plat::readFileBytes("BHP.stk");
+
+  bench::Pairing pairing;
+  pairing.goal = 3;
+  pairing.prepare = [&] {
+    bench::WriteBytes("BHP.csv", history);
+    plat::deleteFile("BHP.stk");
+    plat::deleteFile("copy.csv");
+  };
+  pairing.subject = [&] {
+    std::string bytes;
+    plat::readFileBytes("BHP.csv", bytes);
+    if (bytes.size() != history.size()) throw std::runtime_error("the history was not read");
+    bench::WriteBytes("zh2.$$$", stockBytes);
+    if (!plat::flushToDisk("zh2.$$$") || !plat::renameFile("zh2.$$$", "BHP.stk") ||
+        !plat::flushToDisk(folder.path()) || !plat::deleteFile("BHP.csv")) {
+      throw std::runtime_error("a file operation failed");
+    }
+  };
+  pairing.floor = [&] { bench::CopyBytes("floor.csv", "copy.csv"); };
+  pairing.floorFlush = [] {
+    if (!plat::flushToDisk("copy.csv")) throw std::runtime_error("the flush failed");
+  };
+  bench::MeasureAgainstFloor(state, pairing);
+  state.SetLabel(std::to_string(days) + " lines, file operations alone");
+}
+BENCHMARK(BM_HistoryImportFileOperations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
