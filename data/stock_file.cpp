@@ -17,6 +17,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/vector_registers.h"
 
 namespace {
 
@@ -511,6 +512,9 @@ std::size_t TakeFixedWidthLines(std::string_view text, StockDays& table) {
 }  // namespace
 
 void ReadStockDays(State& s, StockDays& table) {
+  // The reading of every line is SSE code, which other code in the process
+  // may have left waiting on the wide registers.
+  plat::releaseWideRegisters();
   plat::TextFile& in = s.InFile;
   try {
     for (;;) {
