@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,6 +387,13 @@ bool flushWith(std::string_view name, int (*flush)(int)) {
 bool flushToDisk(std::string_view name) { return flushWith(name, ::fsync); }
 
 bool flushFileSystemToDisk(std::string_view folder) { return flushWith(folder, ::syncfs); }
+
+std::size_t openFilesAllowed() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;
