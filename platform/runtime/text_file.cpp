@@ -50,7 +50,18 @@ void skipByteOrderMark(int fd) {
 // file before it is appended to: left unfilled, as every byte is read
 // before it is looked at.
 struct ScanBlock {
-  std::unique_ptr<char[]> bytes{new char[kBufferSize]};
+  ScanBlock()
+      : bytes(spare() ? std::move(spare()) : std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+  // The block serves the next scan of this thread: a top-up scans thousands
+  // of files one after the other.
+  ~ScanBlock() { spare() = std::move(bytes); }
+  ScanBlock(const ScanBlock&) = delete;
+  ScanBlock& operator=(const ScanBlock&) = delete;
+  static std::unique_ptr<char[]>& spare() {
+    thread_local std::unique_ptr<char[]> block;
+    return block;
+  }
+  std::unique_ptr<char[]> bytes;
   // Reads up to kBufferSize bytes at `offset`: how many, 0 at the end, -1
   // on an error (errno tells).
   ssize_t read(int fd, off_t offset) {
