@@ -108,14 +108,23 @@ void CutBack(std::string_view folder, const Entry& entry) {
   if (!done) throw plat::InOutError(plat::kAccessDenied);
 }
 
-// One line per file: where it ends now, or that it does not exist.
-void WriteEntries(plat::TextFile& note, std::string_view folder,
-                  const std::vector<std::string>& files,
-                  const std::vector<std::string>& temporaries = {}) {
+// Where each of `files` ends now, or that it does not exist.
+std::vector<NotedEnd> EndsNow(std::string_view folder, const std::vector<std::string>& files) {
+  std::vector<NotedEnd> ends;
+  ends.reserve(files.size());
   for (const std::string& file : files) {
     const auto size = plat::fileSize(plat::joinPath(folder, BaseName(file)));
-    note.writeLine(size ? std::to_string(*size) + " " + NoteName(file)
-                        : std::string(kNewFile) + NoteName(file));
+    ends.push_back({file, size ? std::optional<std::uint64_t>(*size) : std::nullopt});
+  }
+  return ends;
+}
+
+// One line per file: where it ends, or that it does not exist.
+void WriteEntries(plat::TextFile& note, const std::vector<NotedEnd>& ends,
+                  const std::vector<std::string>& temporaries = {}) {
+  for (const NotedEnd& end : ends) {
+    note.writeLine(end.size ? std::to_string(*end.size) + " " + NoteName(end.file)
+                            : std::string(kNewFile) + NoteName(end.file));
   }
   for (const std::string& file : temporaries) note.writeLine(std::string(kNewFile) + NoteName(file));
   note.writeLine(kEnd);
@@ -133,7 +142,7 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
     note.rewriteOwn();
     note.writeLine(kHeader);
     note.writeLine(std::string(kDoneWhenGone) + NoteName(doneWhenGone));
-    WriteEntries(note, folder, files, temporaries);
+    WriteEntries(note, EndsNow(folder, files), temporaries);
     note.close();
     FlushOrRaise(path);
     FlushOrRaise(std::string(folder));
@@ -145,12 +154,16 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
 }
 
 void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>& files) {
+  ExtendAppendJournal(folder, EndsNow(folder, files));
+}
+
+void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends) {
   const std::string path = JournalPath(folder);
   plat::TextFile note;
   note.assign(path);
   try {
     note.appendOwn();
-    WriteEntries(note, folder, files);
+    WriteEntries(note, ends);
     note.close();
   } catch (...) {
     // What was written has no "end" line, or guards appends that never

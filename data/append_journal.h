@@ -33,6 +33,8 @@
 // unread, and a file of the note that is a link is left as it is.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,18 @@ void BeginAppendJournal(std::string_view folder, std::string_view doneWhenGone,
 // plat::InOutError when it can't be written whole: those appends must not
 // begin then, and the run is rolled back.
 void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>& files);
+
+// Where a file of the run ends as its writer found it on the file it holds
+// open: `size` bytes, or nothing when it does not exist yet.
+struct NotedEnd {
+  std::string file;  // a name or path of a file in the note's folder
+  std::optional<std::uint64_t> size;
+};
+
+// ExtendAppendJournal for files whose ends the caller took from the files it
+// holds open, so that none is looked up again: one addition, on the disk
+// when this returns.
+void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends);
 
 // Writes the changed `files` (those that exist; many at once, by flushing
 // the whole disk in one step) and the folder's list of names out to the

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "data/append_journal.h"
@@ -102,12 +104,6 @@ bool ReadPendingLines(std::vector<PendingLine>& lines) {
   return true;
 }
 
-// Whether a pending line adds a day to a stock file: its fields read, none
-// of the close, high, low and volume is 0, and its code can name a file.
-bool AddsADay(const PendingLine& line) {
-  return line.read && !AddsNothing(line.day) && IsSafeStockCode(line.codeText());
-}
-
 // What the merge of one daily file did: how many stocks got the day, and
 // which already held it or a later one.
 struct MergedDays {
@@ -154,44 +150,155 @@ std::string StockFileNameOf(const State& s, std::string_view code) {
   return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
-// Appends one stock line to the stock file CurrentFileName, creating it when
-// it does not exist, unless `day` is given and the stock file's newest day is
-// that day or a later one: the stock keeps its stored line, and the result
-// is false. A failed write is cut off again, so a stock file never ends in
-// part of a line, and a file this call made is removed. A whole market is
-// topped up a file at a time, so each file is opened once, and the scan that
-// opening makes for character 26 also tells whether it ends properly and
-// what its last line is.
-bool AppendStockLine(State& s, const std::string& line, std::optional<DayNumber> day) {
-  plat::TextFile& out = s.OutFile;
-  out.assign(s.CurrentFileName);
-  out.appendOrCreate();
-  if (out.unendedLastLine() || out.cutAtEndMark()) {
-    // A last line left without its line end (a killed run, a hand edit) is
-    // ended or moved aside first, so the new day stands on a line of its
-    // own. A file made shorter (this, or the bytes after an end-of-file
-    // mark moved aside) is noted again, so that a roll-back cuts it back to
-    // its new end rather than keep a day appended after it.
-    out.close();
-    RepairStockFileEnd(s, s.CurrentFileName);
-    ExtendAppendJournal("", {s.CurrentFileName});
-    out.append();
+// The appends of a batch of stock files. Each file is opened and scanned
+// (for character 26, its last line and its day) and held open before any of
+// them grows, so that the journal notes where each ends from the file it
+// holds, with no second look-up of the name, and is flushed once for the
+// batch; only then are the lines written.
+struct StockAppend {
+  plat::HeldAppend file;  // an existing stock file, held open
+  std::string missing;    // or the name of one that does not exist yet
+  std::string text;       // the lines to append, each ended
+  std::optional<DayNumber> day;  // the day that a missing one guards
+};
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<std::uint64_t>()(id.second * 0x9E3779B97F4A7C15ULL ^ id.first);
   }
-  if (day) {
-    const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
-    if (newest && *newest >= *day) {
+};
+struct AppendBatch {
+  std::vector<StockAppend> appends;
+  // The appends by the file they go to: its device and inode, or the
+  // missing name in lower case.
+  std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> held;
+  std::unordered_map<std::string, std::size_t> missing;
+  std::vector<std::string> noted;  // every stock file noted in the run so far
+};
+
+// Holding more files than this at once buys nothing more and costs memory;
+// fewer where the system allows fewer open files.
+constexpr std::size_t kBatchFiles = 1024;
+
+std::size_t BatchFiles() {
+  static const std::size_t files =
+      std::clamp<std::size_t>(plat::openFilesAllowed() / 2, 1, kBatchFiles);
+  return files;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// Adds `line` to the batch's appends to `file` (held open) or, when it is
+// not held, to the stock file `missing`, which does not exist yet. A file
+// the batch appends to already (named twice, or under two names) gets the
+// line only when `day` is not given: else it holds that day already, as if
+// the batch's append were written. False when the line was not added.
+bool AddToBatch(AppendBatch& batch, plat::HeldAppend&& file, const std::string& missing,
+                const std::string& line, std::optional<DayNumber> day) {
+  const std::size_t next = batch.appends.size();
+  std::size_t at = next;
+  if (missing.empty()) {
+    at = batch.held.try_emplace({file.device(), file.inode()}, next).first->second;
+  } else {
+    at = batch.missing.try_emplace(LowerAscii(missing), next).first->second;
+  }
+  if (at != next) {
+    if (day) return false;
+    batch.appends[at].text.append(line).append("\r\n");
+    return true;
+  }
+  if (batch.appends.empty()) batch.appends.reserve(BatchFiles());
+  StockAppend& append = batch.appends.emplace_back();
+  append.file = std::move(file);
+  append.missing = missing;
+  append.text.reserve(line.size() + 2);
+  append.text.append(line).append("\r\n");
+  append.day = day;
+  return true;
+}
+
+// Notes where each stock file of the batch ends, then appends its lines.
+// Raises plat::PlatformError when a file cannot be written; that file is
+// cut back, the others stay as far as they got, for the run's roll-back.
+void WriteAppendBatch(State& s, AppendBatch& batch) {
+  if (batch.appends.empty()) return;
+  std::vector<NotedEnd> ends;
+  ends.reserve(batch.appends.size());
+  for (const StockAppend& append : batch.appends) {
+    if (append.missing.empty()) {
+      ends.push_back({append.file.name(), append.file.from()});
+    } else {
+      ends.push_back({append.missing, std::nullopt});
+    }
+    batch.noted.push_back(ends.back().file);
+  }
+  ExtendAppendJournal("", ends);
+  for (StockAppend& append : batch.appends) {
+    if (append.missing.empty()) {
+      append.file.writeAndClose(append.text);
+      continue;
+    }
+    // A stock file this run makes; a failed write removes it again.
+    plat::TextFile& out = s.OutFile;
+    out.assign(append.missing);
+    // One that has come to be in between (a link to another stock's file)
+    // is appended to only as any stock file is.
+    if (!out.appendOrCreate() && append.day) {
+      const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
+      if (newest && *newest >= *append.day) {
+        out.close();
+        continue;
+      }
+    }
+    try {
+      out.write(append.text);
       out.close();
-      return false;
+    } catch (...) {
+      out.discardAppended();
+      throw;
     }
   }
+  batch.appends.clear();
+  batch.held.clear();
+  batch.missing.clear();
+}
+
+// Adds one stock line to the batch's appends to the stock file
+// CurrentFileName, unless `day` is given and the stock file's newest day is
+// that day or a later one (the batch's own line counts): the stock keeps its
+// stored line, and the result is false. The scan that opening the file makes
+// for character 26 also tells whether it ends properly and what its last
+// line is; a last line without its line end is ended or moved aside first,
+// so the new day stands on a line of its own.
+bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
+                  std::optional<DayNumber> day) {
+  plat::TextFile& out = s.OutFile;
+  out.assign(s.CurrentFileName);
   try {
-    out.writeLine(line);
-    out.close();
-  } catch (...) {
-    out.discardAppended();
-    throw;
+    out.append();
+  } catch (const plat::InOutError& error) {
+    if (error.code() != plat::kFileNotFound) throw;
+    return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day);
   }
-  return true;
+  if (out.unendedLastLine() || out.cutAtEndMark()) {
+    // Repaired before the batch is noted, so that a roll-back cuts the file
+    // back to its new end (this, or the bytes after an end-of-file mark
+    // moved aside) rather than keep a day appended after it.
+    out.close();
+    RepairStockFileEnd(s, s.CurrentFileName);
+    out.append();
+  }
+  const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
+  plat::HeldAppend held = out.holdAppend();
+  const bool inBatch = batch.held.contains({held.device(), held.inode()});
+  if (!inBatch && day && newest && *newest >= *day) return false;
+  return AddToBatch(batch, std::move(held), {}, line, day);
 }
 
 // Tells why the merge stopped, naming the file that failed and the cause:
@@ -207,19 +314,6 @@ void ShowMergeFailure(const plat::PlatformError& error) {
   }
   plat::showMessage(std::string(error.what()) +
                     "\rNo day was stored; click the file again once this is mended.");
-}
-
-// The stock files that `lines` add to, each named once, so that the journal
-// notes where each ends before the merge begins.
-std::vector<std::string> PendingStockFiles(const State& s, const std::vector<PendingLine>& lines) {
-  std::vector<std::string> files;
-  std::unordered_set<std::string> seen;
-  for (const PendingLine& line : lines) {
-    if (!AddsADay(line)) continue;
-    std::string name = StockFileNameOf(s, line.codeText());
-    if (seen.insert(name).second) files.push_back(std::move(name));
-  }
-  return files;
 }
 
 // Reads the lines of "zp1.$$$" for the merge. False, with the merge's
@@ -241,10 +335,12 @@ bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
 // instead. False, with the failed file and the cause shown, when a stock
 // file cannot be written: the caller then rolls the journalled run back, so
 // that no day is half merged.
-bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged) {
+bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
+                        std::vector<std::string>& noted) {
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
   const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
+  AppendBatch batch;
   try {
     for (const PendingLine& line : lines) {
       const std::string_view code = line.codeText();
@@ -262,20 +358,25 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
       // The unknown names of a name-keyed file all go under one code: each
       // of them is kept.
       const bool collected = TrimBlanks(code) == kNotFoundCode;
-      if (AppendStockLine(s,
-                          FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
-                                          s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume),
-                          collected ? std::nullopt : day)) {
+      if (AddStockLine(s, batch,
+                       FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
+                                       s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume),
+                       collected ? std::nullopt : day)) {
         ++merged.added;
       } else {
         merged.skip(TrimBlanks(code));
       }
+      if (batch.appends.size() >= BatchFiles()) WriteAppendBatch(s, batch);
     }
+    WriteAppendBatch(s, batch);
   } catch (const plat::PlatformError& error) {
+    noted = std::move(batch.noted);
+    batch.appends.clear();
     faults.finish();
     ShowMergeFailure(error);
     return false;
   }
+  noted = std::move(batch.noted);
   faults.finish();
   return true;
 }
@@ -344,9 +445,8 @@ bool MergeDailyLines(State& s, const std::vector<PendingLine>& lines, bool pendi
                      MergedDays& merged) {
   const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
   if (pendingFile) {
-    const std::vector<std::string> files = PendingStockFiles(s, lines);
-    ExtendAppendJournal("", files);
-    if (!AppendPendingLines(s, lines, merged)) return false;
+    std::vector<std::string> files;
+    if (!AppendPendingLines(s, lines, merged, files)) return false;
     FlushAppendedFiles("", files);
     ErasePendingLines();
   }
@@ -493,13 +593,13 @@ bool IsSafeStockCode(std::string_view code) {
 void MergePendingLines(State& s) {
   std::vector<PendingLine> lines;
   if (!ReadPendingLinesToMerge(lines)) return;
-  const std::vector<std::string> files = PendingStockFiles(s, lines);
   // The lines stay in "zp1.$$$" until every stock file holds its day on the
   // disk; a failure or a kill before that cuts the stock files back.
-  BeginAppendJournal("", kPendingLinesFileName, files);
+  BeginAppendJournal("", kPendingLinesFileName, {});
   MergedDays merged;
+  std::vector<std::string> files;
   try {
-    if (!AppendPendingLines(s, lines, merged)) {
+    if (!AppendPendingLines(s, lines, merged, files)) {
       RollBackQuietly();
       return;
     }

@@ -94,6 +94,52 @@ TEST_F(MergeTest, AppendsOneDatedLinePerPendingLineAndErasesThePendingFile) {
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
+// However often, and under whichever name, the pending lines name one stock
+// file, it gets the day once; only the collection of unknown names keeps
+// every line.
+TEST_F(MergeTest, AStockFileNamedTwiceGetsTheDayOnce) {
+  const std::string figures = "    0.0  0.0    12.300  0.0  0.0    12.500  12.200  1500000\r\n";
+  const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n";
+  const std::string day = "    05Okt2001  12.500  12.200  12.300  1500000\r\n";
+  struct Case {
+    const char* what;
+    std::string pending;
+    bool storedBefore;  // BHP.stk holds `stored` before the merge
+    bool linked;        // BHQ.stk is a link to BHP.stk
+    std::string bhp;    // BHP.stk afterwards
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"a stored stock named twice", "BHP" + figures + "BHP" + figures, true, false,
+       stored + "BHP" + day,
+       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+      {"a new stock named twice", "BHP" + figures + "BHP" + figures, false, false, "BHP" + day,
+       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+      {"a stored stock in two letter cases", "BHP" + figures + "bhp" + figures, true, false,
+       stored + "BHP" + day,
+       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+      {"a new stock in two letter cases", "BHP" + figures + "bhp" + figures, false, false,
+       "BHP" + day,
+       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+      {"a stock file under two names", "BHP" + figures + "BHQ" + figures, true, true,
+       stored + "BHP" + day,
+       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHQ."}},
+      {"new unknown names", "NotF" + figures + "NotF" + figures, false, false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    std::filesystem::remove("BHQ.stk");
+    sink.clear();
+    if (c.storedBefore) writeFile("BHP.stk", stored);
+    if (c.linked) std::filesystem::create_symlink("BHP.stk", "BHQ.stk");
+    merge(c.pending);
+    EXPECT_EQ(plat::fileExists("BHP.stk") ? readFile("BHP.stk") : "", c.bhp);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_FALSE(plat::fileExists(kPendingLinesFileName));
+  }
+  EXPECT_EQ(readFile("NotF.stk"), "NotF" + day.substr(1) + "NotF" + day.substr(1));
+}
+
 TEST_F(MergeTest, AZeroCloseHighLowOrVolumeAddsNothing) {
   const char* const lines[] = {
       "ZA   0 0 0 0 0 12.5 12.2 100",    "ZB   0 0 12.3 0 0 0 12.2 100",

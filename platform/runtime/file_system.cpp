@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,16 @@ std::string lowerName(std::string_view name) {
 struct FolderIndex {
   bool valid = false;
   struct stat stamp {};
-  std::unordered_map<std::string, std::vector<std::string>> spellings;  // each sorted
+  // Each name by its spelling in lower case, then as spelt, in byte order:
+  // built at once from a folder of thousands, with no storage of its own
+  // for a short name.
+  using Name = std::pair<std::string, std::string>;
+  std::vector<Name> names;
+  // The first spelling of `lower` in byte order; nothing when there is none.
+  const std::string* firstSpelling(const std::string& lower) const {
+    const auto at = std::lower_bound(names.begin(), names.end(), Name(lower, std::string()));
+    return at != names.end() && at->first == lower ? &at->second : nullptr;
+  }
 };
 
 FolderIndex& folderIndex() {
@@ -180,12 +190,12 @@ std::string resolveMissingName(std::string_view name) {
       DirHandle dir = openFolder(folder);
       if (!dir) return exact;
       index.valid = false;
-      index.spellings.clear();
+      index.names.clear();
       while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view candidate(entry->d_name);
-        std::vector<std::string>& list = index.spellings[lowerName(candidate)];
-        list.insert(std::lower_bound(list.begin(), list.end(), candidate), std::string(candidate));
+        index.names.emplace_back(lowerName(candidate), candidate);
       }
+      std::sort(index.names.begin(), index.names.end());
       // Stamped as it stood before the reading: a change while it was read
       // makes the next look-up read it again.
       index.stamp = now;
@@ -193,9 +203,9 @@ std::string resolveMissingName(std::string_view name) {
     }
     // Among several spellings take the first in byte order, so the choice
     // does not depend on the order the folder happens to list them in.
-    const auto found = index.spellings.find(lowerName(base));
-    if (found == index.spellings.end() || found->second.empty()) return exact;
-    const std::string path = folder + found->second.front();
+    const std::string* const found = index.firstSpelling(lowerName(base));
+    if (found == nullptr) return exact;
+    const std::string path = folder + *found;
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0) return path;
   }
@@ -224,11 +234,11 @@ void noteNameChanges(std::initializer_list<std::pair<std::string_view, bool>> ch
     }
     if (!sameFolder(index.stamp, now)) continue;
     const std::string_view base = path.substr(folder.size());
-    std::vector<std::string>& list = index.spellings[lowerName(base)];
-    const auto at = std::lower_bound(list.begin(), list.end(), base);
-    const bool listed = at != list.end() && *at == base;
-    if (present && !listed) list.insert(at, std::string(base));
-    if (!present && listed) list.erase(at);
+    FolderIndex::Name name(lowerName(base), base);
+    const auto at = std::lower_bound(index.names.begin(), index.names.end(), name);
+    const bool listed = at != index.names.end() && *at == name;
+    if (present && !listed) index.names.insert(at, std::move(name));
+    if (!present && listed) index.names.erase(at);
     index.stamp = now;
   }
 }
@@ -386,6 +396,13 @@ bool flushWith(std::string_view name, int (*flush)(int)) {
 bool flushToDisk(std::string_view name) { return flushWith(name, ::fsync); }
 
 bool flushFileSystemToDisk(std::string_view folder) { return flushWith(folder, ::syncfs); }
+
+std::size_t openFilesAllowed() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 std::optional<std::time_t> fileModificationTime(std::string_view name) {
   struct stat info;

@@ -8,6 +8,7 @@
 // equals it regardless of case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -82,6 +83,9 @@ bool flushToDisk(std::string_view name);
 // flushing thousands of changed files one by one. Reports failure by its
 // result.
 bool flushFileSystemToDisk(std::string_view folder);
+
+// How many files this process may hold open at once.
+std::size_t openFilesAllowed();
 
 // The last-modification time of a file, or nothing when it does not exist.
 std::optional<std::time_t> fileModificationTime(std::string_view name);

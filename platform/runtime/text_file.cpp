@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -49,7 +50,18 @@ void skipByteOrderMark(int fd) {
 // file before it is appended to: left unfilled, as every byte is read
 // before it is looked at.
 struct ScanBlock {
-  std::unique_ptr<char[]> bytes{new char[kBufferSize]};
+  ScanBlock()
+      : bytes(spare() ? std::move(spare()) : std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+  // The block serves the next scan of this thread: a top-up scans thousands
+  // of files one after the other.
+  ~ScanBlock() { spare() = std::move(bytes); }
+  ScanBlock(const ScanBlock&) = delete;
+  ScanBlock& operator=(const ScanBlock&) = delete;
+  static std::unique_ptr<char[]>& spare() {
+    thread_local std::unique_ptr<char[]> block;
+    return block;
+  }
+  std::unique_ptr<char[]> bytes;
   // Reads up to kBufferSize bytes at `offset`: how many, 0 at the end, -1
   // on an error (errno tells).
   ssize_t read(int fd, off_t offset) {
@@ -332,8 +344,73 @@ bool folderOfExists(const std::string& path) {
   return ::stat(path.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Writes all of `bytes` to `fd`; raises InOutError naming `name`.
+void writeWhole(int fd, std::string_view bytes, const std::string& name) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw inOutErrorFromErrno(errno, name);
+    }
+    if (written == 0) throw InOutError(kDiskFull, name);
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// Takes back an append to the plain file `path` that ended at `from` when
+// it was opened. Straight to the file system: this takes back a failure, it
+// is none.
+void cutBackAppend(const std::string& path, std::uint64_t from) noexcept {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) > from) {
+    (void)::truncate(path.c_str(), static_cast<off_t>(from));
+  }
+}
+
 }  // namespace
 
+HeldAppend& HeldAppend::operator=(HeldAppend&& other) noexcept {
+  if (this == &other) return *this;
+  closeQuietly();
+  fd_ = std::exchange(other.fd_, -1);
+  name_ = std::move(other.name_);
+  path_ = std::move(other.path_);
+  from_ = other.from_;
+  device_ = other.device_;
+  inode_ = other.inode_;
+  return *this;
+}
+
+void HeldAppend::closeQuietly() noexcept {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+void HeldAppend::writeAndClose(std::string_view text) {
+  const auto seam = [&](FileOp op) {
+    try {
+      checkFileFault(op, path_);
+    } catch (const InOutError& error) {
+      throw error.naming(name_);
+    }
+  };
+  try {
+    seam(FileOp::Write);
+    writeWhole(fd_, text, name_);
+    seam(FileOp::Close);
+  } catch (...) {
+    closeQuietly();
+    cutBackAppend(path_, from_);
+    throw;
+  }
+  const int result = ::close(std::exchange(fd_, -1));
+  if (result != 0 && errno != EINTR) {
+    const int err = errno;
+    cutBackAppend(path_, from_);
+    throw inOutErrorFromErrno(err, name_);
+  }
+}
 
 TextFile::TextFile() = default;
 
@@ -401,6 +478,8 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
     struct stat info;
     if (::fstat(fd, &info) != 0) throw inOutErrorFromErrno(errno, name_);
     if (S_ISDIR(info.st_mode)) throw InOutError::folder(name_);
+    device_ = static_cast<std::uint64_t>(info.st_dev);
+    inode_ = static_cast<std::uint64_t>(info.st_ino);
     if (mode == Mode::Reading) skipByteOrderMark(fd);
     if (op == FileOp::Append) {
       appendFrom_ = static_cast<std::uint64_t>(info.st_size);
@@ -535,13 +614,25 @@ void TextFile::discardAppended() noexcept {
   if (created_) {
     if (::unlink(openPath_.c_str()) == 0) noteNameChange(openPath_, false);
   } else {
-    struct stat info;
-    if (::stat(openPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uint64_t>(info.st_size) > *appendFrom_) {
-      (void)::truncate(openPath_.c_str(), static_cast<off_t>(*appendFrom_));
-    }
+    cutBackAppend(openPath_, *appendFrom_);
   }
   forgetAppend();
+}
+
+HeldAppend TextFile::holdAppend() {
+  if (mode_ != Mode::Writing || !appendFrom_ || created_ || !buffer_.empty()) {
+    throw InOutError(kFileNotOpen, name_);
+  }
+  HeldAppend held;
+  held.fd_ = std::exchange(fd_, -1);
+  held.name_ = name_;
+  held.path_ = openPath_;
+  held.from_ = *appendFrom_;
+  held.device_ = device_;
+  held.inode_ = inode_;
+  mode_ = Mode::Closed;
+  forgetAppend();
+  return held;
 }
 
 void TextFile::close() {
@@ -765,16 +856,7 @@ void TextFile::flushBuffer() {
   pending.swap(buffer_);
   buffer_.reserve(kBufferSize);
   checkFault(FileOp::Write, openPath_);
-  std::size_t done = 0;
-  while (done < pending.size()) {
-    const ssize_t written = ::write(fd_, pending.data() + done, pending.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw inOutErrorFromErrno(errno, name_);
-    }
-    if (written == 0) throw InOutError(kDiskFull, name_);
-    done += static_cast<std::size_t>(written);
-  }
+  writeWhole(fd_, pending, name_);
 }
 
 void TextFile::write(std::string_view text) {

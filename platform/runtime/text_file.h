@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/file_system.h"
@@ -39,6 +40,41 @@
 namespace plat {
 
 inline std::size_t findLineStop(const char* p, std::size_t n);
+
+// A file opened by TextFile::append (scanned for character 26 and its last
+// line) and handed over by TextFile::holdAppend, without a write buffer of
+// its own: a writer that must note where many files end before any of them
+// grows holds them all open, notes their ends, then writes each. Closes the
+// file without raising when it goes.
+class HeldAppend {
+ public:
+  HeldAppend() = default;
+  HeldAppend(HeldAppend&& other) noexcept { *this = std::move(other); }
+  HeldAppend& operator=(HeldAppend&& other) noexcept;
+  ~HeldAppend() { closeQuietly(); }
+
+  const std::string& name() const { return name_; }
+  // Where the file ended when it was opened (after the cut at a character
+  // 26): what a roll-back cuts it back to.
+  std::uint64_t from() const { return from_; }
+  // Which file it is on the disk, under any name.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
+  // Writes `text` at the file's end and closes it, through the fault seam.
+  // A failed write is taken back (the file cut back to from()) and raises
+  // InOutError naming the file; the file is closed in any case.
+  void writeAndClose(std::string_view text);
+  void closeQuietly() noexcept;
+
+ private:
+  friend class TextFile;
+  int fd_ = -1;
+  std::string name_;
+  std::string path_;
+  std::uint64_t from_ = 0;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
 
 class TextFile {
  public:
@@ -107,6 +143,9 @@ class TextFile {
   // Does nothing after any other open. Never raises; what it cannot take
   // back stays.
   void discardAppended() noexcept;
+  // After append (not a file that appendOrCreate made): hands the open file
+  // over, as it was scanned and nothing written yet, and is closed itself.
+  HeldAppend holdAppend();
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
   void close();
@@ -237,6 +276,7 @@ class TextFile {
   bool created_ = false;                      // made by appendOrCreate
   std::string lastLine_;                      // see lastLine
   bool cutAtMark_ = false;                    // see cutAtEndMark
+  std::uint64_t device_ = 0, inode_ = 0;      // the file opened, by fstat
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
 
