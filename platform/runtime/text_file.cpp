@@ -345,7 +345,7 @@ void TextFile::assign(std::string_view name) {
   name_.assign(name);
 }
 
-void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
+void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asNamed) {
   closeQuietly();
   forgetAppend();
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
@@ -387,7 +387,7 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
     return fd;
   };
   std::string path;
-  const int fd = openByName(name_, op == FileOp::Create, path,
+  const int fd = openByName(name_, op == FileOp::Create && !asNamed, path,
                             [&](const std::string& p) { checkFault(op, p); }, openPath);
   if (fd < 0) {
     const int err = errno;
@@ -480,6 +480,10 @@ void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPa
 
 void TextFile::rewriteOwn() {
   open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true);
+}
+
+void TextFile::rewriteOwnAsNamed() {
+  open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true, true);
 }
 
 void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true); }

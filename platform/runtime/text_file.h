@@ -65,6 +65,10 @@ class TextFile {
   // removed first, and the new file is made so that no link can take its
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
+  // rewriteOwn under the name exactly as assigned, not looked up in other
+  // letter cases: for a name that the caller knows stands in no other
+  // spelling (a batch's own temporary names, removed before it begins).
+  void rewriteOwnAsNamed();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
   void appendOwn();
@@ -204,7 +208,7 @@ class TextFile {
   std::string_view bufferedTextAfterRefill();
   void skipLineFeedAfterBuffer();
 
-  void open(Mode mode, int flags, int missingCode, bool own = false);
+  void open(Mode mode, int flags, int missingCode, bool own = false, bool asNamed = false);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();
