@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <cstdio>
 #include <filesystem>
@@ -938,6 +939,15 @@ void FlushWhileImporting(HistoryBatch& batch) {
       return;
     }
     batch.flushed = stored;
+    // What this flush put on the disk goes at once, while the imports go
+    // on: each deletion may wait for the disk, and many wait together.
+    const auto from = batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.retired.size());
+    const std::vector<std::string> covered(from, batch.histories.begin() +
+                                                     static_cast<std::ptrdiff_t>(stored));
+    held.unlock();
+    std::vector<std::exception_ptr> kept = RetireImportedHistories(covered);
+    held.lock();
+    std::move(kept.begin(), kept.end(), std::back_inserter(batch.retired));
   }
 }
 
@@ -975,35 +985,20 @@ BatchOutcome FinishHistoryBatch(HistoryBatch& batch) {
   StopHelper(batch);
   BatchOutcome outcome;
   outcome.kept.resize(batch.histories.size());
+  // The helper retired whatever its flushes covered.
+  std::move(batch.retired.begin(), batch.retired.end(), outcome.kept.begin());
   outcome.flushFailure = batch.flushFailure;
-  if (outcome.flushFailure || batch.histories.empty()) return outcome;
-  const auto first = batch.histories.begin();
-  const std::vector<std::string> covered(first, first + static_cast<std::ptrdiff_t>(batch.flushed));
-  const std::vector<std::string> rest(first + static_cast<std::ptrdiff_t>(batch.flushed),
-                                      batch.histories.end());
-  // The histories already on the disk go while the last flush runs.
-  std::vector<std::exception_ptr> coveredKept;
-  std::thread retiring;
-  if (!covered.empty()) {
-    try {
-      retiring = std::thread([&] { coveredKept = RetireImportedHistories(covered); });
-    } catch (const std::system_error&) {
-      coveredKept = RetireImportedHistories(covered);
-    }
+  if (outcome.flushFailure || batch.flushed == batch.histories.size()) return outcome;
+  const std::vector<std::string> rest(
+      batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.flushed), batch.histories.end());
+  try {
+    FlushForHistories(rest.front());
+    std::vector<std::exception_ptr> restKept = RetireImportedHistories(rest);
+    std::move(restKept.begin(), restKept.end(),
+              outcome.kept.begin() + static_cast<std::ptrdiff_t>(batch.flushed));
+  } catch (...) {
+    outcome.flushFailure = std::current_exception();
   }
-  std::vector<std::exception_ptr> restKept(rest.size());
-  if (!rest.empty()) {
-    try {
-      FlushForHistories(rest.front());
-      restKept = RetireImportedHistories(rest);
-    } catch (...) {
-      outcome.flushFailure = std::current_exception();
-    }
-  }
-  if (retiring.joinable()) retiring.join();
-  std::move(coveredKept.begin(), coveredKept.end(), outcome.kept.begin());
-  std::move(restKept.begin(), restKept.end(),
-            outcome.kept.begin() + static_cast<std::ptrdiff_t>(covered.size()));
   return outcome;
 }
 

@@ -118,10 +118,11 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 //
 // While a large batch goes on, a helper thread flushes the file system each
 // time kFlushRound more histories were stored, so that the disk writes the
-// stock files while the next histories are read. At the end the histories
-// those flushes covered are deleted while the last flush puts the rest on
-// the disk (deletions wait for the disk on a file system that hands a file's
-// blocks back to it at once; during the imports they would hold them up).
+// stock files while the next histories are read, and then deletes the
+// histories that flush covered, several at a time, while the imports go on
+// (deletions wait for the disk on a file system that hands a file's blocks
+// back to it at once). At the end the histories stored since go once the
+// last flush has put them on the disk.
 // A batch of fewer histories has no helper: it is flushed once, at its end,
 // and its file operations come in a fixed order.
 struct HistoryBatch;
@@ -143,6 +144,8 @@ struct HistoryBatch {
   std::condition_variable wake;
   std::vector<std::string> histories;  // stored, in the order they were stored
   std::size_t flushed = 0;             // histories[0, flushed) are on the disk
+  // What became of histories[0, retired.size()), retired by the helper.
+  std::vector<std::exception_ptr> retired;
   std::exception_ptr flushFailure;     // a flush failed: no history may go
   bool ending = false;
   std::thread helper;

@@ -384,6 +384,14 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   std::vector<bool> inLane(files, false);
   std::size_t laneHistories = 0;
   if (BatchLanesAllowed(s)) {
+    // Every name of the folder, of any kind, read once: a look-up of each
+    // stock file's name in every spelling costs more for thousands.
+    std::unordered_set<std::string> present;
+    std::error_code listing;
+    for (fs::directory_iterator entry(here.path, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+      present.insert(LowerCased(entry->path().filename().string()));
+    }
     std::unordered_map<std::string, int> makers;
     std::vector<std::string> stocks(files);
     for (std::size_t i = 0; i < files; ++i) {
@@ -392,9 +400,8 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
       ++makers[stocks[i]];
     }
     for (std::size_t i = 0; i < files; ++i) {
-      if (paths[i].empty() || makers[stocks[i]] > 1) continue;
-      const std::string stock = HistoryStockFileName(paths[i], s.StockExt.str());
-      if (plat::entryKind(stock) != plat::EntryKind::None) continue;
+      if (listing || paths[i].empty() || makers[stocks[i]] > 1) continue;
+      if (present.count(stocks[i].substr(stocks[i].rfind('/') + 1)) != 0) continue;
       inLane[i] = true;
       ++laneHistories;
     }

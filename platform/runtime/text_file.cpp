@@ -354,6 +354,10 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asName
   const auto openPath = [&](const std::string& path) {
     if (own && op == FileOp::Create) {
       // Made anew: nothing that stands in the name's place is ever followed.
+      // Nearly always nothing does, and the name is made at once.
+      constexpr int kMadeAnew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      const int made = ::open(path.c_str(), kMadeAnew, 0666);
+      if (made >= 0 || errno != EEXIST) return made;
       struct stat info;
       if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -362,7 +366,7 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asName
         }
         if (::unlink(path.c_str()) != 0) return -1;
       }
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return ::open(path.c_str(), kMadeAnew, 0666);
     }
     // The scan before an append reads the whole file; marking it read would
     // cost a second change of the file's record for each one, on top of the
@@ -426,8 +430,9 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asName
   fd_ = fd;
   openPath_ = path;
   mode_ = mode;
-  // A file made here is known at once to the look-up of names.
-  if (op == FileOp::Create) noteNameChange(path, true);
+  // A file made here is known at once to the look-up of names; one made as
+  // named goes before any look-up (see rewriteOwnAsNamed).
+  if (op == FileOp::Create && !asNamed) noteNameChange(path, true);
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;

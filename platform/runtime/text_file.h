@@ -66,8 +66,10 @@ class TextFile {
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
   // rewriteOwn under the name exactly as assigned, not looked up in other
-  // letter cases: for a name that the caller knows stands in no other
-  // spelling (a batch's own temporary names, removed before it begins).
+  // letter cases, nor noted for the look-up (noteNameChange): for a
+  // temporary name that the caller knows stands in no other spelling (a
+  // batch's own, removed before it begins) and renames or removes through
+  // this layer before anything looks names up.
   void rewriteOwnAsNamed();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
