@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +27,7 @@
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
+#include "data/history_import.h"
 #include "platform/runtime/errors.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
@@ -582,6 +585,47 @@ TEST_F(LaneBatchTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
       EXPECT_EQ(run(again), kExitDone) << err.str();
     }
     EXPECT_EQ(FolderContents(), expected) << "killed before operation " << killAt;
+  }
+}
+
+// A batch large enough for the helper's flushes and deletions while the
+// lanes go on, killed at random moments (fixed seeds, so that a failure
+// repeats) and given again for the histories still there: every stock file
+// holds each day once, and nothing else is left.
+TEST_F(LaneBatchTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
+  if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
+  constexpr int kSeeds = 8;
+  const int histories = static_cast<int>(2 * kFlushRound + 100);
+  std::vector<std::string> args = {"--import"};
+  for (int i = 0; i < histories; ++i) args.push_back("L" + std::to_string(1000 + i) + ".csv");
+  const auto prepare = [&] {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      writeFile(args[i], LaneHistory(args[i].substr(0, 5), static_cast<int>(i), 3));
+    }
+  };
+  prepare();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(args), kExitDone) << err.str();
+  const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+  const std::map<std::string, std::string> expected = FolderContents();
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(histories));
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
+    prepare();
+    plat::testing::RunKilledAfter(delay, [&] { run(args); });
+    std::vector<std::string> again = {"--import"};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (plat::fileExists(args[i])) again.push_back(args[i]);
+    }
+    if (again.size() > 1) {
+      EXPECT_EQ(run(again), kExitDone) << err.str();
+    }
+    EXPECT_TRUE(FolderContents() == expected)
+        << "seed " << seed << ", killed after " << delay << " microseconds";
   }
 }
 
