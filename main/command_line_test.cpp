@@ -29,6 +29,7 @@
 #include "data/append_journal.h"
 #include "data/history_import.h"
 #include "platform/runtime/errors.h"
+#include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
@@ -506,16 +507,24 @@ class OneProcessor {
 
 // The same batch, imported in lanes and with one import at a time, prints
 // the same lines in the same order, ends with the same status and leaves
-// the same files, byte for byte.
+// the same files, byte for byte; with histories in either order.
 TEST_F(LaneBatchTest, ABatchInLanesPrintsAndStoresWhatOneImportAtATimeDoes) {
   const std::string root = plat::currentFolder();
   struct Run {
-    int status;
+    int status = 0;
     std::string err;
     std::map<std::string, std::string> files;
   };
+  std::string order;  // the configuration's reverse option
   const auto importIn = [&](const std::string& sub, bool oneAtATime) {
-    enter(root + "/" + sub);
+    enter(root + "/" + order + "/" + sub);
+    {
+      State settings;
+      WriteDefaultConfig(settings);
+    }
+    std::string config = readFile(kConfigFileName);
+    config.replace(config.find("Noreverse"), 9, order);
+    writeFile(kConfigFileName, config);
     const std::vector<std::string> args = PrepareLaneBatch(70);
     std::unique_ptr<OneProcessor> pinned;
     if (oneAtATime) pinned = std::make_unique<OneProcessor>();
@@ -524,14 +533,18 @@ TEST_F(LaneBatchTest, ABatchInLanesPrintsAndStoresWhatOneImportAtATimeDoes) {
     result.files = FolderContents();
     return result;
   };
-  const Run alone = importIn("alone", true);
   if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes to compare";
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const Run lanes = importIn("lanes" + std::to_string(round), false);
-    EXPECT_EQ(lanes.status, alone.status);
-    EXPECT_EQ(lanes.err, alone.err);
-    EXPECT_EQ(lanes.files, alone.files);
+  Run alone;
+  for (const char* reverse : {"reverse", "Noreverse"}) {
+    order = reverse;
+    alone = importIn("alone", true);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(order + ", round " + std::to_string(round));
+      const Run lanes = importIn("lanes" + std::to_string(round), false);
+      EXPECT_EQ(lanes.status, alone.status);
+      EXPECT_EQ(lanes.err, alone.err);
+      EXPECT_EQ(lanes.files, alone.files);
+    }
   }
   // What the batch was to show, in the command line's order.
   std::vector<std::string> firstWords;
