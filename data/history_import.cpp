@@ -642,12 +642,32 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
 // to the disk, it then takes the stock file's name, and the folder's list of
 // names is flushed too (unless `flush` is false: a batch flushes once for
 // all). With `asNamed` (a lane's), both names are taken as written: the
-// batch found neither in any other spelling.
+// batch found neither in any other spelling; where the system makes unnamed
+// files, the stock file is written unnamed and named once whole instead.
 // So the stock file is there whole or not at all, whatever cuts the run
 // short, and a repeated import finds it so.
 void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::string& fresh,
                        bool asNamed) {
   ShowFaultyLines(work);
+  if (asNamed) {
+    // Unnamed until whole: one change of the folder instead of two (making
+    // the name and renaming it), which the lanes would wait for in turn.
+    try {
+      s.OutFile.assign(s.StockFileName);
+      if (s.OutFile.rewriteUnnamed()) {
+        if (IsReverseOption(s.ReverseOption)) {
+          s.OutFile.write(WantedLines(work, {}));
+        } else {
+          s.OutFile.write(work.lines);
+        }
+        s.OutFile.closeNaming();
+        return;
+      }
+    } catch (...) {
+      CloseSharedFiles(s);
+      throw;
+    }
+  }
   bool freshMade = false;
   try {
     s.OutFile.assign(fresh);

@@ -667,9 +667,12 @@ TEST_F(LaneBatchTest, AFailureInALaneKeepsItsHistoryAndNamesItsStockFile) {
     }
     std::atomic<int> seen{0};
     std::mutex failedLock;
-    std::string failed;  // the temporary file whose operation failed
+    std::string failed;  // the file whose operation failed
     plat::setFileFaultHook([&](plat::FileOp op, const std::string& path) {
-      if (op != c.op || !path.ends_with(".$$$") || ++seen != c.which) return;
+      // A lane writes its stock file unnamed, or where the system makes no
+      // unnamed files, under a temporary name.
+      const bool lanes = path.ends_with(".stk") || path.ends_with(".$$$");
+      if (op != c.op || !lanes || ++seen != c.which) return;
       const std::lock_guard<std::mutex> held(failedLock);
       failed = path;
       throw plat::InOutError(plat::kDiskFull);

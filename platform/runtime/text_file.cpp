@@ -491,6 +491,66 @@ void TextFile::rewriteOwnAsNamed() {
   open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true, true);
 }
 
+bool TextFile::rewriteUnnamed() {
+  closeQuietly();
+  forgetAppend();
+  // The unnamed file gets its name through the system's list of this
+  // process's files.
+  static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+  if (!canName) return false;
+  checkFault(FileOp::Create, name_);
+  const std::string_view given = name_;
+  std::string folder(given.substr(0, given.size() - baseName(given).size()));
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    if (errno == ENOENT) throw InOutError(kPathNotFound, name_);
+    throw inOutErrorFromErrno(errno, name_);
+  }
+  fd_ = fd;
+  openPath_ = name_;
+  mode_ = Mode::Writing;
+  pos_ = 0;
+  end_ = 0;
+  atEnd_ = false;
+  markMet_ = false;
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return true;
+}
+
+void TextFile::closeNaming() {
+  requireWriting();
+  try {
+    flushBuffer();
+    checkFault(FileOp::Close, name_);
+    // Named as a rename names a file, and refused as one is (renameFile):
+    // a fault of the seam, like a name taken meanwhile, is access denied.
+    try {
+      checkFileFault(FileOp::Rename, name_);
+    } catch (const InOutError&) {
+      throw InOutError(kAccessDenied, name_);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) throw InOutError(kAccessDenied, name_);
+      throw inOutErrorFromErrno(errno, name_);
+    }
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    mode_ = Mode::Closed;
+    throw;
+  }
+  noteNameChange(name_, true);
+  // Its bytes were all written before it took its name; what the close of
+  // a written file could still report came through the writes.
+  ::close(fd_);
+  fd_ = -1;
+  mode_ = Mode::Closed;
+}
+
 void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true); }
 
 void TextFile::append() {

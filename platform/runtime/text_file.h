@@ -71,6 +71,17 @@ class TextFile {
   // batch's own, removed before it begins) and renames or removes through
   // this layer before anything looks names up.
   void rewriteOwnAsNamed();
+  // Makes an unnamed file in the folder of the name assigned, for writing:
+  // it takes that name only at closeNaming(), whole, and a kill before then
+  // leaves nothing behind. False, with nothing made, where the system makes
+  // no unnamed files (the caller then writes under a name of its own).
+  bool rewriteUnnamed();
+  // Writes out what is buffered, gives the unnamed file of rewriteUnnamed
+  // the name assigned, as written, where nothing stands under it (never
+  // replacing anything), and closes it. Raises InOutError naming the
+  // assigned name when it can't (File access denied where a file took the
+  // name meanwhile); the unnamed file is closed and gone then.
+  void closeNaming();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
   void appendOwn();
