@@ -153,10 +153,11 @@ struct HistoryBatch {
 
 // A batch's histories whose stock files are new and made by no other
 // history of the batch may be imported in lanes, several at a time, each
-// lane a thread that writes under a temporary name of its own: lane 1 under
-// the import's own ("zh2.$$$"), lane k under "zh<k+1>.$$$". Only the
-// batch's own thread imports in turn, through the append journal, and it
-// alone rolls a journal back.
+// lane a thread that writes the stock file unnamed and names it once whole,
+// or where the system makes no unnamed files, under a temporary name of its
+// own: lane 1 under the import's own ("zh2.$$$"), lane k under
+// "zh<k+1>.$$$". Only the batch's own thread imports in turn, through the
+// append journal, and it alone rolls a journal back.
 inline constexpr int kBatchLanes = 4;
 
 // Whether the extensions of `s` keep the lanes' temporary names apart from
