@@ -174,8 +174,8 @@ void RemoveLaneTemporaries(const State& s, std::string_view folder);
 // ImportHistoryFile does with a batch, for a history whose stock file did
 // not exist when the batch began and that no other history of the batch
 // makes: no journal is rolled back (the batch's thread did so in the
-// history's turn), and the stock file is written under the lane's temporary
-// name. Returns false, having done nothing, when the stock file exists
+// history's turn), and the stock file is written unnamed, or under the
+// lane's temporary name. Returns false, having done nothing, when the stock file exists
 // after all (another program made it meanwhile): the history is then to be
 // imported in turn. Messages go to the calling thread's sink. Safe to call
 // from several threads at once, each with a State and a lane of its own,
