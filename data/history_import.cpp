@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <cstdio>
 #include <filesystem>
@@ -60,15 +61,15 @@ std::string ImportTempFileName(const State& s, int which) {
 }
 
 // Rethrows the error being handled, naming the stock file where it names
-// one of the import's temporary files: the user knows the history and the
-// stock file, not the files an import makes on its way. A folder in the
-// stock file's place is named as one.
+// one of the import's temporary files (a lane's among them): the user knows
+// the history and the stock file, not the files an import makes on its way.
+// A folder in the stock file's place is named as one.
 [[noreturn]] void RethrowNamingStockFile(const State& s) {
   try {
     throw;
   } catch (const plat::InOutError& error) {
     const std::string_view failed = BareName(error.fileName());
-    for (const int which : {0, 1}) {
+    for (int which = 0; which <= kBatchLanes; ++which) {
       const std::string temp(BareName(ImportTempFileName(s, which)));
       if (failed == temp || failed == temp + ".~new") {
         if (plat::directoryExists(s.StockFileName)) throw plat::InOutError::folder(s.StockFileName);
@@ -637,18 +638,44 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
 }
 
 // Makes the stock file StockFileName, which does not exist yet, of every
-// trading day: written whole under a temporary name and flushed to the
-// disk, it then takes the stock file's name, and the folder's list of names
-// is flushed too (unless `flush` is false: a batch flushes once for all).
+// trading day: written whole under the temporary name `fresh` and flushed
+// to the disk, it then takes the stock file's name, and the folder's list of
+// names is flushed too (unless `flush` is false: a batch flushes once for
+// all). With `asNamed` (a lane's), both names are taken as written: the
+// batch found neither in any other spelling; where the system makes unnamed
+// files, the stock file is written unnamed and named once whole instead.
 // So the stock file is there whole or not at all, whatever cuts the run
 // short, and a repeated import finds it so.
-void WriteNewStockFile(State& s, const WorkDays& work, bool flush) {
+void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::string& fresh,
+                       bool asNamed) {
   ShowFaultyLines(work);
-  const std::string fresh = ImportTempFileName(s, 1);
+  if (asNamed) {
+    // Unnamed until whole: one change of the folder instead of two (making
+    // the name and renaming it), which the lanes would wait for in turn.
+    try {
+      s.OutFile.assign(s.StockFileName);
+      if (s.OutFile.rewriteUnnamed()) {
+        if (IsReverseOption(s.ReverseOption)) {
+          s.OutFile.write(WantedLines(work, {}));
+        } else {
+          s.OutFile.write(work.lines);
+        }
+        s.OutFile.closeNaming();
+        return;
+      }
+    } catch (...) {
+      CloseSharedFiles(s);
+      throw;
+    }
+  }
   bool freshMade = false;
   try {
     s.OutFile.assign(fresh);
-    s.OutFile.rewriteOwn();
+    if (asNamed) {
+      s.OutFile.rewriteOwnAsNamed();
+    } else {
+      s.OutFile.rewriteOwn();
+    }
     freshMade = true;
     if (IsReverseOption(s.ReverseOption)) {
       s.OutFile.write(WantedLines(work, {}));
@@ -658,7 +685,11 @@ void WriteNewStockFile(State& s, const WorkDays& work, bool flush) {
     }
     s.OutFile.close();
     if (flush && !plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
-    RenameOrRaise(fresh, s.StockFileName);
+    if (!asNamed) {
+      RenameOrRaise(fresh, s.StockFileName);
+    } else if (!plat::renameToFreeName(fresh, s.StockFileName)) {
+      throw plat::InOutError(plat::kAccessDenied, fresh);
+    }
   } catch (...) {
     CloseSharedFiles(s);
     if (freshMade) DeleteQuietly(fresh);
@@ -741,17 +772,34 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile) {
          " in date order.  Click on another file or press the Graph button.";
 }
 
-void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
-                       HistoryBatch* batch) {
+namespace {
+
+// ImportHistoryFile, or with `lane` (from 1) ImportHistoryInLane: false when
+// the lane finds the stock file there and leaves the history for its turn.
+bool ImportHistory(State& s, const std::function<void(const std::string&)>& showStatus,
+                   HistoryBatch* batch, int lane) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
   const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
   // An import or top-up cut short earlier is undone first, so that this one
   // finds the stock file as it was before that one began.
-  RollBackAppendJournal(folder);
-  const bool stockExisted = plat::fileExists(s.StockFileName);
+  if (lane == 0) RollBackAppendJournal(folder);
+  bool stockExisted = false;
+  if (lane == 0) {
+    stockExisted = plat::fileExists(s.StockFileName);
+  } else {
+    // The batch found nothing under the stock file's name in any spelling,
+    // and no other history of it makes one: only another program can have
+    // put something there since. Only this spelling is looked at (a look-up
+    // of the others would read the folder that the lanes are changing), and
+    // the rename into place replaces nothing.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(s.StockFileName, error);
+    const bool unseen = !error || error == std::errc::no_such_file_or_directory;
+    if (std::filesystem::exists(status) || !unseen) return false;
+  }
   if (!plat::fileExists(s.CurrentFileName)) {
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
-    return;
+    return true;
   }
   // The history is read whole, once; the import works from memory.
   // The buffers of the last import serve again (a market's histories one
@@ -779,7 +827,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   } catch (...) {
     RethrowNamingStockFile(s);
   }
-  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, bytes)) return;
+  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, bytes)) return true;
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
   if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
@@ -792,12 +840,13 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
   if (!work.anyTrading) {
     // A file of garbage, or a header alone: the user's file stays as it was.
     ShowNoPriceLineFound(s.CurrentFileName);
-    return;
+    return true;
   }
   if (showStatus) showStatus(kImportDoneStatus);
   if (!stockExisted) {
     try {
-      WriteNewStockFile(s, work, batch == nullptr);
+      WriteNewStockFile(s, work, batch == nullptr, ImportTempFileName(s, std::max(lane, 1)),
+                        lane > 0);
     } catch (...) {
       RethrowNamingStockFile(s);
     }
@@ -808,7 +857,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     } else {
       DeleteOrRaise(s.CurrentFileName);
     }
-    return;
+    return true;
   }
   // Until the history is deleted, a kill or a power cut at any point is
   // undone at the next start or click: the stock file is cut back to where it
@@ -820,7 +869,7 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     const AddedDays added = AppendNewDays(s, work);
     if (added.refused) {
       RollBackQuietly(folder);
-      return;
+      return true;
     }
     if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     // In a batch the appended days are whole once this returns, which is all
@@ -840,6 +889,38 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
     AddStoredHistory(*batch, s.CurrentFileName);
   } else {
     DeleteOrRaise(s.CurrentFileName);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
+                       HistoryBatch* batch) {
+  ImportHistory(s, showStatus, batch, 0);
+}
+
+bool ImportHistoryInLane(State& s, HistoryBatch& batch, int lane) {
+  return ImportHistory(s, {}, &batch, lane);
+}
+
+bool BatchLanesAllowed(const State& s) {
+  const std::string history = s.HistoryExt.str();
+  const std::string stock = s.StockExt.str();
+  const std::string_view temporary = std::string_view(kTempNamePattern).substr(3);
+  return !history.empty() && !stock.empty() && !plat::equalsIgnoringCase(history, stock) &&
+         !plat::equalsIgnoringCase(history, temporary) &&
+         !plat::equalsIgnoringCase(stock, temporary);
+}
+
+void RemoveLaneTemporaries(const State& s, std::string_view folder) {
+  if (!BatchLanesAllowed(s)) return;
+  for (int lane = 1; lane <= kBatchLanes; ++lane) {
+    char name[32];
+    std::snprintf(name, sizeof name, kTempNamePattern, lane + 1);
+    // In every spelling: the lanes make their names as written, beside none.
+    while (plat::deleteFile(std::string(folder) + name)) {
+    }
   }
 }
 
@@ -878,6 +959,15 @@ void FlushWhileImporting(HistoryBatch& batch) {
       return;
     }
     batch.flushed = stored;
+    // What this flush put on the disk goes at once, while the imports go
+    // on: each deletion may wait for the disk, and many wait together.
+    const auto from = batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.retired.size());
+    const std::vector<std::string> covered(from, batch.histories.begin() +
+                                                     static_cast<std::ptrdiff_t>(stored));
+    held.unlock();
+    std::vector<std::exception_ptr> kept = RetireImportedHistories(covered);
+    held.lock();
+    std::move(kept.begin(), kept.end(), std::back_inserter(batch.retired));
   }
 }
 
@@ -915,35 +1005,20 @@ BatchOutcome FinishHistoryBatch(HistoryBatch& batch) {
   StopHelper(batch);
   BatchOutcome outcome;
   outcome.kept.resize(batch.histories.size());
+  // The helper retired whatever its flushes covered.
+  std::move(batch.retired.begin(), batch.retired.end(), outcome.kept.begin());
   outcome.flushFailure = batch.flushFailure;
-  if (outcome.flushFailure || batch.histories.empty()) return outcome;
-  const auto first = batch.histories.begin();
-  const std::vector<std::string> covered(first, first + static_cast<std::ptrdiff_t>(batch.flushed));
-  const std::vector<std::string> rest(first + static_cast<std::ptrdiff_t>(batch.flushed),
-                                      batch.histories.end());
-  // The histories already on the disk go while the last flush runs.
-  std::vector<std::exception_ptr> coveredKept;
-  std::thread retiring;
-  if (!covered.empty()) {
-    try {
-      retiring = std::thread([&] { coveredKept = RetireImportedHistories(covered); });
-    } catch (const std::system_error&) {
-      coveredKept = RetireImportedHistories(covered);
-    }
+  if (outcome.flushFailure || batch.flushed == batch.histories.size()) return outcome;
+  const std::vector<std::string> rest(
+      batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.flushed), batch.histories.end());
+  try {
+    FlushForHistories(rest.front());
+    std::vector<std::exception_ptr> restKept = RetireImportedHistories(rest);
+    std::move(restKept.begin(), restKept.end(),
+              outcome.kept.begin() + static_cast<std::ptrdiff_t>(batch.flushed));
+  } catch (...) {
+    outcome.flushFailure = std::current_exception();
   }
-  std::vector<std::exception_ptr> restKept(rest.size());
-  if (!rest.empty()) {
-    try {
-      FlushForHistories(rest.front());
-      restKept = RetireImportedHistories(rest);
-    } catch (...) {
-      outcome.flushFailure = std::current_exception();
-    }
-  }
-  if (retiring.joinable()) retiring.join();
-  std::move(coveredKept.begin(), coveredKept.end(), outcome.kept.begin());
-  std::move(restKept.begin(), restKept.end(),
-            outcome.kept.begin() + static_cast<std::ptrdiff_t>(covered.size()));
   return outcome;
 }
 

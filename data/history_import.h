@@ -118,10 +118,11 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 //
 // While a large batch goes on, a helper thread flushes the file system each
 // time kFlushRound more histories were stored, so that the disk writes the
-// stock files while the next histories are read. At the end the histories
-// those flushes covered are deleted while the last flush puts the rest on
-// the disk (deletions wait for the disk on a file system that hands a file's
-// blocks back to it at once; during the imports they would hold them up).
+// stock files while the next histories are read, and then deletes the
+// histories that flush covered, several at a time, while the imports go on
+// (deletions wait for the disk on a file system that hands a file's blocks
+// back to it at once). At the end the histories stored since go once the
+// last flush has put them on the disk.
 // A batch of fewer histories has no helper: it is flushed once, at its end,
 // and its file operations come in a fixed order.
 struct HistoryBatch;
@@ -138,15 +139,48 @@ struct HistoryBatch {
   // Waits for the helper's flush to end.
   ~HistoryBatch();
 
-  // Shared with the helper, under `lock`; only the importing thread adds.
+  // Shared with the helper and the lanes, under `lock`.
   std::mutex lock;
   std::condition_variable wake;
   std::vector<std::string> histories;  // stored, in the order they were stored
   std::size_t flushed = 0;             // histories[0, flushed) are on the disk
+  // What became of histories[0, retired.size()), retired by the helper.
+  std::vector<std::exception_ptr> retired;
   std::exception_ptr flushFailure;     // a flush failed: no history may go
   bool ending = false;
   std::thread helper;
 };
+
+// A batch's histories whose stock files are new and made by no other
+// history of the batch may be imported in lanes, several at a time, each
+// lane a thread that writes the stock file unnamed and names it once whole,
+// or where the system makes no unnamed files, under a temporary name of its
+// own: lane 1 under the import's own ("zh2.$$$"), lane k under
+// "zh<k+1>.$$$". Only the batch's own thread imports in turn, through the
+// append journal, and it alone rolls a journal back.
+inline constexpr int kBatchLanes = 4;
+
+// Whether the extensions of `s` keep the lanes' temporary names apart from
+// every history and stock file: neither is ".$$$" or empty, and they differ.
+bool BatchLanesAllowed(const State& s);
+
+// Removes what a batch cut short left under the lanes' temporary names, in
+// any spelling, in `folder` (a path ending in a separator, or empty for the
+// working folder), where BatchLanesAllowed(s); elsewhere those names may be
+// the user's files. For the start of a batch, before anything is written.
+void RemoveLaneTemporaries(const State& s, std::string_view folder);
+
+// Imports CurrentFileName in lane `lane` (1 to kBatchLanes) of `batch`, as
+// ImportHistoryFile does with a batch, for a history whose stock file did
+// not exist when the batch began and that no other history of the batch
+// makes: no journal is rolled back (the batch's thread did so in the
+// history's turn), and the stock file is written unnamed, or under the
+// lane's temporary name. Returns false, having done nothing, when the stock file exists
+// after all (another program made it meanwhile): the history is then to be
+// imported in turn. Messages go to the calling thread's sink. Safe to call
+// from several threads at once, each with a State and a lane of its own,
+// beside one thread that imports in turn.
+bool ImportHistoryInLane(State& s, HistoryBatch& batch, int lane);
 
 // Adds `history`, whose days are stored, to the batch, and wakes the helper
 // when kFlushRound more are waiting for a flush.

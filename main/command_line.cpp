@@ -1,13 +1,16 @@
 #include "main/command_line.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -24,6 +27,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -325,6 +329,36 @@ std::string TakeListedFile(std::size_t index, const CommandLine& line,
   return name;
 }
 
+// A lane thread's sink: the lines of the FILE it imports, kept until that
+// FILE's turn to print. Questions are answered No, as PrintingSink does.
+class HoldingSink : public plat::MessageSink {
+ public:
+  bool receive(const plat::MessageRecord& record) override {
+    held->push_back(PrintingSink::lineOf(record));
+    return false;
+  }
+  bool showsEveryMessage() const override { return true; }
+  std::vector<std::string>* held = nullptr;
+};
+
+// The histories of a batch that lanes import, FILE indexes in the command
+// line's order; each lane takes the next one left.
+struct LaneWork {
+  std::vector<std::size_t> files;
+  std::atomic<std::size_t> next{0};
+
+  bool take(std::size_t& file) {
+    const std::size_t place = next++;
+    if (place >= files.size()) return false;
+    file = files[place];
+    return true;
+  }
+};
+
+// Histories with new stock files for each lane beyond the first: fewer are
+// not worth a thread.
+constexpr std::size_t kHistoriesForALane = 16;
+
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.HistoryExt;
   const std::string refused = "not a price history of the working folder; the history list "
@@ -332,27 +366,148 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::vector<bool> givenBefore = GivenBefore(line);
   const ListedFiles listed(plat::listFiles("", mask));
   const WorkingFolder here;
-  // The whole batch is flushed to the disk once, at its end; only then does
-  // each imported history go.
-  HistoryBatch batch;
-  std::vector<std::string> given;  // as the command line names each stored history
-  for (std::size_t i = 0; i < line.files.size(); ++i) {
+  const std::size_t files = line.files.size();
+  // Each FILE's lines, printed in the command line's order at the end.
+  std::vector<std::vector<std::string>> lines(files);
+  std::vector<std::string> paths(files);  // as the history list's click: empty when not taken
+  for (std::size_t i = 0; i < files; ++i) {
     sink.subject = line.files[i];
+    sink.held = &lines[i];
     const std::string name = TakeListedFile(
         i, line, givenBefore, listed, here, [](const std::string&) { return true; }, refused,
         sink);
-    if (name.empty()) continue;
-    // As the history list's click: the full path in the folder the list shows.
-    s.CurrentFileName = plat::joinPath(here.text, name);
-    const std::size_t stored = batch.histories.size();
-    plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
-    if (batch.histories.size() > stored) given.push_back(line.files[i]);
+    if (!name.empty()) paths[i] = plat::joinPath(here.text, name);
   }
+  // A lane takes a history whose stock file is not there under any spelling
+  // (nor a link in its place) and is made by no other history given: those
+  // that share one go in turn, in order.
+  std::vector<bool> inLane(files, false);
+  std::size_t laneHistories = 0;
+  if (BatchLanesAllowed(s)) {
+    // Every name of the folder, of any kind, read once: a look-up of each
+    // stock file's name in every spelling costs more for thousands.
+    std::unordered_set<std::string> present;
+    std::error_code listing;
+    for (fs::directory_iterator entry(here.path, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+      present.insert(LowerCased(entry->path().filename().string()));
+    }
+    std::unordered_map<std::string, int> makers;
+    std::vector<std::string> stocks(files);
+    for (std::size_t i = 0; i < files; ++i) {
+      if (paths[i].empty()) continue;
+      stocks[i] = LowerCased(HistoryStockFileName(paths[i], s.StockExt.str()));
+      ++makers[stocks[i]];
+    }
+    for (std::size_t i = 0; i < files; ++i) {
+      if (listing || paths[i].empty() || makers[stocks[i]] > 1) continue;
+      if (present.count(stocks[i].substr(stocks[i].rfind('/') + 1)) != 0) continue;
+      inLane[i] = true;
+      ++laneHistories;
+    }
+  }
+  const std::size_t lanes =
+      std::min({static_cast<std::size_t>(kBatchLanes),
+                static_cast<std::size_t>(plat::processorsAvailable()),
+                laneHistories / kHistoriesForALane});
+  if (lanes < 2) inLane.assign(files, false);
+  // What lanes of a batch cut short left goes first, however few lanes run now.
+  const std::string folder = plat::joinPath(here.text, "");
+  RemoveLaneTemporaries(s, folder);
+
+  // The whole batch is flushed to the disk once, at its end; only then does
+  // each imported history go.
+  HistoryBatch batch;
+  LaneWork work;
+  std::vector<std::exception_ptr> laneErrors(files);
+  std::vector<char> leftForTurn(files, 0);  // a lane found the stock file made meanwhile
+  const auto runLane = [&](State& own, int lane) {
+    HoldingSink holding;
+    plat::MessageSink* const replaced = plat::setThreadMessageSink(&holding);
+    for (std::size_t i = 0; work.take(i);) {
+      holding.held = &lines[i];
+      own.CurrentFileName = paths[i];
+      try {
+        if (!ImportHistoryInLane(own, batch, lane)) leftForTurn[i] = 1;
+      } catch (...) {
+        laneErrors[i] = std::current_exception();
+      }
+    }
+    plat::setThreadMessageSink(replaced);
+  };
+  // Only this thread writes the journal: once a roll-back found no note, none
+  // is there until its next import in turn.
+  bool noteMayBeThere = true;
+  for (std::size_t i = 0; i < files; ++i) {
+    if (paths[i].empty()) continue;
+    sink.subject = line.files[i];
+    sink.held = &lines[i];
+    s.CurrentFileName = paths[i];
+    if (inLane[i]) {
+      // The history's turn: a run cut short is undone before a lane writes.
+      if (noteMayBeThere) {
+        plat::dispatch([&] {
+          RollBackAppendJournal(folder);
+          noteMayBeThere = false;
+        });
+      }
+      if (!noteMayBeThere) work.files.push_back(i);
+      continue;
+    }
+    plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
+    noteMayBeThere = true;
+  }
+  // The lanes begin once the imports in turn are done: their names are made
+  // and renamed as named, without the look-ups of other spellings that
+  // those imports make, which would find the folder changed under them.
+  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<State>> laneStates;
+  if (lanes >= 2) {
+    try {
+      for (std::size_t lane = 2; lane <= lanes; ++lane) {
+        laneStates.push_back(std::make_unique<State>());
+        State& own = *laneStates.back();
+        own.StockExt = s.StockExt;
+        own.HistoryExt = s.HistoryExt;
+        own.ReverseOption = s.ReverseOption;
+        threads.emplace_back(runLane, std::ref(own), static_cast<int>(lane));
+      }
+    } catch (const std::system_error&) {
+      // No thread to be had: this one takes every lane's histories.
+    }
+  }
+  if (lanes >= 2) runLane(s, 1);
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < files; ++i) {
+    if (!leftForTurn[i]) continue;
+    sink.subject = line.files[i];
+    sink.held = &lines[i];
+    s.CurrentFileName = paths[i];
+    plat::dispatch([&s, &batch] { ImportHistoryFile(s, [](const std::string&) {}, &batch); });
+  }
+  sink.held = nullptr;
+  for (std::size_t i = 0; i < files; ++i) {
+    sink.subject = line.files[i];
+    for (const std::string& text : lines[i]) sink.say(text);
+    if (laneErrors[i]) plat::dispatch([&] { std::rethrow_exception(laneErrors[i]); });
+  }
+
   const BatchOutcome outcome = FinishHistoryBatch(batch);
+  // The batch lists its histories as they were stored; they are named here
+  // as the command line gives them, in its order.
+  std::unordered_map<std::string, std::size_t> fileOf;
+  for (std::size_t i = 0; i < files; ++i) {
+    if (!paths[i].empty()) fileOf.emplace(paths[i], i);
+  }
+  std::vector<std::pair<std::size_t, std::exception_ptr>> kept;
   for (std::size_t i = 0; i < outcome.kept.size(); ++i) {
-    if (!outcome.kept[i]) continue;
-    sink.subject = given[i];
-    plat::dispatch([&] { std::rethrow_exception(outcome.kept[i]); });
+    if (outcome.kept[i]) kept.emplace_back(fileOf.at(batch.histories[i]), outcome.kept[i]);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [file, error] : kept) {
+    sink.subject = line.files[file];
+    plat::dispatch([&] { std::rethrow_exception(error); });
   }
   if (outcome.flushFailure) {
     sink.subject = kProgram;
@@ -490,6 +645,11 @@ PrintingSink::PrintingSink(std::ostream& err) : err_(err), previous_(plat::messa
 PrintingSink::~PrintingSink() { plat::setMessageSink(previous_); }
 
 bool PrintingSink::receive(const plat::MessageRecord& record) {
+  say(lineOf(record));
+  return false;
+}
+
+std::string PrintingSink::lineOf(const plat::MessageRecord& record) {
   std::string text = plat::toLocalText(record.text);
   // One line each: the box's line breaks become blanks.
   std::string line;
@@ -502,11 +662,14 @@ bool PrintingSink::receive(const plat::MessageRecord& record) {
     }
   }
   if (record.kind == plat::MessageRecord::Kind::Question) line += " (answered No)";
-  say(line);
-  return false;
+  return line;
 }
 
 void PrintingSink::say(const std::string& text) {
+  if (held != nullptr) {
+    held->push_back(text);
+    return;
+  }
   err_ << subject << ": " << text << '\n';
   ++count;
 }

@@ -114,8 +114,15 @@ class PrintingSink : public plat::MessageSink {
   // Prints a message of the command itself, counted like a box.
   void say(const std::string& text);
 
+  // The line that receive() prints after the subject for `record`.
+  static std::string lineOf(const plat::MessageRecord& record);
+
   std::string subject = kProgramName;
   int count = 0;
+  // While set, each line goes here instead, neither printed nor counted, to
+  // be said in its turn: a batch prints its files' lines in the command
+  // line's order, whichever file was done first.
+  std::vector<std::string>* held = nullptr;
 
  private:
   std::ostream& err_;

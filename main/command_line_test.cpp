@@ -2,6 +2,7 @@
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <QColor>
@@ -9,11 +10,16 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,7 +27,9 @@
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
+#include "data/history_import.h"
 #include "platform/runtime/errors.h"
+#include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "main/working_folder.h"
@@ -30,6 +38,8 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/folder_lock.h"
+#include "platform/runtime/processors.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/testing/test_support.h"
 
 namespace fs = std::filesystem;
@@ -409,6 +419,283 @@ TEST_F(CommandTest, ABatchNamesAHistoryItCouldNotRetire) {
   EXPECT_FALSE(plat::fileExists("BHP.csv"));
   EXPECT_TRUE(plat::fileExists("RIO.csv"));
   EXPECT_EQ(readFile("RIO.stk"), "RIO    02Jan2004  55.500  54.100  55.000  300\r\n");
+}
+
+// --- a batch in lanes
+
+// A history of `days` made-up trading days of `code`, the first `first`.
+std::string LaneHistory(const std::string& code, int first, int days) {
+  std::string text = "\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\"\r\n";
+  for (int i = first; i < first + days; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s,%02d Jan %04d,%d.50,%d.10,%d.25,%d\r\n", code.c_str(),
+                  1 + i % 28, 2000 + i / 28, 10 + i % 9, 10 + i % 9, 10 + i % 9, 1000 + i);
+    text += line;
+  }
+  return text;
+}
+
+class LaneBatchTest : public CommandTest {
+ protected:
+// Enough new histories for several lanes, and beside them everything that
+// must go in turn or be refused: a top-up of a stock file, days merged in
+// date order, two histories that make one stock file in different letter
+// case, a stock file's name taken by a link, faulty lines, a file of no
+// prices, a FILE given twice. Returns the command line.
+static std::vector<std::string> PrepareLaneBatch(int newHistories) {
+  std::vector<std::string> args = {"--import"};
+  for (int i = 0; i < newHistories; ++i) {
+    const std::string code = "N" + std::to_string(100 + i);
+    std::string text = LaneHistory(code, i, 20 + i % 5);
+    if (i % 9 == 4) text += code + ",31 Jan 2001,x,1,1,1\r\n";
+    writeFile(code + ".csv", text);
+    args.push_back(code + ".csv");
+    if (i == 7) args.push_back("RIO.csv");
+    if (i == 11) args.push_back("./" + code + ".csv");
+    if (i == 15) args.push_back("ccc.csv");
+  }
+  writeFile("RIO.csv", LaneHistory("RIO", 0, 30));
+  writeFile(
+      "RIO.stk", "RIO    01Jan2000  10.500  10.100  10.250  1000\r\n");
+  writeFile("CCC.csv", LaneHistory("CCC", 0, 30));
+  writeFile(
+      "CCC.stk", "CCC    20Jan2000  10.500  10.100  10.250  1019\r\n");
+  writeFile("ccc.csv", LaneHistory("ccc", 10, 30));
+  writeFile("DNG.csv", LaneHistory("DNG", 0, 5));
+  fs::create_symlink("nowhere.stk", "DNG.stk");
+  writeFile("JUNK.csv", "<html>no prices</html>\r\n");
+  for (const char* more : {"CCC.csv", "DNG.csv", "JUNK.csv", "N100.csv"}) args.push_back(more);
+  return args;
+}
+
+// Every name of the folder with its bytes (a link as where it points), but
+// the command's lock file.
+static std::map<std::string, std::string> FolderContents() {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".lck")) continue;
+    contents[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                        : readFile(name);
+  }
+  return contents;
+}
+
+};
+
+// Pins the calling thread to one processor while it lives: a batch then
+// finds no processor for a second lane.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &before_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof before_, &before_); }
+
+ private:
+  cpu_set_t before_;
+};
+
+// The same batch, imported in lanes and with one import at a time, prints
+// the same lines in the same order, ends with the same status and leaves
+// the same files, byte for byte; with histories in either order.
+TEST_F(LaneBatchTest, ABatchInLanesPrintsAndStoresWhatOneImportAtATimeDoes) {
+  const std::string root = plat::currentFolder();
+  struct Run {
+    int status = 0;
+    std::string err;
+    std::map<std::string, std::string> files;
+  };
+  std::string order;  // the configuration's reverse option
+  const auto importIn = [&](const std::string& sub, bool oneAtATime) {
+    enter(root + "/" + order + "/" + sub);
+    {
+      State settings;
+      WriteDefaultConfig(settings);
+    }
+    std::string config = readFile(kConfigFileName);
+    config.replace(config.find("Noreverse"), 9, order);
+    writeFile(kConfigFileName, config);
+    const std::vector<std::string> args = PrepareLaneBatch(70);
+    std::unique_ptr<OneProcessor> pinned;
+    if (oneAtATime) pinned = std::make_unique<OneProcessor>();
+    Run result{run(args), err.str(), {}};
+    pinned.reset();
+    result.files = FolderContents();
+    return result;
+  };
+  if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes to compare";
+  Run alone;
+  for (const char* reverse : {"reverse", "Noreverse"}) {
+    order = reverse;
+    alone = importIn("alone", true);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(order + ", round " + std::to_string(round));
+      const Run lanes = importIn("lanes" + std::to_string(round), false);
+      EXPECT_EQ(lanes.status, alone.status);
+      EXPECT_EQ(lanes.err, alone.err);
+      EXPECT_EQ(lanes.files, alone.files);
+    }
+  }
+  // What the batch was to show, in the command line's order.
+  std::vector<std::string> firstWords;
+  for (const std::string& line : errLines()) firstWords.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(firstWords, (std::vector<std::string>{
+                            "N104.csv:", "./N111.csv:", "N113.csv:", "N122.csv:", "N131.csv:",
+                            "N140.csv:", "N149.csv:", "N158.csv:", "N167.csv:", "JUNK.csv:",
+                            "N100.csv:"}))
+      << err.str();
+  EXPECT_EQ(alone.status, kExitMessages);
+  EXPECT_EQ(alone.files.count("N100.csv"), 0u);
+  // The link that named nothing gave way to the new stock file, as ever.
+  EXPECT_EQ(std::count(alone.files.at("DNG.stk").begin(), alone.files.at("DNG.stk").end(), '\n'),
+            5);
+  EXPECT_EQ(alone.files.at("CCC.stk").find("CCC    20Jan2000"), 19 * 48u);
+}
+
+// A batch in lanes killed before any of its file operations, then given
+// again for the histories still there: every stock file as an undisturbed
+// batch leaves it, and nothing else left in the folder.
+TEST_F(LaneBatchTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
+  if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
+  const auto prepare = [&] {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    std::vector<std::string> args = {"--import"};
+    for (int i = 0; i < 40; ++i) {
+      const std::string code = "K" + std::to_string(100 + i);
+      writeFile(code + ".csv", LaneHistory(code, i, 10));
+      args.push_back(code + ".csv");
+    }
+    writeFile("CCC.csv", LaneHistory("CCC", 0, 30));
+    writeFile("CCC.stk", "CCC    20Jan2000  10.500  10.100  10.250  1019\r\n");
+    args.push_back("CCC.csv");
+    return args;
+  };
+  const std::vector<std::string> args = prepare();
+  EXPECT_EQ(run(args), kExitDone) << err.str();
+  const std::map<std::string, std::string> expected = FolderContents();
+  ASSERT_EQ(expected.size(), 41u);
+  prepare();
+  const int operations = plat::testing::CountFileOperations([&] { run(args); });
+  EXPECT_GT(operations, 160);
+  for (int killAt = 1; killAt <= operations; ++killAt) {
+    prepare();
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { run(args); }));
+    std::vector<std::string> again = {"--import"};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (plat::fileExists(args[i])) again.push_back(args[i]);
+    }
+    if (again.size() > 1) {
+      EXPECT_EQ(run(again), kExitDone) << err.str();
+    }
+    EXPECT_EQ(FolderContents(), expected) << "killed before operation " << killAt;
+  }
+}
+
+// A batch large enough for the helper's flushes and deletions while the
+// lanes go on, killed at random moments (fixed seeds, so that a failure
+// repeats) and given again for the histories still there: every stock file
+// holds each day once, and nothing else is left.
+TEST_F(LaneBatchTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
+  if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
+  constexpr int kSeeds = 8;
+  const int histories = static_cast<int>(2 * kFlushRound + 100);
+  std::vector<std::string> args = {"--import"};
+  for (int i = 0; i < histories; ++i) args.push_back("L" + std::to_string(1000 + i) + ".csv");
+  const auto prepare = [&] {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      writeFile(args[i], LaneHistory(args[i].substr(0, 5), static_cast<int>(i), 3));
+    }
+  };
+  prepare();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(args), kExitDone) << err.str();
+  const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+  const std::map<std::string, std::string> expected = FolderContents();
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(histories));
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
+    prepare();
+    plat::testing::RunKilledAfter(delay, [&] { run(args); });
+    std::vector<std::string> again = {"--import"};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (plat::fileExists(args[i])) again.push_back(args[i]);
+    }
+    if (again.size() > 1) {
+      EXPECT_EQ(run(again), kExitDone) << err.str();
+    }
+    EXPECT_TRUE(FolderContents() == expected)
+        << "seed " << seed << ", killed after " << delay << " microseconds";
+  }
+}
+
+// A file operation of a lane that fails names the stock file under its
+// history's FILE; that history stays and the others are stored, and the
+// same command given again stores it too.
+TEST_F(LaneBatchTest, AFailureInALaneKeepsItsHistoryAndNamesItsStockFile) {
+  if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
+  std::vector<std::string> args = {"--import"};
+  for (int i = 0; i < 40; ++i) args.push_back("F" + std::to_string(100 + i) + ".csv");
+  struct Case {
+    plat::FileOp op;
+    int which;  // the failing one of the operations of this kind, from 1
+    const char* cause;
+  } const cases[] = {
+      {plat::FileOp::Create, 1, "Disk full: "},  {plat::FileOp::Create, 23, "Disk full: "},
+      {plat::FileOp::Write, 9, "Disk full: "},   {plat::FileOp::Write, 40, "Disk full: "},
+      {plat::FileOp::Rename, 2, "File access denied: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("failing " + std::to_string(static_cast<int>(c.op)) + " number " +
+                 std::to_string(c.which));
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      writeFile(args[i], LaneHistory(args[i].substr(0, 4), 0, 10));
+    }
+    std::atomic<int> seen{0};
+    std::mutex failedLock;
+    std::string failed;  // the file whose operation failed
+    plat::setFileFaultHook([&](plat::FileOp op, const std::string& path) {
+      // A lane writes its stock file unnamed, or where the system makes no
+      // unnamed files, under a temporary name.
+      const bool lanes = path.ends_with(".stk") || path.ends_with(".$$$");
+      if (op != c.op || !lanes || ++seen != c.which) return;
+      const std::lock_guard<std::mutex> held(failedLock);
+      failed = path;
+      throw plat::InOutError(plat::kDiskFull);
+    });
+    const int status = run(args);
+    plat::setFileFaultHook({});
+    EXPECT_EQ(status, kExitMessages);
+    ASSERT_FALSE(failed.empty());
+    const std::vector<std::string> lines = errLines();
+    ASSERT_EQ(lines.size(), 1u) << err.str();
+    const std::string code = lines[0].substr(0, 4);
+    EXPECT_EQ(lines[0], code + ".csv: " + c.cause + code + ".stk");
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : FolderContents()) {
+      if (!name.ends_with(".stk")) left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{code + ".csv"});
+    EXPECT_FALSE(plat::fileExists(code + ".stk"));
+
+    EXPECT_EQ(run({"--import", code + ".csv"}), kExitDone) << err.str();
+    EXPECT_EQ(FolderContents().size(), 40u);
+    EXPECT_EQ(readFile(code + ".stk").size(), 10 * 48u);
+  }
 }
 
 TEST_F(CommandTest, AnUnknownOptionIsShownAsItWasTyped) {

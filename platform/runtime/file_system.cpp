@@ -329,6 +329,21 @@ bool renameFile(std::string_view oldName, std::string_view newName) {
   return true;
 }
 
+bool renameToFreeName(std::string_view from, std::string_view to) {
+  const std::string source(from);
+  const std::string target(to);
+  try {
+    checkFileFault(FileOp::Rename, source);
+  } catch (const InOutError&) {
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    return false;
+  }
+  noteRename(source, target);
+  return true;
+}
+
 bool replaceFile(std::string_view from, std::string_view to) {
   const std::string source = resolveName(from);
   const std::string target = resolveName(to);

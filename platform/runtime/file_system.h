@@ -70,6 +70,12 @@ bool truncateFile(std::string_view name, std::uint64_t size);
 // file. Reports failure by its result, like renameFile.
 bool replaceFile(std::string_view from, std::string_view to);
 
+// Renames `from` to `to`, both as named (not looked up in other letter
+// cases), only when nothing stands under the name `to`: for names that the
+// caller knows stand in no other spelling. Reports failure by its result,
+// like renameFile.
+bool renameToFreeName(std::string_view from, std::string_view to);
+
 // The size of a file in bytes, or nothing when it does not exist.
 std::optional<std::uintmax_t> fileSize(std::string_view name);
 

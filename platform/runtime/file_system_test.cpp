@@ -174,6 +174,28 @@ TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_EQ(listFiles("", "*"), (Names{"B.bak", "C.txt"}));
 }
 
+// A rename to a free name takes both names as written and replaces
+// nothing, not even a link to nowhere; the look-up of names knows the new one.
+TEST_F(FileSystemTest, ARenameToAFreeNameReplacesNothing) {
+  writeFile("a.tmp", "a");
+  writeFile("taken.stk", "t");
+  std::filesystem::create_symlink("nowhere", "link.stk");
+  EXPECT_FALSE(renameToFreeName("a.tmp", "taken.stk"));
+  EXPECT_FALSE(renameToFreeName("a.tmp", "link.stk"));
+  EXPECT_FALSE(renameToFreeName("A.TMP", "free.stk"));  // no other spelling is looked for
+  EXPECT_EQ(readFile("taken.stk"), "t");
+  EXPECT_TRUE(renameToFreeName("a.tmp", "free.stk"));
+  EXPECT_EQ(readFile("free.stk"), "a");
+  EXPECT_EQ(resolveName("FREE.stk"), "free.stk");
+  EXPECT_FALSE(fileExists("a.tmp"));
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::Rename) throw InOutError(kAccessDenied);
+  });
+  EXPECT_FALSE(renameToFreeName("free.stk", "other.stk"));
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("free.stk"), "a");
+}
+
 TEST_F(FileSystemTest, ReplaceFileTakesTheTargetsPlaceWhateverItsCase) {
   writeFile("new.tmp", "new");
   writeFile("Kelvanto.res", "old");

@@ -12,6 +12,7 @@ namespace {
 MessageSink* installedSink = nullptr;
 MessageSink* standardSink = nullptr;
 MessageDelivery delivery = nullptr;
+thread_local MessageSink* threadSink = nullptr;
 
 // How deep dispatch() is nested, and what waits for the outermost handler
 // to end.
@@ -47,13 +48,15 @@ StandardErrorSink& standardError() {
 }
 
 MessageSink& currentSink() {
+  if (threadSink != nullptr) return *threadSink;
   return installedSink ? *installedSink : standardSink ? *standardSink : standardError();
 }
 
 bool Deliver(MessageRecord::Kind kind, const std::string& text) {
   MessageSink& sink = currentSink();
   const MessageRecord record{kind, titleText(), text};
-  return delivery != nullptr ? delivery(sink, record) : sink.receive(record);
+  if (threadSink != nullptr || delivery == nullptr) return sink.receive(record);
+  return delivery(sink, record);
 }
 
 }  // namespace
@@ -148,6 +151,12 @@ MessageSink* setMessageSink(MessageSink* sink) {
 }
 
 MessageSink* messageSink() { return installedSink; }
+
+MessageSink* setThreadMessageSink(MessageSink* sink) {
+  MessageSink* replaced = threadSink;
+  threadSink = sink;
+  return replaced;
+}
 
 MessageSink* setStandardMessageSink(MessageSink* sink) {
   MessageSink* replaced = standardSink;

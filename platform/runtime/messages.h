@@ -104,6 +104,13 @@ MessageSink* setMessageSink(MessageSink* sink);
 // The sink installed, or nullptr.
 MessageSink* messageSink();
 
+// Installs a sink for the messages of the calling thread alone, ahead of
+// every other sink and handed each record directly (nullptr: the thread's
+// messages go the common way again). A helper thread that works for a
+// handler keeps its messages there, to be shown in their turn by the thread
+// that runs the handler. Returns the sink replaced.
+MessageSink* setThreadMessageSink(MessageSink* sink);
+
 // The sink used when none is installed (nullptr: standard error). The window
 // layer's application object sets it. Returns the sink replaced.
 MessageSink* setStandardMessageSink(MessageSink* sink);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/errors.h"
@@ -156,6 +157,28 @@ TEST_F(RuntimeMessagesTest, TheInstalledSinkTakesMessagesUntilItIsTakenBack) {
   EXPECT_EQ(inner.texts(), std::vector<std::string>{"to the inner sink"});
   EXPECT_EQ(standard.texts(), std::vector<std::string>{"to the standard sink"});
   EXPECT_EQ(messages(), std::vector<std::string>{"to the test's sink"});
+}
+
+// A thread's own sink takes its messages, ahead of the installed one, and
+// no other thread's.
+TEST_F(RuntimeMessagesTest, AThreadsOwnSinkTakesOnlyThatThreadsMessages) {
+  RecordingSink helpers;
+  std::thread helper([&] {
+    EXPECT_EQ(setThreadMessageSink(&helpers), nullptr);
+    showMessage("from the helper");
+    FaultMessages faults;
+    for (int i = 0; i < FaultMessages::kShown + 1; ++i) faults.show("fault", "w");
+    faults.finish();
+    EXPECT_EQ(setThreadMessageSink(nullptr), &helpers);
+    showMessage("from the helper, the common way");
+  });
+  helper.join();
+  showMessage("from this thread");
+  EXPECT_EQ(helpers.texts().front(), "from the helper");
+  // The thread's sink shows no more than ten faults, as it says.
+  EXPECT_EQ(helpers.texts().size(), 1u + FaultMessages::kShown + 1u);
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"from the helper, the common way", "from this thread"}));
 }
 
 TEST_F(RuntimeMessagesTest, WithNoSinkAtAllMessagesGoToStandardErrorAndQuestionsAreAnsweredNo) {

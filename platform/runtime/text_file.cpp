@@ -422,7 +422,7 @@ void TextFile::assign(std::string_view name) {
   name_.assign(name);
 }
 
-void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
+void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asNamed) {
   closeQuietly();
   forgetAppend();
   const FileOp op = mode == Mode::Reading ? FileOp::OpenRead
@@ -431,6 +431,10 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
   const auto openPath = [&](const std::string& path) {
     if (own && op == FileOp::Create) {
       // Made anew: nothing that stands in the name's place is ever followed.
+      // Nearly always nothing does, and the name is made at once.
+      constexpr int kMadeAnew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      const int made = ::open(path.c_str(), kMadeAnew, 0666);
+      if (made >= 0 || errno != EEXIST) return made;
       struct stat info;
       if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -439,7 +443,7 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
         }
         if (::unlink(path.c_str()) != 0) return -1;
       }
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return ::open(path.c_str(), kMadeAnew, 0666);
     }
     // The scan before an append reads the whole file; marking it read would
     // cost a second change of the file's record for each one, on top of the
@@ -464,7 +468,7 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
     return fd;
   };
   std::string path;
-  const int fd = openByName(name_, op == FileOp::Create, path,
+  const int fd = openByName(name_, op == FileOp::Create && !asNamed, path,
                             [&](const std::string& p) { checkFault(op, p); }, openPath);
   if (fd < 0) {
     const int err = errno;
@@ -505,8 +509,9 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own) {
   fd_ = fd;
   openPath_ = path;
   mode_ = mode;
-  // A file made here is known at once to the look-up of names.
-  if (op == FileOp::Create) noteNameChange(path, true);
+  // A file made here is known at once to the look-up of names; one made as
+  // named goes before any look-up (see rewriteOwnAsNamed).
+  if (op == FileOp::Create && !asNamed) noteNameChange(path, true);
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -559,6 +564,70 @@ void TextFile::rewrite() { open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPa
 
 void TextFile::rewriteOwn() {
   open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true);
+}
+
+void TextFile::rewriteOwnAsNamed() {
+  open(Mode::Writing, O_WRONLY | O_CREAT | O_TRUNC, kPathNotFound, true, true);
+}
+
+bool TextFile::rewriteUnnamed() {
+  closeQuietly();
+  forgetAppend();
+  // The unnamed file gets its name through the system's list of this
+  // process's files.
+  static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+  if (!canName) return false;
+  checkFault(FileOp::Create, name_);
+  const std::string_view given = name_;
+  std::string folder(given.substr(0, given.size() - baseName(given).size()));
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    if (errno == ENOENT) throw InOutError(kPathNotFound, name_);
+    throw inOutErrorFromErrno(errno, name_);
+  }
+  fd_ = fd;
+  openPath_ = name_;
+  mode_ = Mode::Writing;
+  pos_ = 0;
+  end_ = 0;
+  atEnd_ = false;
+  markMet_ = false;
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return true;
+}
+
+void TextFile::closeNaming() {
+  requireWriting();
+  try {
+    flushBuffer();
+    checkFault(FileOp::Close, name_);
+    // Named as a rename names a file, and refused as one is (renameFile):
+    // a fault of the seam, like a name taken meanwhile, is access denied.
+    try {
+      checkFileFault(FileOp::Rename, name_);
+    } catch (const InOutError&) {
+      throw InOutError(kAccessDenied, name_);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) throw InOutError(kAccessDenied, name_);
+      throw inOutErrorFromErrno(errno, name_);
+    }
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    mode_ = Mode::Closed;
+    throw;
+  }
+  noteNameChange(name_, true);
+  // Its bytes were all written before it took its name; what the close of
+  // a written file could still report came through the writes.
+  ::close(fd_);
+  fd_ = -1;
+  mode_ = Mode::Closed;
 }
 
 void TextFile::appendOwn() { open(Mode::Writing, O_RDWR | O_APPEND, kFileNotFound, true); }

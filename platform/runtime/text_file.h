@@ -101,6 +101,23 @@ class TextFile {
   // removed first, and the new file is made so that no link can take its
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
+  // rewriteOwn under the name exactly as assigned, not looked up in other
+  // letter cases, nor noted for the look-up (noteNameChange): for a
+  // temporary name that the caller knows stands in no other spelling (a
+  // batch's own, removed before it begins) and renames or removes through
+  // this layer before anything looks names up.
+  void rewriteOwnAsNamed();
+  // Makes an unnamed file in the folder of the name assigned, for writing:
+  // it takes that name only at closeNaming(), whole, and a kill before then
+  // leaves nothing behind. False, with nothing made, where the system makes
+  // no unnamed files (the caller then writes under a name of its own).
+  bool rewriteUnnamed();
+  // Writes out what is buffered, gives the unnamed file of rewriteUnnamed
+  // the name assigned, as written, where nothing stands under it (never
+  // replacing anything), and closes it. Raises InOutError naming the
+  // assigned name when it can't (File access denied where a file took the
+  // name meanwhile); the unnamed file is closed and gone then.
+  void closeNaming();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
   void appendOwn();
@@ -243,7 +260,7 @@ class TextFile {
   std::string_view bufferedTextAfterRefill();
   void skipLineFeedAfterBuffer();
 
-  void open(Mode mode, int flags, int missingCode, bool own = false);
+  void open(Mode mode, int flags, int missingCode, bool own = false, bool asNamed = false);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();

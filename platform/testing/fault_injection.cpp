@@ -1,11 +1,13 @@
 #include "platform/testing/fault_injection.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -71,7 +73,8 @@ int ForEachFailingOperation(const std::function<void()>& prepare, const std::fun
 }
 
 int CountFileOperations(const std::function<void()>& run) {
-  int seen = 0;
+  // Counted as they come, from every thread that makes them.
+  std::atomic<int> seen{0};
   setFileFaultHook([&seen](FileOp, const std::string&) { ++seen; });
   run();
   setFileFaultHook({});
@@ -110,7 +113,7 @@ bool RunInChild(const std::function<void()>& arm, const std::function<void()>& r
 bool RunKilledAt(int killAt, const std::function<void()>& run) {
   return RunInChild(
       [killAt] {
-        auto seen = std::make_shared<int>(0);
+        auto seen = std::make_shared<std::atomic<int>>(0);
         setFileFaultHook([seen, killAt](FileOp, const std::string&) {
           if (++*seen == killAt) ::raise(SIGKILL);
         });

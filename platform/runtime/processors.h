@@ -1,0 +1,10 @@
+// How much work the program may hand to threads of its own at once.
+#pragma once
+
+namespace plat {
+
+// The processors this process may run on now (its affinity, as `taskset`
+// sets it, not every processor of the machine); at least 1.
+int processorsAvailable();
+
+}  // namespace plat
