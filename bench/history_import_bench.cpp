@@ -7,6 +7,7 @@
 // reading and writing the lines.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -21,17 +22,16 @@ namespace {
 // Fifty years of trading days.
 constexpr int kDays = 12600;
 
-void BM_HistoryImport(benchmark::State& state) {
-  bench::TempWorkingFolder folder;
-  const int days = bench::Scaled(kDays);
-  const std::string history = bench::HistoryText("BHP", days);
+// The history of `days` lines in the working folder as "BHP.csv", put back
+// before every round, with `subject` measured against reading the same bytes
+// and writing them to a new file.
+using HistorySubject = std::function<void(const std::string& history)>;
+
+void MeasureAgainstHistoryCopy(benchmark::State& state, const std::string& history,
+                               const HistorySubject& subject) {
   // The floor copies its own copy of the history, as the import deletes
   // the one it reads.
   bench::WriteBytes("floor.csv", history);
-  State s;
-  s.StockExt = ".stk";
-  s.ReverseOption = "Noreverse";
-
   bench::Pairing pairing;
   pairing.goal = 3;
   pairing.prepare = [&] {
@@ -43,11 +43,7 @@ void BM_HistoryImport(benchmark::State& state) {
     // old one, which the file system may flush at once.
     plat::deleteFile("copy.csv");
   };
-  pairing.subject = [&] {
-    s.CurrentFileName = "BHP.csv";
-    ImportHistoryFile(s, [](const std::string&) {});
-    if (s.LineCount != days) throw std::runtime_error("the import lost lines");
-  };
+  pairing.subject = [&] { subject(history); };
   pairing.floor = [&] { bench::CopyBytes("floor.csv", "copy.csv"); };
   // On the clock, the floor also puts its new file on the disk, as the
   // import must before the history goes.
@@ -55,6 +51,25 @@ void BM_HistoryImport(benchmark::State& state) {
     if (!plat::flushToDisk("copy.csv")) throw std::runtime_error("the flush failed");
   };
   bench::MeasureAgainstFloor(state, pairing);
+}
+
+// Imports "BHP.csv" into the new stock file "BHP.stk"; false if a line was
+// lost.
+bool ImportBhp(int days) {
+  State s;
+  s.StockExt = ".stk";
+  s.ReverseOption = "Noreverse";
+  s.CurrentFileName = "BHP.csv";
+  ImportHistoryFile(s, [](const std::string&) {});
+  return s.LineCount == days;
+}
+
+void BM_HistoryImport(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int days = bench::Scaled(kDays);
+  MeasureAgainstHistoryCopy(state, bench::HistoryText("BHP", days), [&](const std::string&) {
+    if (!ImportBhp(days)) throw std::runtime_error("the import lost lines");
+  });
   state.SetLabel(std::to_string(days) + " lines");
 }
 BENCHMARK(BM_HistoryImport)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -68,38 +83,21 @@ void BM_HistoryImportFileOperations(benchmark::State& state) {
   bench::TempWorkingFolder folder;
   const int days = bench::Scaled(kDays);
   const std::string history = bench::HistoryText("BHP", days);
-  bench::WriteBytes("floor.csv", history);
   // The stock file's bytes, as the import writes them.
   bench::WriteBytes("BHP.csv", history);
-  State s;
-  s.StockExt = ".stk";
-  s.ReverseOption = "Noreverse";
-  s.CurrentFileName = "BHP.csv";
-  ImportHistoryFile(s, [](const std::string&) {});
+  if (!ImportBhp(days)) throw std::runtime_error("the import lost lines");
   const std::string stockBytes = plat::readFileBytes("BHP.stk");
 
-  bench::Pairing pairing;
-  pairing.goal = 3;
-  pairing.prepare = [&] {
-    bench::WriteBytes("BHP.csv", history);
-    plat::deleteFile("BHP.stk");
-    plat::deleteFile("copy.csv");
-  };
-  pairing.subject = [&] {
+  MeasureAgainstHistoryCopy(state, history, [&](const std::string& text) {
     std::string bytes;
     plat::readFileBytes("BHP.csv", bytes);
-    if (bytes.size() != history.size()) throw std::runtime_error("the history was not read");
+    if (bytes.size() != text.size()) throw std::runtime_error("the history was not read");
     bench::WriteBytes("zh2.$$$", stockBytes);
     if (!plat::flushToDisk("zh2.$$$") || !plat::renameFile("zh2.$$$", "BHP.stk") ||
         !plat::flushToDisk(folder.path()) || !plat::deleteFile("BHP.csv")) {
       throw std::runtime_error("a file operation failed");
     }
-  };
-  pairing.floor = [&] { bench::CopyBytes("floor.csv", "copy.csv"); };
-  pairing.floorFlush = [] {
-    if (!plat::flushToDisk("copy.csv")) throw std::runtime_error("the flush failed");
-  };
-  bench::MeasureAgainstFloor(state, pairing);
+  });
   state.SetLabel(std::to_string(days) + " lines, file operations alone");
 }
 BENCHMARK(BM_HistoryImportFileOperations)->UseManualTime()->Unit(benchmark::kMillisecond);
