@@ -507,7 +507,10 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [file, error] : kept) {
     sink.subject = line.files[file];
-    plat::dispatch([&] { std::rethrow_exception(error); });
+    // A structured binding is captured by way of a plain name: clang before
+    // version 16 captures no binding.
+    const std::exception_ptr& raised = error;
+    plat::dispatch([&] { std::rethrow_exception(raised); });
   }
   if (outcome.flushFailure) {
     sink.subject = kProgram;
