@@ -186,14 +186,6 @@ std::size_t BatchFiles() {
   return files;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // Adds `line` to the batch's appends to `file` (held open) or, when it is
 // not held, to the stock file `missing`, which does not exist yet. A file
 // the batch appends to already (named twice, or under two names) gets the
@@ -206,7 +198,7 @@ bool AddToBatch(AppendBatch& batch, plat::HeldAppend&& file, const std::string& 
   if (missing.empty()) {
     at = batch.held.try_emplace({file.device(), file.inode()}, next).first->second;
   } else {
-    at = batch.missing.try_emplace(LowerAscii(missing), next).first->second;
+    at = batch.missing.try_emplace(plat::lowerCased(missing), next).first->second;
   }
   if (at != next) {
     if (day) return false;

@@ -637,6 +637,17 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
   }
 }
 
+// Writes the stock line of every trading day of `work` to OutFile, oldest
+// first.
+void WriteAllTradingDays(State& s, const WorkDays& work) {
+  if (IsReverseOption(s.ReverseOption)) {
+    s.OutFile.write(WantedLines(work, {}));
+  } else {
+    // Read in order, the lines stand as the file takes them.
+    s.OutFile.write(work.lines);
+  }
+}
+
 // Makes the stock file StockFileName, which does not exist yet, of every
 // trading day: written whole under the temporary name `fresh` and flushed
 // to the disk, it then takes the stock file's name, and the folder's list of
@@ -655,11 +666,7 @@ void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::st
     try {
       s.OutFile.assign(s.StockFileName);
       if (s.OutFile.rewriteUnnamed()) {
-        if (IsReverseOption(s.ReverseOption)) {
-          s.OutFile.write(WantedLines(work, {}));
-        } else {
-          s.OutFile.write(work.lines);
-        }
+        WriteAllTradingDays(s, work);
         s.OutFile.closeNaming();
         return;
       }
@@ -677,12 +684,7 @@ void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::st
       s.OutFile.rewriteOwn();
     }
     freshMade = true;
-    if (IsReverseOption(s.ReverseOption)) {
-      s.OutFile.write(WantedLines(work, {}));
-    } else {
-      // Read in order, the lines stand as the file takes them.
-      s.OutFile.write(work.lines);
-    }
+    WriteAllTradingDays(s, work);
     s.OutFile.close();
     if (flush && !plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
     if (!asNamed) {

@@ -222,13 +222,6 @@ struct WorkingFolder {
   const fs::path path;
 };
 
-std::string LowerCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // What a list of the window shows, looked up by name: a batch of thousands
 // of files looks each one up, and a scan of the list for each would cost
 // the square of their number.
@@ -237,14 +230,14 @@ class ListedFiles {
   explicit ListedFiles(std::vector<std::string> names) : names_(std::move(names)) {
     for (const std::string& name : names_) {
       exact_.insert(name);
-      byLowerCase_.emplace(LowerCased(name), name);  // the first in the list wins
+      byLowerCase_.emplace(plat::lowerCased(name), name);  // the first in the list wins
     }
   }
   // The entry that names `wanted`: the same name exactly, else regardless of
   // letter case; empty when none does.
   std::string find(const std::string& wanted) const {
     if (exact_.count(wanted) != 0) return wanted;
-    const auto found = byLowerCase_.find(LowerCased(wanted));
+    const auto found = byLowerCase_.find(plat::lowerCased(wanted));
     return found == byLowerCase_.end() ? std::string() : found->second;
   }
 
@@ -359,6 +352,47 @@ struct LaneWork {
 // not worth a thread.
 constexpr std::size_t kHistoriesForALane = 16;
 
+// Marks in `inLane` the histories of `paths` (FILE indexes; empty: not
+// taken) that lanes import: those whose stock file is not there under any
+// spelling (nor a link in its place) and is made by no other history given;
+// those that share one go in turn, in order. Returns how many lanes to run;
+// below 2 nothing is marked.
+std::size_t ChooseLaneHistories(const State& s, const WorkingFolder& here,
+                                const std::vector<std::string>& paths, std::vector<bool>& inLane) {
+  const std::size_t files = paths.size();
+  inLane.assign(files, false);
+  std::size_t laneHistories = 0;
+  if (BatchLanesAllowed(s)) {
+    // Every name of the folder, of any kind, read once: a look-up of each
+    // stock file's name in every spelling costs more for thousands.
+    std::unordered_set<std::string> present;
+    std::error_code listing;
+    for (fs::directory_iterator entry(here.path, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+      present.insert(plat::lowerCased(entry->path().filename().string()));
+    }
+    std::unordered_map<std::string, int> makers;
+    std::vector<std::string> stocks(files);
+    for (std::size_t i = 0; i < files; ++i) {
+      if (paths[i].empty()) continue;
+      stocks[i] = plat::lowerCased(HistoryStockFileName(paths[i], s.StockExt.str()));
+      ++makers[stocks[i]];
+    }
+    for (std::size_t i = 0; i < files; ++i) {
+      if (listing || paths[i].empty() || makers[stocks[i]] > 1) continue;
+      if (present.count(stocks[i].substr(stocks[i].rfind('/') + 1)) != 0) continue;
+      inLane[i] = true;
+      ++laneHistories;
+    }
+  }
+  const std::size_t lanes =
+      std::min({static_cast<std::size_t>(kBatchLanes),
+                static_cast<std::size_t>(plat::processorsAvailable()),
+                laneHistories / kHistoriesForALane});
+  if (lanes < 2) inLane.assign(files, false);
+  return lanes;
+}
+
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.HistoryExt;
   const std::string refused = "not a price history of the working folder; the history list "
@@ -378,39 +412,8 @@ void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
         sink);
     if (!name.empty()) paths[i] = plat::joinPath(here.text, name);
   }
-  // A lane takes a history whose stock file is not there under any spelling
-  // (nor a link in its place) and is made by no other history given: those
-  // that share one go in turn, in order.
-  std::vector<bool> inLane(files, false);
-  std::size_t laneHistories = 0;
-  if (BatchLanesAllowed(s)) {
-    // Every name of the folder, of any kind, read once: a look-up of each
-    // stock file's name in every spelling costs more for thousands.
-    std::unordered_set<std::string> present;
-    std::error_code listing;
-    for (fs::directory_iterator entry(here.path, listing), end; !listing && entry != end;
-         entry.increment(listing)) {
-      present.insert(LowerCased(entry->path().filename().string()));
-    }
-    std::unordered_map<std::string, int> makers;
-    std::vector<std::string> stocks(files);
-    for (std::size_t i = 0; i < files; ++i) {
-      if (paths[i].empty()) continue;
-      stocks[i] = LowerCased(HistoryStockFileName(paths[i], s.StockExt.str()));
-      ++makers[stocks[i]];
-    }
-    for (std::size_t i = 0; i < files; ++i) {
-      if (listing || paths[i].empty() || makers[stocks[i]] > 1) continue;
-      if (present.count(stocks[i].substr(stocks[i].rfind('/') + 1)) != 0) continue;
-      inLane[i] = true;
-      ++laneHistories;
-    }
-  }
-  const std::size_t lanes =
-      std::min({static_cast<std::size_t>(kBatchLanes),
-                static_cast<std::size_t>(plat::processorsAvailable()),
-                laneHistories / kHistoriesForALane});
-  if (lanes < 2) inLane.assign(files, false);
+  std::vector<bool> inLane;
+  const std::size_t lanes = ChooseLaneHistories(s, here, paths, inLane);
   // What lanes of a batch cut short left goes first, however few lanes run now.
   const std::string folder = plat::joinPath(here.text, "");
   RemoveLaneTemporaries(s, folder);

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <string>
 #include <utility>
-#include <utility>
 #include <vector>
 
 #include "platform/runtime/errors.h"
@@ -93,13 +92,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace {
-
-std::string lowerName(std::string_view name) {
+std::string lowerCased(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = lowerAscii(c);
   return lower;
 }
+
+namespace {
 
 // The names of the folder looked in last, by their spelling in lower case,
 // kept for as long as the folder is unchanged: a batch of thousands of files
@@ -193,7 +192,7 @@ std::string resolveMissingName(std::string_view name) {
       index.names.clear();
       while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view candidate(entry->d_name);
-        index.names.emplace_back(lowerName(candidate), candidate);
+        index.names.emplace_back(lowerCased(candidate), candidate);
       }
       std::sort(index.names.begin(), index.names.end());
       // Stamped as it stood before the reading: a change while it was read
@@ -203,7 +202,7 @@ std::string resolveMissingName(std::string_view name) {
     }
     // Among several spellings take the first in byte order, so the choice
     // does not depend on the order the folder happens to list them in.
-    const std::string* const found = index.firstSpelling(lowerName(base));
+    const std::string* const found = index.firstSpelling(lowerCased(base));
     if (found == nullptr) return exact;
     const std::string path = folder + *found;
     struct stat info;
@@ -234,7 +233,7 @@ void noteNameChanges(std::initializer_list<std::pair<std::string_view, bool>> ch
     }
     if (!sameFolder(index.stamp, now)) continue;
     const std::string_view base = path.substr(folder.size());
-    FolderIndex::Name name(lowerName(base), base);
+    FolderIndex::Name name(lowerCased(base), base);
     const auto at = std::lower_bound(index.names.begin(), index.names.end(), name);
     const bool listed = at != index.names.end() && *at == name;
     if (present && !listed) index.names.insert(at, std::move(name));

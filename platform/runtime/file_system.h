@@ -37,6 +37,9 @@ void noteRename(std::string_view from, std::string_view to);
 // Whether two names are the same regardless of letter case (ASCII letters),
 // as the file system matches them.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// `name` with its ASCII capitals made small: the key under which names equal
+// regardless of letter case are one.
+std::string lowerCased(std::string_view name);
 
 bool fileExists(std::string_view name);
 // Whether `name` (found regardless of letter case) is a plain file: not a

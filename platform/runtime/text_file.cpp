@@ -506,12 +506,16 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asName
     ::close(fd);
     throw;
   }
-  fd_ = fd;
-  openPath_ = path;
-  mode_ = mode;
   // A file made here is known at once to the look-up of names; one made as
   // named goes before any look-up (see rewriteOwnAsNamed).
   if (op == FileOp::Create && !asNamed) noteNameChange(path, true);
+  startUsing(fd, path, mode);
+}
+
+void TextFile::startUsing(int fd, const std::string& path, Mode mode) {
+  fd_ = fd;
+  openPath_ = path;
+  mode_ = mode;
   pos_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -587,15 +591,7 @@ bool TextFile::rewriteUnnamed() {
     if (errno == ENOENT) throw InOutError(kPathNotFound, name_);
     throw inOutErrorFromErrno(errno, name_);
   }
-  fd_ = fd;
-  openPath_ = name_;
-  mode_ = Mode::Writing;
-  pos_ = 0;
-  end_ = 0;
-  atEnd_ = false;
-  markMet_ = false;
-  buffer_.clear();
-  buffer_.reserve(kBufferSize);
+  startUsing(fd, name_, Mode::Writing);
   return true;
 }
 

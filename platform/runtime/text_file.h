@@ -261,6 +261,8 @@ class TextFile {
   void skipLineFeedAfterBuffer();
 
   void open(Mode mode, int flags, int missingCode, bool own = false, bool asNamed = false);
+  // Takes the open file `fd` (at `path`) into use in `mode`, its buffer empty.
+  void startUsing(int fd, const std::string& path, Mode mode);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();

@@ -1,6 +1,5 @@
 #include "platform/testing/fault_injection.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/time.h>
