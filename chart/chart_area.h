@@ -1,0 +1,24 @@
+// The chart's place in its window: where the grid and its labels lie and
+// where the base line runs. The grid, the bars and the practice trades all
+// take their positions from here, so that they agree on every window size.
+//
+// On an 800 x 600 screen (an outer window of 800 x 572) the grid runs from
+// x = 30 to 761, its labels stand at x = 4 and 768, and the base line lies
+// on row 515, 57 rows above the window's bottom.
+//
+// Plain functions of their arguments; may be called from several threads.
+#pragma once
+
+#include "state/state.h"
+
+struct ChartArea {
+  int gridLeft = 30;      // x of the first bar and of the grid lines' start
+  int gridRight = 761;    // x where the grid lines end, excluded
+  int leftLabelX = 4;     // x of the labels left of the grid
+  int rightLabelX = 768;  // x of the labels right of the grid
+  int baseY = 515;        // row of the base line
+};
+
+// The area of a chart window of the outer size windowWidth x windowHeight,
+// for the scale that `state` holds.
+ChartArea ChartAreaFor(const State& state, int windowWidth, int windowHeight);
