@@ -184,6 +184,40 @@ TEST_F(ChartFitTest, EveryDayLiesInsideTheGrid) {
   }
 }
 
+// Every level of price from a cent to $99,999: the labels of the widest
+// grid price stand clear of the bars on both sides and inside the window,
+// at both screen sizes; narrow labels keep the grid where it was.
+TEST_F(ChartFitTest, LabelsOfEveryLevelFitBesideTheGrid) {
+  chart->FormActivate();
+  const plat::Canvas& canvas = chart->canvas();
+  const double levels[] = {0.01, 1.2, 99.5, 999.9, 1450, 9999.5, 35000, 99999.99};
+  for (const Screen& screen : kScreens) {
+    for (const double level : levels) {
+      SCOPED_TRACE(std::to_string(level) + " at " + std::to_string(screen.width));
+      const int width = screen.width;
+      s.ScaleBottom = static_cast<std::int32_t>(std::floor(level * 10)) * 10 - 1000;
+      if (s.ScaleBottom < 0) s.ScaleBottom = 0;
+      s.ScaleTop = static_cast<std::int32_t>(std::ceil(level * 10)) * 10;
+      const ChartArea area = ChartAreaFor(s, width, screen.height - 28);
+      const std::string label = GridLabel(s.ScaleTop);
+      const int labelWidth = canvas.textWidth(label);
+      const int widestBar = 7;
+      if (label.size() > 6) {
+        EXPECT_LE(area.leftLabelX + labelWidth, area.gridLeft - widestBar / 2);
+        EXPECT_GE(area.rightLabelX, area.gridRight + widestBar / 2);
+      } else {
+        EXPECT_EQ(area.gridLeft, 30);
+        EXPECT_EQ(area.gridRight, width - 39);
+        EXPECT_EQ(area.rightLabelX, width - 32);
+      }
+      EXPECT_LE(area.rightLabelX + labelWidth, width - kChartFrameWidth);
+    }
+  }
+  // The stock file's writer keeps five whole digits.
+  EXPECT_EQ(FormatStockLine(MakeStockLineHead("BIG", "02Jan2024"), 99999.99, 35000.5, 1450.37, 5),
+            "BIG    02Jan2024 99999.990 35000.500 1450.370  5");
+}
+
 TEST_F(ChartFitTest, ALargerScreenUsesItsHeightForTheChart) {
   const Generated twenty = {"20 dollars", 100, 100, 120, false};
   plat::setScreenSizeForTesting(1920, 1080);
