@@ -17,12 +17,11 @@
 #include "state/state.h"
 
 // Sets HighestHigh and LowestLow (starting from 0 and above any price) over
-// the lines n
-// of the stock file CurrentFileName with FirstLine <= n < LastLine, counted
-// from 1, whose head compares greater than a single blank; then
-// RoundScaleTop(HighestHigh) and RoundScaleBottom(LowestLow). A range in
-// which no line takes part gives ScaleTop 0, ScaleBottom 99900 and
-// ChartBottom 999. The lines come from the table of the chosen stock
+// the lines n of the stock file CurrentFileName with FirstLine <= n <
+// LastLine, counted from 1, whose head compares greater than a single blank;
+// then RoundScaleTop(HighestHigh) and RoundScaleBottom(LowestLow). A range in
+// which no line takes part gives LowestLow 999, ScaleTop 0, ScaleBottom
+// 99900 and ChartBottom 999. The lines come from the table of the chosen stock
 // (LoadStockDays), which reads the file only when it changed. Leaves the
 // fields of the file's last line as the whole-head reader would.
 // A file that cannot be opened or a line that does not read as numbers raises
