@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/chart_area.h"
+#include "chart/price_rows.h"
 #include "data/stock_days.h"
 #include "platform/runtime/numbers.h"
 
@@ -20,34 +22,6 @@ constexpr double kHalfStep = 0.05;
 std::int32_t RoundToScaleUnits(float v) {
   constexpr double kLimit = std::numeric_limits<std::int32_t>::max() / 10;
   return static_cast<std::int32_t>(std::clamp(plat::roundHalfEven(v), -kLimit, kLimit));
-}
-
-struct ScaleRow {
-  int minSpan;  // smallest span in cents that takes this row
-  std::int16_t gridStep;
-  std::int16_t gridSpacing;
-  double pixelsPerUnit;
-};
-
-// Spans from 30 cents to 20 dollars keep the chart between 377 and 500
-// pixels tall; GridSpacing is always GridStep * PixelsPerUnit.
-constexpr ScaleRow kScaleTable[] = {
-    {1501, 100, 25, 0.25}, {1351, 50, 15, 0.3}, {1201, 50, 18, 0.36}, {1101, 50, 19, 0.38},
-    {1001, 50, 20, 0.4},   {901, 50, 22, 0.44}, {801, 50, 25, 0.5},   {701, 50, 30, 0.6},
-    {601, 50, 35, 0.7},    {541, 50, 40, 0.8},  {481, 20, 18, 0.9},   {441, 20, 20, 1.0},
-    {401, 20, 22, 1.1},    {361, 20, 25, 1.25}, {321, 20, 27, 1.35},  {281, 20, 30, 1.5},
-    {241, 20, 35, 1.75},   {201, 20, 40, 2.0},  {161, 10, 25, 2.5},   {131, 10, 30, 3.0},
-    {101, 10, 35, 3.5},    {71, 5, 25, 5.0},    {51, 5, 35, 7.0},     {41, 2, 20, 10.0},
-    {31, 2, 25, 12.5},     {21, 1, 15, 15.0},
-};
-// Spans of 20 cents and less, down to 0 and negative ones.
-constexpr ScaleRow kSmallestSpanRow = {std::numeric_limits<std::int16_t>::min(), 1, 25, 25.0};
-
-const ScaleRow& ScaleRowFor(std::int16_t span) {
-  for (const ScaleRow& row : kScaleTable) {
-    if (span >= row.minSpan) return row;
-  }
-  return kSmallestSpanRow;
 }
 
 // trunc(d * 100) of the exact product: d * 100 rounded to double could land
@@ -94,7 +68,7 @@ void ScanPriceRange(State& state) {
 
 void SetScannedRange(State& state, float highestHigh, float lowestLow) {
   state.HighestHigh = highestHigh;
-  state.LowestLow = lowestLow;
+  state.LowestLow = lowestLow == kScanStartLow ? kNoRangeLow : lowestLow;
   RoundScaleTop(state, state.HighestHigh);
   RoundScaleBottom(state, state.LowestLow);
 }
@@ -114,11 +88,11 @@ void RoundScaleBottom(State& state, float low) {
 }
 
 void ChooseScale(State& state) {
-  // Taken in 16 bits on purpose: only the span matters, not how high the
-  // prices lie.
-  state.PriceSpan = static_cast<std::int16_t>(static_cast<std::int64_t>(state.ScaleTop) -
-                                              state.ScaleBottom);
-  const ScaleRow& row = ScaleRowFor(state.PriceSpan);
+  const std::int64_t span = static_cast<std::int64_t>(state.ScaleTop) - state.ScaleBottom;
+  state.PriceSpan = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      span, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  const ChartArea area = ChartAreaOf(state);
+  const PriceRow row = PriceRowFor(state.PriceSpan, area.baseY - area.topY);
   state.GridStep = row.gridStep;
   state.GridSpacing = row.gridSpacing;
   state.PixelsPerUnit = row.pixelsPerUnit;

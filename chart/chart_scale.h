@@ -12,15 +12,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "state/state.h"
 
-// Sets HighestHigh and LowestLow (starting from 0 and 999) over the lines n
-// of the stock file CurrentFileName with FirstLine <= n < LastLine, counted
-// from 1, whose head compares greater than a single blank; then
-// RoundScaleTop(HighestHigh) and RoundScaleBottom(LowestLow). A range in
-// which no line takes part gives ScaleTop 0, ScaleBottom 99900 and
-// ChartBottom 999. The lines come from the table of the chosen stock
+// Sets HighestHigh and LowestLow (starting from 0 and above any price) over
+// the lines n of the stock file CurrentFileName with FirstLine <= n <
+// LastLine, counted from 1, whose head compares greater than a single blank;
+// then RoundScaleTop(HighestHigh) and RoundScaleBottom(LowestLow). A range in
+// which no line takes part gives LowestLow 999, ScaleTop 0, ScaleBottom
+// 99900 and ChartBottom 999. The lines come from the table of the chosen stock
 // (LoadStockDays), which reads the file only when it changed. Leaves the
 // fields of the file's last line as the whole-head reader would.
 // A file that cannot be opened or a line that does not read as numbers raises
@@ -29,15 +30,18 @@
 // InFile is closed again.
 void ScanPriceRange(State& state);
 
-// Where a range scan starts: a range in which no line takes part keeps
-// these.
+// Where a range scan starts: the lowest low above any price, so that every
+// price takes part.
 inline constexpr float kScanStartHigh = 0;
-inline constexpr float kScanStartLow = 999;
+inline constexpr float kScanStartLow = std::numeric_limits<float>::infinity();
+// The lowest low of a range in which no line takes part.
+inline constexpr float kNoRangeLow = 999;
 
 // The end of ScanPriceRange for a caller that has gathered the range's
 // extremes while reading the file for its own purpose, by the same rules
 // and from kScanStartHigh and kScanStartLow: sets HighestHigh and
-// LowestLow, then RoundScaleTop and RoundScaleBottom.
+// LowestLow (kNoRangeLow when the low is still kScanStartLow: no line took
+// part), then RoundScaleTop and RoundScaleBottom.
 void SetScannedRange(State& state, float highestHigh, float lowestLow);
 
 // ScaleTop := 10 * round(float(float(high + 0.05) * 10)), halves to even:
@@ -48,9 +52,10 @@ void RoundScaleTop(State& state, float high);
 // ChartBottom := float(r / 10) in dollars, ScaleBottom := 10 * r in cents.
 void RoundScaleBottom(State& state, float low);
 
-// Sets PriceSpan (ScaleTop - ScaleBottom taken in 16 bits), GridStep,
-// GridSpacing and PixelsPerUnit from the scale table, BarStep from DaysShown
-// (ChooseBarStep) and CloseTickLength := 1.
+// Sets PriceSpan (ScaleTop - ScaleBottom, held within 32 bits), GridStep,
+// GridSpacing and PixelsPerUnit from the row for that span on the chart
+// window's room (PriceRowFor: the scale table on an 800 x 600 screen),
+// BarStep from DaysShown (ChooseBarStep) and CloseTickLength := 1.
 void ChooseScale(State& state);
 
 // BarStep from DaysShown: 7 up to 99 days, 6 to 119, 5 to 145, 4 to 180,

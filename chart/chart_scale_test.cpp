@@ -79,7 +79,8 @@ TEST(ChartScaleRounding, NonsensePricesKeepTheScaleWithin32Bits) {
 TEST(ChartScaleTable, EverySpanTakesItsRow) {
   struct Case {
     std::int32_t top, bottom;
-    std::int16_t span, gridStep, gridSpacing;
+    std::int32_t span, gridStep;
+    std::int16_t gridSpacing;
     double pixelsPerUnit;
   };
   const Case cases[] = {
@@ -113,12 +114,13 @@ TEST(ChartScaleTable, EverySpanTakesItsRow) {
       {1201, 0, 1201, 50, 18, 0.36},    {1350, 0, 1350, 50, 18, 0.36},
       {1351, 0, 1351, 50, 15, 0.3},     {1500, 0, 1500, 50, 15, 0.3},
       {1501, 0, 1501, 100, 25, 0.25},   {2000, 0, 2000, 100, 25, 0.25},
-      {32767, 0, 32767, 100, 25, 0.25},
-      // The span is taken in 16 bits: 327.68 dollars and more wrap around.
-      {32768, 0, -32768, 1, 25, 25.0},
-      {70000, 0, 4464, 100, 25, 0.25},
+      // Past the table the rows are its own a power of ten wider.
+      {32767, 0, 32767, 2000, 27, 0.0135},
+      // 327.68 dollars and more keep their span whole.
+      {32768, 0, 32768, 2000, 27, 0.0135},
+      {70000, 0, 70000, 5000, 35, 0.007},
       // A range without a line: top 0, bottom 99900.
-      {0, 99900, 31172, 100, 25, 0.25},
+      {0, 99900, -99900, 1, 25, 25.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("top " + std::to_string(c.top) + " bottom " + std::to_string(c.bottom));

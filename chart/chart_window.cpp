@@ -5,9 +5,11 @@
 #include <exception>
 #include <limits>
 
+#include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
+#include "chart/price_rows.h"
 #include "data/stock_days.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr std::int16_t kBaseY = 515;
-constexpr int kChartLeft = 30;
 // How far from its row a grid line and its labels can reach: the line lies
 // one row below GridY, the labels from 11 rows above it down by the chart
 // font's height.
@@ -51,12 +51,6 @@ class CloseOnError {
   int count_ = std::uncaught_exceptions();
 };
 
-// A price as the title shows it: currency format, 4 significant digits,
-// 3 decimals.
-std::string PriceText(float price) {
-  return plat::floatToStrF(price, plat::FloatFormat::Currency, 4, 3);
-}
-
 // The nearest whole number, halves to even, held within the 64-bit range
 // (a value without a number counts as 0).
 std::int64_t RoundToInt64(long double value) {
@@ -66,11 +60,6 @@ std::int64_t RoundToInt64(long double value) {
   if (rounded >= kMax) return std::numeric_limits<std::int64_t>::max();
   if (rounded <= -kMax) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(rounded);
-}
-
-// A grid line's label: the price of `cents` with two decimals.
-std::string GridLabel(std::int64_t cents) {
-  return plat::floatToStrF(static_cast<double>(cents) / 100, plat::FloatFormat::Fixed, 5, 2);
 }
 
 // The pen colour of a grid line, from how its label ends.
@@ -98,9 +87,9 @@ struct DrawnDay {
 // The price texts of the last day drawn. Only that day's texts outlive the
 // painting, so they are written once, not for every day drawn.
 void SetPriceTexts(State& s, const DrawnDay& day) {
-  s.CloseText = PriceText(day.close);
-  s.HighText = PriceText(day.high);
-  s.LowText = PriceText(day.low);
+  s.CloseText = TitlePriceText(day.close);
+  s.HighText = TitlePriceText(day.high);
+  s.LowText = TitlePriceText(day.low);
 }
 
 // In practice trading the hint to leave is written over the top of the
@@ -181,6 +170,8 @@ TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
 void TForm2::FormActivate() {
   S.StockTitle = " ";
   setBounds(0, 0, plat::screenWidth(), plat::screenHeight() - 28);
+  S.ChartWindowWidth = windowWidth();
+  S.ChartWindowHeight = windowHeight();
   ChooseScale(S);
   LookUpStockTitle(S);
   S.TradeClosed = true;
@@ -254,7 +245,8 @@ void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight) {
 }
 
 void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
-  s.BaseY = kBaseY;
+  const ChartArea area = ChartAreaFor(s, windowWidth, s.ChartWindowHeight);
+  s.BaseY = static_cast<std::int16_t>(area.baseY);
   s.GridY = s.BaseY;
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
   if (s.GridStep <= 0) return;
@@ -288,7 +280,7 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
     const std::string label = GridLabel(cents);
     canvas.pen.color = GridColour(label);
     const int offset = s.GridY > 8 ? 11 : 3;
-    canvas.moveTo(windowWidth - 32 + canvas.textWidth(label), s.GridY - offset);
+    canvas.moveTo(area.rightLabelX + canvas.textWidth(label), s.GridY - offset);
   };
   for (; p <= s.ScaleTop; p += step) {
     if ((row < lowestShown && spacing >= 0) || (row > highestShown && spacing <= 0)) {
@@ -302,11 +294,11 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
     if (row >= lowestShown && row <= highestShown) {
       const std::string label = GridLabel(p);
       canvas.pen.color = GridColour(label);
-      canvas.moveTo(kChartLeft, s.GridY + 1);
-      canvas.lineTo(windowWidth - 39, s.GridY + 1);
+      canvas.moveTo(area.gridLeft, s.GridY + 1);
+      canvas.lineTo(area.gridRight, s.GridY + 1);
       const int offset = s.GridY > 8 ? 11 : 3;
-      canvas.textOut(4, s.GridY - offset, label);
-      canvas.textOut(windowWidth - 32, s.GridY - offset, label);
+      canvas.textOut(area.leftLabelX, s.GridY - offset, label);
+      canvas.textOut(area.rightLabelX, s.GridY - offset, label);
     } else if (s.ScaleTop - p < step) {
       leavePen(p);
     }
@@ -322,7 +314,7 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
   const StockDays& table = s.ChartDays;
   bool drawn = false;
   DrawnDay last;
-  s.ChartX = kChartLeft;
+  s.ChartX = ChartAreaFor(s, windowWidth, s.ChartWindowHeight).gridLeft;
   std::string lastMonth = "xxx";
   bool midMonthPending = false;
   // Lines n with FirstLine <= n < LastLine are drawn, up to a faulty line,

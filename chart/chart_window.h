@@ -79,21 +79,23 @@ class TForm2 : public plat::Form {
 // windowHeight - 28) excluded, in black. Leaves a black pen of width 2.
 void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight);
 
-// Sets BaseY to 515 and draws one dotted grid line for each price p from
+// Sets BaseY to the base line of the chart's area (ChartAreaFor: 515 on an
+// 800 x 600 screen) and draws one dotted grid line for each price p from
 // ScaleBottom to ScaleTop (cents, both included) that is a whole multiple of
 // GridStep: the first one about (p - ScaleBottom) * PixelsPerUnit pixels above
 // the base line, each next one GridSpacing higher; GridY ends one spacing
-// above the last line. The line runs from x = 30 to windowWidth - 39 (end
-// excluded) on row GridY + 1, silver for 10-cent prices, white for half
-// dollars, aqua for whole dollars and gray otherwise, and is labelled p / 100
-// on both sides, 11 pixels above GridY (3 above when GridY is 8 or less).
-// Draws nothing when GridStep is not positive.
+// above the last line. The line runs across the area's grid (x = 30 to
+// windowWidth - 39, end excluded, for labels of up to six characters) on row
+// GridY + 1, silver for 10-cent prices, white for half dollars, aqua for
+// whole dollars and gray otherwise, and is labelled p / 100 (GridLabel) at
+// the area's label positions, 11 pixels above GridY (3 above when GridY is
+// 8 or less). Draws nothing when GridStep is not positive.
 void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 
 // Draws the lines n of the stock file CurrentFileName with FirstLine <= n <
 // LastLine (counted from 1), taken from the table of the chosen stock
 // (LoadStockDays, which reads the file only when it changed), as bars BarStep
-// wide from ChartX = 30 on: gray for odd n, silver for even n, lime with the
+// wide from ChartX = the grid's left end (30 for narrow labels) on: gray for odd n, silver for even n, lime with the
 // month and year written under the base line for the first day of each month
 // drawn, aqua for the first day after the 14th that follows such a month
 // start; each with a red close mark CloseTickLength long. HighText, LowText

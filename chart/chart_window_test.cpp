@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "chart/main_window_stand_in.h"
 #include "data/stock_file.h"
@@ -209,8 +210,10 @@ TEST_F(ChartWindowTest, GridLinesForTenCentSteps) {
 // ScaleTop, a line and two labels for each multiple of GridStep, each at
 // the row of its price counted in full (the image clips what lies off it),
 // while GridY steps in 16 bits; the pen ends where the last line's labels
-// leave it at its GridY. The reference for the grid's drawing of wide ranges.
+// leave it at its GridY. The reference for the grid's drawing of wide ranges,
+// at the grid's ends and label positions of the chart's area.
 void DrawEveryGridLine(State& s, plat::Canvas& canvas, int windowWidth) {
+  const ChartArea area = ChartAreaFor(s, windowWidth, 572);
   s.BaseY = 515;
   s.GridY = s.BaseY;
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
@@ -233,13 +236,13 @@ void DrawEveryGridLine(State& s, plat::Canvas& canvas, int windowWidth) {
                        : end[1] == '0' ? plat::kSilver
                                        : plat::kGray;
     const int y = static_cast<int>(row);
-    canvas.moveTo(30, y + 1);
-    canvas.lineTo(windowWidth - 39, y + 1);
+    canvas.moveTo(area.gridLeft, y + 1);
+    canvas.lineTo(area.gridRight, y + 1);
     const int offset = y > 8 ? 11 : 3;
-    canvas.textOut(4, y - offset, label);
-    canvas.textOut(windowWidth - 32, y - offset, label);
+    canvas.textOut(area.leftLabelX, y - offset, label);
+    canvas.textOut(area.rightLabelX, y - offset, label);
     const int gridOffset = s.GridY > 8 ? 11 : 3;
-    canvas.moveTo(windowWidth - 32 + canvas.textWidth(label), s.GridY - gridOffset);
+    canvas.moveTo(area.rightLabelX + canvas.textWidth(label), s.GridY - gridOffset);
     s.GridY = static_cast<std::int16_t>(s.GridY - s.GridSpacing);
     row -= s.GridSpacing;
   }

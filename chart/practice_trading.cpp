@@ -6,9 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
 #include "chart/main_window_link.h"
+#include "chart/price_rows.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
@@ -18,10 +20,12 @@ namespace {
 
 // What one trade is worth at the buy, in dollars.
 constexpr double kTradeAmount = 10000;
-// Where the stop-loss and target levels end on the right.
-constexpr int kLevelEnd = 760;
+// The stop-loss and target levels end this far left of the grid's end
+// (at x = 760 on an 800 x 600 screen).
+constexpr int kLevelEndInset = 1;
 // A target level this close to the window top is not drawn.
 constexpr int kTopMargin = 20;
+constexpr const char* kNoShareMessage = "10000 dollars do not buy one share at this price!";
 
 // Fixed-point with 2 decimals after rounding to `precision` significant
 // digits, in the regional settings.
@@ -63,7 +67,7 @@ void Sell(State& s, double price, int x, int y) {
   s.Sold = true;
   s.SellX = x;
   s.SellY = y;
-  s.SellPriceText = FixedText(price, 7);
+  s.SellPriceText = TradePriceText(price, 7);
   s.SellValueText = FixedText(s.Shares * price, 9);
   s.GainLossText = FixedText(s.Shares * (price - s.BuyPrice), 9);
   AppendTradeLine(s);
@@ -80,10 +84,14 @@ void CreateResultsFile(State& s) {
 
 }  // namespace
 
+bool CanBuyAt(double price) { return price > 0 && kTradeAmount / price >= 1; }
+
 void PracticeClick(State& s, TForm2& chart, plat::ShiftState shift, int x, int y) {
   double price = 0;
   if (shift.ctrl || shift.alt) price = RowToPrice(s, y);
-  if (shift.ctrl && price > 0) {
+  const bool buys = shift.ctrl && CanBuyAt(price);
+  if (shift.ctrl && !buys) plat::showMessage(kNoShareMessage);
+  if (buys) {
     s.Bought = true;
     s.TradeClosed = false;
     s.BuyX = x;
@@ -115,8 +123,8 @@ void EndOfChartClick(State& s) {
 
 void WorkOutBuy(State& s) {
   s.StopLossPrice = (100 - static_cast<double>(s.StopLossPercent)) * (s.BuyPrice / 100);
-  s.BuyPriceText = FixedText(s.BuyPrice, 5);
-  s.StopLossText = FixedText(s.StopLossPrice, 5);
+  s.BuyPriceText = TradePriceText(s.BuyPrice, 5);
+  s.StopLossText = TradePriceText(s.StopLossPrice, 5);
   double shares = s.BuyPrice > 0 ? std::trunc(kTradeAmount / s.BuyPrice) : 0;
   shares = std::min(shares, static_cast<double>(std::numeric_limits<std::int32_t>::max()));
   s.Shares = static_cast<std::int32_t>(shares);
@@ -127,11 +135,13 @@ void WorkOutBuy(State& s) {
 void DrawBuyMarks(State& s, plat::Canvas& canvas, TForm2& chart) {
   Line(canvas, plat::kYellow, 2, s.BuyX - 30, s.BuyX + 70, PriceToRow(s, s.BuyPrice));
   WorkOutBuy(s);
+  const int levelEnd = ChartAreaFor(s, chart.windowWidth(), s.ChartWindowHeight).gridRight -
+                       kLevelEndInset;
   const int stopLossRow = PriceToRow(s, s.StopLossPrice);
-  if (stopLossRow < s.BaseY) Line(canvas, plat::kRed, 1, s.BuyX, kLevelEnd, stopLossRow);
+  if (stopLossRow < s.BaseY) Line(canvas, plat::kRed, 1, s.BuyX, levelEnd, stopLossRow);
   const double target = (100 + static_cast<double>(s.WinPercent)) * (s.BuyPrice / 100);
   const int targetRow = PriceToRow(s, target);
-  if (targetRow > kTopMargin) Line(canvas, plat::kGreen, 1, s.BuyX, kLevelEnd, targetRow);
+  if (targetRow > kTopMargin) Line(canvas, plat::kGreen, 1, s.BuyX, levelEnd, targetRow);
   chart.setCaption(BuyTitle(s));
   CreateResultsFile(s);
 }

@@ -43,10 +43,16 @@ inline constexpr const char* kResultsFileName = "Kelvanto.res";
 // before you can sell!" after a closed buy, or does nothing without a buy.
 // Both held buy and sell at the same price. Then the range grows by one day
 // ("End of Stockdata!" at the end of the file) and the chart is painted at
-// once. A Ctrl-click at a price of 0 or below buys nothing.
+// once. A Ctrl-click at a price that 10,000 dollars do not buy one share at
+// (CanBuyAt) buys nothing and shows "10000 dollars do not buy one share at
+// this price!"; an open trade stays as it was.
 // A results file that can't be written raises plat::InOutError before the
 // day advances.
 void PracticeClick(State& state, TForm2& chart, plat::ShiftState shift, int x, int y);
+
+// Whether 10,000 dollars buy at least one share at `price`: it is above 0
+// and no more than 10,000.
+bool CanBuyAt(double price);
 
 // End of every click in the chart, practice or not: a closed trade leaves
 // the chart (Bought and Sold cleared).
@@ -60,7 +66,8 @@ void WorkOutBuy(State& state);
 // Draws the buy level (yellow, 2 pixels, from BuyX - 30 to BuyX + 70 on the
 // row of BuyPrice), the stop-loss level in red when its row lies above
 // BaseY and the target level in green when its row lies below row 20, both
-// from BuyX to x = 760; works out the buy (WorkOutBuy), sets the buy title
+// from BuyX to one pixel left of the grid's end (x = 760 on an 800 x 600
+// screen); works out the buy (WorkOutBuy), sets the buy title
 // and creates an empty results file when there is none.
 void DrawBuyMarks(State& state, plat::Canvas& canvas, TForm2& chart);
 

@@ -311,7 +311,8 @@ TEST_F(PracticeTradingTest, NoBuyAtAPriceOfZeroOrBelow) {
   buy(200, 515);  // on it: 0
   EXPECT_FALSE(s.Bought);
   EXPECT_EQ(s.LastLine, 5);  // each click still showed the next day
-  EXPECT_TRUE(sink.records.empty());
+  const std::string refused = "10000 dollars do not buy one share at this price!";
+  EXPECT_EQ(messages(), (std::vector<std::string>{refused, refused}));
 }
 
 TEST_F(PracticeTradingTest, TheResultsFileKeepsThePointWhateverTheRegion) {

@@ -1,6 +1,7 @@
 #include "data/stock_days.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "data/stock_file.h"
@@ -51,7 +52,7 @@ void ForgetStockDays(State& s) {
   table.firstFault = 0;
   table.fault = nullptr;
   table.highestHigh = 0;
-  table.lowestLow = 999;
+  table.lowestLow = std::numeric_limits<float>::infinity();
   table.volumeTotal = 0;
 }
 

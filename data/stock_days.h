@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,10 +59,10 @@ struct StockDays {
   std::size_t firstFault = 0;
   std::exception_ptr fault;
   // Over the trading days of the whole file that read whole (faulty lines
-  // left out): the highest high and lowest low, from 0 and 999, and the
-  // volume total, gathered while the file is read.
+  // left out): the highest high and lowest low, from 0 and from above any
+  // price, and the volume total, gathered while the file is read.
   float highestHigh = 0;
-  float lowestLow = 999;
+  float lowestLow = std::numeric_limits<float>::infinity();
   std::int64_t volumeTotal = 0;
 
   // Adds a day that read whole to the three figures above.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ TEST_F(StockDaysTest, HoldsEveryLineAsTheLineReaderReadsIt) {
     }
     EXPECT_EQ(table.firstFault, firstFault);
     // The whole file's figures, over the trading days that read whole.
-    float highest = 0, lowest = 999;
+    float highest = 0, lowest = std::numeric_limits<float>::infinity();
     std::int64_t volumes = 0;
     for (const ReadLine& line : expected) {
       if (line.faulty || !(std::string_view(line.head) > std::string_view(" "))) continue;

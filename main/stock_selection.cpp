@@ -48,7 +48,7 @@ void FLBox3MouseDown(State& s) {
     }
   }
   const float highestHigh = s.ChartDays.highestHigh;
-  s.LowestLow = s.ChartDays.lowestLow;
+  const float lowestLow = s.ChartDays.lowestLow;
   const std::int64_t volumeTotal = s.ChartDays.volumeTotal;
   const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
@@ -68,8 +68,7 @@ void FLBox3MouseDown(State& s) {
   }
 
   s.MoreThanYear = s.LineCount > 366;
-  RoundScaleTop(s, highestHigh);
-  RoundScaleBottom(s, s.LowestLow);
+  SetScannedRange(s, highestHigh, lowestLow);
   f.Edit1.setText("1");
   f.Edit2.setText(plat::intToStr(s.LineCount));
   f.ButRefine.setEnabled(true);

@@ -175,6 +175,29 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   EXPECT_EQ(s.LineCount, 5);
 }
 
+// Prices above $999 take part like any other: the whole file's extremes
+// set the scale first (kept when the range scan stops at a faulty line),
+// the range's extremes then replace them.
+TEST_F(StockSelectionTest, DearSharesTakePartInTheScale) {
+  const std::string dear =
+      FormatStockLine(MakeStockLineHead("DEAR", "02Jan2024"), 1550.25, 1352.5, 1400, 10) +
+      "\r\n" +
+      FormatStockLine(MakeStockLineHead("DEAR", "03Jan2024"), 35000, 1400.75, 1500, 10) +
+      "\r\n";
+  writeFile("TST.stk", dear);
+  chooseFirst();
+  EXPECT_FLOAT_EQ(s.LowestLow, 1352.5f);
+  EXPECT_FLOAT_EQ(s.HighestHigh, 35000.0f);
+  EXPECT_EQ(s.ScaleBottom, 135240);
+  EXPECT_EQ(s.ScaleTop, 3500000);
+
+  writeFile("TST.stk", dear + "DEAR   04Jan2024   1.000   x.000   1.000  10\r\n");
+  plat::dispatch([&] { chooseFirst(); });
+  EXPECT_EQ(s.ScaleBottom, 135240);
+  EXPECT_EQ(s.ScaleTop, 3500000);
+  EXPECT_FLOAT_EQ(s.ChartBottom, 1352.4f);
+}
+
 TEST_F(StockSelectionTest, AFileOfGarbageShowsTenFaultsAndTheirCount) {
   std::string text = stockLines(2);
   for (int i = 0; i < 25; ++i) text += "garbage\r\n";

@@ -98,8 +98,8 @@ struct State {
   // Chart scale and geometry.
   std::int32_t ScaleTop = 0;
   std::int32_t ScaleBottom = 0;
-  std::int16_t PriceSpan = 0;
-  std::int16_t GridStep = 0;
+  std::int32_t PriceSpan = 0;
+  std::int32_t GridStep = 0;
   std::int16_t GridSpacing = 0;
   double PixelsPerUnit = 0;
   float ChartBottom = 0;
@@ -112,6 +112,10 @@ struct State {
   std::string HighText;
   std::string LowText;
   std::string CloseText;
+  // The chart window's outer size as its activation set it: the scale and
+  // the chart's place in the window follow it.
+  int ChartWindowWidth = 800;
+  int ChartWindowHeight = 572;
 
   // Practice trading (Ruvavar Ezeveze).
   bool Bought = false;

@@ -6,6 +6,8 @@
 #                                     under a private X server (Xvfb, 800 x 600)
 #   docs/screenshots/chart.png        the chart of the first stock, drawn by
 #                                     Kelvanto --chart --png
+#   docs/screenshots/chart-200.png    the chart of a generated $200 stock,
+#                                     drawn the same way
 #   docs/screenshots/practice.png     a practice trade in that chart: bought,
 #                                     a few days later sold
 #   tools/readme-screenshots.sh [OUTPUT_FOLDER]
@@ -37,6 +39,32 @@ stocks=("$work"/*.stk)
 stock="$(basename "${stocks[0]}")"
 "$bin" --workdir "$work" --chart "$stock" --png "$out/chart.png" >"$work/chart-title.txt"
 echo "chart of $stock: $(cat "$work/chart-title.txt")"
+
+# A $200 stock of a year from its first trading day, its prices spanning
+# some $60: a chart of wide prices, for an 800 x 600 screen.
+awk 'BEGIN {
+  srand(11)
+  split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", month, " ")
+  split("31 28 31 30 31 30 31 31 30 31 30 31", mdays, " ")
+  d = 2; m = 1; y = 2023; weekday = 1          # 2 January 2023 was a Monday
+  c = 180
+  for (n = 0; n < 366; ) {
+    if (weekday <= 5) {
+      o = c
+      c = o * (1 + (rand() - 0.47) * 0.03)
+      high = (o > c ? o : c) * (1 + rand() * 0.01)
+      low = (o < c ? o : c) * (1 - rand() * 0.01)
+      printf "%-5s  %02d%s%04d %7.3f %7.3f %7.3f  %d\r\n", "WIDE", d, month[m], y, high, low, c, 300000 + int(rand() * 400000)
+      n++
+    }
+    weekday = weekday % 7 + 1
+    leap = (y % 4 == 0) ? 1 : 0
+    if (++d > mdays[m] + (m == 2 ? leap : 0)) { d = 1; if (++m > 12) { m = 1; y++ } }
+  }
+}' > "$work/WIDE.stk"
+"$bin" --workdir "$work" --chart WIDE.stk --png "$out/chart-200.png" >"$work/wide-title.txt"
+echo "chart of WIDE.stk: $(cat "$work/wide-title.txt")"
+rm "$work/WIDE.stk"
 
 source "$root/tools/xvfb-session.sh"
 trap 'stop_session; rm -rf "$work"' EXIT
