@@ -112,6 +112,12 @@ struct State {
   std::string HighText;
   std::string LowText;
   std::string CloseText;
+  // The time axis: the width in pixels that the grid gives the bars (0
+  // before the chart window has been sized: the 731 of an 800 x 600 screen),
+  // and the title's word for combined bars ("weekly"), empty while every day
+  // is a bar of its own.
+  std::int32_t GridWidth = 0;
+  std::string BarNote;
 
   // Practice trading (Ruvavar Ezeveze).
   bool Bought = false;
