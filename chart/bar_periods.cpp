@@ -1,6 +1,7 @@
 #include "chart/bar_periods.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/runtime/numbers.h"
 
@@ -29,13 +30,16 @@ std::int64_t WeekOf(DayNumber day) { return FloorDiv(DaysFromCivil(day) + 3, 7);
 
 std::int64_t MonthOf(DayNumber day) { return day / 10000 * 12 + day / 100 % 100; }
 
-// The period that line n (from 1) of a range starting at `first` falls in;
-// -1 for a date that does not read, which stays in the period before.
+// A period for a date that does not read: the day stays in the period
+// before.
+constexpr std::int64_t kNoPeriod = std::numeric_limits<std::int64_t>::min();
+
+// The period that line n (from 1) of a range starting at `first` falls in.
 std::int64_t PeriodOf(const StockDay& day, std::int64_t n, std::int64_t first,
                       const BarLayout& layout) {
   if (layout.period == BarPeriod::Run) return (n - first) / layout.runLength;
   const DayNumber date = HeadDay(day);
-  if (date == 0) return -1;
+  if (date == 0) return kNoPeriod;
   if (layout.period == BarPeriod::Week) return WeekOf(date);
   if (layout.period == BarPeriod::Month) return MonthOf(date);
   return n;
@@ -50,7 +54,7 @@ std::int64_t CountPeriods(const StockDays& table, std::int64_t first, std::int64
     const StockDay& day = table.days[static_cast<std::size_t>(n - 1)];
     if (!IsTradingDayHead(day.headText())) continue;
     const std::int64_t period = PeriodOf(day, n, first, layout);
-    if (count == 0 || (period >= 0 && period != current)) {
+    if (count == 0 || (period != kNoPeriod && period != current)) {
       ++count;
       current = period;
     }
@@ -106,7 +110,7 @@ std::vector<CombinedBar> CombineDays(const StockDays& table, std::int64_t first,
     const StockDay& day = table.days[static_cast<std::size_t>(n - 1)];
     if (!IsTradingDayHead(day.headText())) continue;
     const std::int64_t period = PeriodOf(day, n, first, layout);
-    if (bars.empty() || (period >= 0 && period != current)) {
+    if (bars.empty() || (period != kNoPeriod && period != current)) {
       bars.push_back({n, n, day.high, day.low, day.close});
       current = period;
       continue;
