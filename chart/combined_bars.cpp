@@ -25,16 +25,24 @@ int MonthLabelRoom(const plat::Canvas& canvas) {
   return widest + 3;
 }
 
+AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, const plat::Canvas& canvas) {
+  if (layout.period == BarPeriod::Day && barWidth != 1) return AxisLabels::EveryMonth;
+  return ChooseAxisLabels(layout, barWidth, MonthLabelRoom(canvas));
+}
+
 void WriteMonthStart(TimeLabels& labels, plat::Canvas& canvas, const State& s,
                      const StockDay& day, int x) {
+  if (labels.kind == AxisLabels::EveryMonth) {
+    canvas.textOut(x, s.BaseY + kMonthRow, s.MonthText);
+    canvas.textOut(x + kYearIndent, s.BaseY + kYearRow, s.YearText);
+    return;
+  }
   const DayNumber date = HeadDay(day);
   const DayNumber year = YearOf(date);
   const bool newYear = labels.lastYear != year || date == 0;
   labels.lastYear = year;
   switch (labels.kind) {
     case AxisLabels::EveryMonth:
-      canvas.textOut(x, s.BaseY + kMonthRow, s.MonthText);
-      canvas.textOut(x + kYearIndent, s.BaseY + kYearRow, s.YearText);
       return;
     case AxisLabels::Months: {
       const int width = std::max(canvas.textWidth(s.MonthText.str()),
@@ -61,7 +69,7 @@ CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays
   const std::vector<CombinedBar> bars = CombineDays(table, first, last, layout);
   const int width = FittingBarWidth(static_cast<std::int64_t>(bars.size()), gridWidth);
   TimeLabels labels;
-  labels.kind = ChooseAxisLabels(layout, width, MonthLabelRoom(canvas));
+  labels.kind = AxisLabelsFor(layout, width, canvas);
   // A bar of a week starts a month; longer bars start a year.
   const bool byYear = layout.period != BarPeriod::Week;
   DayNumber lastPeriod = -1;

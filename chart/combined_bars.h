@@ -25,6 +25,11 @@ struct TimeLabels {
 // written 2 pixels in under it, and the gap after it.
 int MonthLabelRoom(const plat::Canvas& canvas);
 
+// ChooseAxisLabels with the room of a month's label on `canvas`, measured
+// only where the labels may be thinned (day bars other than 1 pixel wide
+// keep every month's label, with nothing to measure).
+AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, const plat::Canvas& canvas);
+
 // Under a bar at x (the canvas's font; rows BaseY + 8 and + 18) whose day
 // `day` starts a month, as MonthText and YearText hold it: every month
 // writes MonthText and YearText; Months writes them when they leave room
