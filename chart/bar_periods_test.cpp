@@ -11,6 +11,7 @@
 
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
+#include "chart/combined_bars.h"
 #include "chart/chart_window.h"
 #include "chart/main_window_stand_in.h"
 #include "chart/practice_trading.h"
@@ -429,6 +430,43 @@ TEST_F(LongRangeChartTest, ThirtyYearsUnderAllLieWithinTheGridOnEveryScreen) {
     for (const auto& run : runs) {
       EXPECT_LE(run.second - run.first, chart->canvas().textWidth("2000") + 1) << run.first;
     }
+  }
+}
+
+TEST_F(LongRangeChartTest, MonthLabelsOfOnePixelDaysLeaveNoneOverAnother) {
+  // From Friday 29 December 2023: December's one day, then January a pixel
+  // further on, where its label would cover December's.
+  const std::vector<Day> days = Weekdays(2023, 12, 29, 4, 500, [](int i) { return 10.0 + i % 4; });
+  show(days, 1, 501, 800, 600);
+  ASSERT_EQ(s.BarStep, 1);
+  std::vector<int> monthStarts;  // x of each month's first day
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (i == 0 || days[i].month != days[i - 1].month) monthStarts.push_back(30 + static_cast<int>(i));
+  }
+  const std::vector<std::pair<int, int>> runs = labelRuns();
+  // Every month but January 2024 is labelled, each label on its own.
+  ASSERT_EQ(runs.size(), monthStarts.size() - 1);
+  EXPECT_EQ(runs[0].first, monthStarts[0]);
+  // December's label stands alone: the pixels under the base line up to
+  // February's label are those of "Dec" and "23" written by themselves.
+  std::vector<Color> drawn, alone;
+  const auto labelPixels = [&](std::vector<Color>& into) {
+    for (int y = s.BaseY + 8; y < chart->canvas().height(); ++y) {
+      for (int x = 20; x < monthStarts[2] - 1; ++x) into.push_back(pixel(x, y));
+    }
+  };
+  labelPixels(drawn);
+  ClearChart(chart->canvas(), chart->windowWidth(), chart->windowHeight());
+  chart->canvas().textOut(30, s.BaseY + 8, "Dec");
+  chart->canvas().textOut(32, s.BaseY + 18, "23");
+  labelPixels(alone);
+  EXPECT_TRUE(drawn == alone);
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    SCOPED_TRACE(k);
+    // A letter may start a pixel or two into its label.
+    EXPECT_GE(runs[k].first, monthStarts[k + 1]);
+    EXPECT_LE(runs[k].first, monthStarts[k + 1] + 2);
+    EXPECT_LE(runs[k].second - runs[k].first, MonthLabelRoom(chart->canvas()) - 3);
   }
 }
 
