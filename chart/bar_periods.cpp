@@ -140,12 +140,13 @@ std::string BarLayoutNote(const BarLayout& layout) {
 
 DayNumber HeadDay(const StockDay& day) { return StockLineDay(day.headText()).value_or(0); }
 
-AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int monthLabelRoom) {
+AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int gridWidth,
+                            int monthLabelRoom) {
   // Bars a month: about 21 trading days, 4.35 weeks.
   double barsAMonth = 21;
   switch (layout.period) {
     case BarPeriod::Day:
-      if (barWidth != 1) return AxisLabels::EveryMonth;
+      if (barWidth != 1 && gridWidth == kSeedGridWidth) return AxisLabels::EveryMonth;
       break;
     case BarPeriod::Week:
       barsAMonth = 4.35;
@@ -157,7 +158,8 @@ AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int monthLabe
       barsAMonth = 21.0 / static_cast<double>(layout.runLength);
       break;
   }
-  return barsAMonth * barWidth >= monthLabelRoom ? AxisLabels::Months : AxisLabels::Years;
+  return barsAMonth * std::max(barWidth, 1) >= monthLabelRoom ? AxisLabels::Months
+                                                               : AxisLabels::Years;
 }
 
 bool LabelRoom::take(int x, int width) {

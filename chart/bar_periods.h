@@ -83,14 +83,18 @@ std::string BarLayoutNote(const BarLayout& layout);
 DayNumber HeadDay(const StockDay& day);
 
 // Which labels the time axis writes under the base line: every month start
-// with its year (the axis of a range of day bars other than 1 pixel wide,
-// where they always stood), the month starts that leave room after the
-// label before them, or, where months would crowd, the year starts that do.
+// with its year (the axis of day bars other than 1 pixel wide on the
+// 731-pixel grid, where they always stood, also where a month's first days
+// at the range's start leave its label too little room), the month starts
+// that leave room after the label before them, or, where months would
+// crowd, the year starts that do.
 enum class AxisLabels : std::uint8_t { EveryMonth, Months, Years };
 
-// The labels for bars `barWidth` pixels wide in `layout`, where a month's
-// label and its gap take monthLabelRoom pixels.
-AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int monthLabelRoom);
+// The labels for bars `barWidth` pixels wide in `layout` on a grid
+// gridWidth pixels wide, where a month's label and its gap take
+// monthLabelRoom pixels.
+AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int gridWidth,
+                            int monthLabelRoom);
 
 // The room taken by the labels written so far along the axis.
 struct LabelRoom {

@@ -263,13 +263,15 @@ TEST(LabelRoomTest, LabelsKeepAGapAndWhereMonthsCrowdOnlyYearsAreWritten) {
   EXPECT_TRUE(room.take(30, 15));   // 30..44, and 3 pixels of gap
   EXPECT_FALSE(room.take(47, 15));
   EXPECT_TRUE(room.take(48, 15));
-  // Day bars wider than a pixel keep a label at every month start.
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 2, 19), AxisLabels::EveryMonth);
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 1, 19), AxisLabels::Months);
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 1, 22), AxisLabels::Years);
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Week, 1}, 5, 19), AxisLabels::Months);
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Week, 1}, 3, 19), AxisLabels::Years);
-  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Month, 1}, 2, 19), AxisLabels::Years);
+  // Day bars wider than a pixel on the 800 x 600 screen's grid keep a label
+  // at every month start; on other grids they leave room too.
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 2, 731, 19), AxisLabels::EveryMonth);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 17, 1851, 19), AxisLabels::Months);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 1, 731, 19), AxisLabels::Months);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Day, 1}, 1, 731, 22), AxisLabels::Years);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Week, 1}, 5, 731, 19), AxisLabels::Months);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Week, 1}, 3, 731, 19), AxisLabels::Years);
+  EXPECT_EQ(ChooseAxisLabels({BarPeriod::Month, 1}, 2, 1851, 19), AxisLabels::Years);
 }
 
 // --- the painting of long ranges
@@ -433,40 +435,57 @@ TEST_F(LongRangeChartTest, ThirtyYearsUnderAllLieWithinTheGridOnEveryScreen) {
   }
 }
 
-TEST_F(LongRangeChartTest, MonthLabelsOfOnePixelDaysLeaveNoneOverAnother) {
-  // From Friday 29 December 2023: December's one day, then January a pixel
-  // further on, where its label would cover December's.
-  const std::vector<Day> days = Weekdays(2023, 12, 29, 4, 500, [](int i) { return 10.0 + i % 4; });
-  show(days, 1, 501, 800, 600);
-  ASSERT_EQ(s.BarStep, 1);
-  std::vector<int> monthStarts;  // x of each month's first day
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    if (i == 0 || days[i].month != days[i - 1].month) monthStarts.push_back(30 + static_cast<int>(i));
-  }
-  const std::vector<std::pair<int, int>> runs = labelRuns();
-  // Every month but January 2024 is labelled, each label on its own.
-  ASSERT_EQ(runs.size(), monthStarts.size() - 1);
-  EXPECT_EQ(runs[0].first, monthStarts[0]);
-  // December's label stands alone: the pixels under the base line up to
-  // February's label are those of "Dec" and "23" written by themselves.
-  std::vector<Color> drawn, alone;
-  const auto labelPixels = [&](std::vector<Color>& into) {
-    for (int y = s.BaseY + 8; y < chart->canvas().height(); ++y) {
-      for (int x = 20; x < monthStarts[2] - 1; ++x) into.push_back(pixel(x, y));
-    }
+TEST_F(LongRangeChartTest, MonthLabelsOfNarrowOrWideDaysLeaveNoneOverAnother) {
+  // From Friday 29 December 2023: December's one day, then January a bar
+  // further on. A pixel a day on the 800 x 600 screen and 9 on a 1024 x 768
+  // one, where January's label would cover December's; 17 on a 1920-pixel
+  // one, where it just finds room after it.
+  struct Case {
+    int days, width, height, barStep;
+    bool januaryLabelled;
   };
-  labelPixels(drawn);
-  ClearChart(chart->canvas(), chart->windowWidth(), chart->windowHeight());
-  chart->canvas().textOut(30, s.BaseY + 8, "Dec");
-  chart->canvas().textOut(32, s.BaseY + 18, "23");
-  labelPixels(alone);
-  EXPECT_TRUE(drawn == alone);
-  for (std::size_t k = 1; k < runs.size(); ++k) {
-    SCOPED_TRACE(k);
-    // A letter may start a pixel or two into its label.
-    EXPECT_GE(runs[k].first, monthStarts[k + 1]);
-    EXPECT_LE(runs[k].first, monthStarts[k + 1] + 2);
-    EXPECT_LE(runs[k].second - runs[k].first, MonthLabelRoom(chart->canvas()) - 3);
+  for (const Case& c : {Case{500, 800, 600, 1, false}, Case{100, 1024, 768, 9, false},
+                        Case{100, 1920, 1080, 17, true}}) {
+    SCOPED_TRACE(c.width);
+    const std::vector<Day> days =
+        Weekdays(2023, 12, 29, 4, c.days, [](int i) { return 10.0 + i % 4; });
+    show(days, 1, c.days + 1, c.width, c.height);
+    ASSERT_EQ(s.BarStep, c.barStep);
+    // x of each labelled month's first day: every month, but January 2024
+    // where it has no room.
+    std::vector<int> labelled;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      const bool newMonth = i == 0 || days[i].month != days[i - 1].month;
+      const bool january2024 = days[i].year == 2024 && days[i].month == 1;
+      if (newMonth && (c.januaryLabelled || !january2024)) {
+        labelled.push_back(30 + c.barStep * static_cast<int>(i));
+      }
+    }
+    // Each label on its own, where its month starts.
+    const std::vector<std::pair<int, int>> runs = labelRuns();
+    ASSERT_EQ(runs.size(), labelled.size());
+    EXPECT_EQ(runs[0].first, labelled[0]);
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+      SCOPED_TRACE(k);
+      // A letter may start a pixel or two into its label.
+      EXPECT_GE(runs[k].first, labelled[k]);
+      EXPECT_LE(runs[k].first, labelled[k] + 2);
+      EXPECT_LE(runs[k].second - runs[k].first, MonthLabelRoom(chart->canvas()) - 3);
+    }
+    // December's label stands alone: the pixels under the base line up to
+    // the next label are those of "Dec" and "23" written by themselves.
+    std::vector<Color> drawn, alone;
+    const auto labelPixels = [&](std::vector<Color>& into) {
+      for (int y = s.BaseY + 8; y < chart->canvas().height(); ++y) {
+        for (int x = 20; x < labelled[1] - 1; ++x) into.push_back(pixel(x, y));
+      }
+    };
+    labelPixels(drawn);
+    ClearChart(chart->canvas(), chart->windowWidth(), chart->windowHeight());
+    chart->canvas().textOut(30, s.BaseY + 8, "Dec");
+    chart->canvas().textOut(32, s.BaseY + 18, "23");
+    labelPixels(alone);
+    EXPECT_TRUE(drawn == alone);
   }
 }
 

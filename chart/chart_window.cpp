@@ -355,7 +355,7 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
   }
   s.BarNote = BarLayoutNote(layout);
   TimeLabels labels;
-  labels.kind = AxisLabelsFor(layout, s.BarStep, canvas);
+  labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
   try {
     if (layout.period != BarPeriod::Day) {
       const CombinedDrawing bars =

@@ -25,9 +25,12 @@ int MonthLabelRoom(const plat::Canvas& canvas) {
   return widest + 3;
 }
 
-AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, const plat::Canvas& canvas) {
-  if (layout.period == BarPeriod::Day && barWidth != 1) return AxisLabels::EveryMonth;
-  return ChooseAxisLabels(layout, barWidth, MonthLabelRoom(canvas));
+AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, int gridWidth,
+                         const plat::Canvas& canvas) {
+  if (layout.period == BarPeriod::Day && barWidth != 1 && gridWidth == kSeedGridWidth) {
+    return AxisLabels::EveryMonth;
+  }
+  return ChooseAxisLabels(layout, barWidth, gridWidth, MonthLabelRoom(canvas));
 }
 
 void WriteMonthStart(TimeLabels& labels, plat::Canvas& canvas, const State& s,
@@ -69,7 +72,7 @@ CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays
   const std::vector<CombinedBar> bars = CombineDays(table, first, last, layout);
   const int width = FittingBarWidth(static_cast<std::int64_t>(bars.size()), gridWidth);
   TimeLabels labels;
-  labels.kind = AxisLabelsFor(layout, width, canvas);
+  labels.kind = AxisLabelsFor(layout, width, gridWidth, canvas);
   // A bar of a week starts a month; longer bars start a year.
   const bool byYear = layout.period != BarPeriod::Week;
   DayNumber lastPeriod = -1;

@@ -26,9 +26,10 @@ struct TimeLabels {
 int MonthLabelRoom(const plat::Canvas& canvas);
 
 // ChooseAxisLabels with the room of a month's label on `canvas`, measured
-// only where the labels may be thinned (day bars other than 1 pixel wide
-// keep every month's label, with nothing to measure).
-AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, const plat::Canvas& canvas);
+// only where the labels may be thinned (day bars other than 1 pixel wide on
+// the 731-pixel grid keep every month's label, with nothing to measure).
+AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, int gridWidth,
+                         const plat::Canvas& canvas);
 
 // Under a bar at x (the canvas's font; rows BaseY + 8 and + 18) whose day
 // `day` starts a month, as MonthText and YearText hold it: every month
