@@ -150,7 +150,8 @@ std::int64_t VolumePercent(const State& state);
 // bound belongs to the band that starts there.
 std::string TradeSizeBand(std::int64_t tradeSize);
 
-// The title of the chart: code, company name, days shown ("+" after them
+// The title of the chart: code, company name, days shown (with BarNote in
+// brackets after them for combined bars, "Days=7830 (monthly)"; then "+"
 // when the "All" box is unticked and the file holds more than a year), the
 // average volume, the day's volume percentage, the trade size band, the date
 // and the day's high, low and close texts.
