@@ -274,6 +274,18 @@ TEST(LabelRoomTest, LabelsKeepAGapAndWhereMonthsCrowdOnlyYearsAreWritten) {
   EXPECT_EQ(ChooseAxisLabels({BarPeriod::Month, 1}, 2, 1851, 19), AxisLabels::Years);
 }
 
+TEST(BarNoteTitle, TheNoteFollowsTheDaysInTheChartTitleOnly) {
+  State s;
+  s.StockCode = "LNG  ";
+  s.StockTitle = "Longhaul";
+  s.DaysShown = 1000;
+  s.MoreThanYear = true;
+  EXPECT_NE(ChartTitle(s, false).find("   Days=1000+   ev.Vol="), std::string::npos);
+  s.BarNote = "weekly";
+  EXPECT_NE(ChartTitle(s, false).find("   Days=1000 (weekly)+   ev.Vol="), std::string::npos);
+  EXPECT_NE(ChartTitle(s, true).find("   Days=1000 (weekly)    ev.Vol="), std::string::npos);
+}
+
 // --- the painting of long ranges
 
 class LongRangeChartTest : public plat::testing::WorkingFolderTest {
