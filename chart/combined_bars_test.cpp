@@ -12,8 +12,8 @@
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
+#include "chart/chart_window_fixture.h"
 #include "chart/generated_days.h"
-#include "chart/main_window_stand_in.h"
 #include "chart/practice_trading.h"
 #include "platform/gui/application.h"
 #include "platform/testing/test_support.h"
@@ -27,22 +27,8 @@ using plat::Color;
 
 // --- the painting of long ranges
 
-class LongRangeChartTest : public plat::testing::WorkingFolderTest {
+class LongRangeChartTest : public ChartWindowFixture {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    main = std::make_unique<MainWindowStandIn>(s);
-    chart = std::make_unique<TForm2>(s);
-    s.StockListFileName = "Kelvanto.lst";
-    s.TradeSizeFactor = 20;
-  }
-  void TearDown() override {
-    chart.reset();
-    main.reset();
-    plat::setScreenSizeForTesting(800, 600);
-    WorkingFolderTest::TearDown();
-  }
-
   // Charts lines first to last - 1 as stock selection and the window would,
   // on a screen of the given size.
   void show(const std::vector<Day>& days, std::int32_t first, std::int32_t last, int screenWidth,
@@ -103,9 +89,6 @@ class LongRangeChartTest : public plat::testing::WorkingFolderTest {
     return runs;
   }
 
-  State s;
-  std::unique_ptr<MainWindowStandIn> main;
-  std::unique_ptr<TForm2> chart;
 };
 
 // 30 years of a stock wandering between about $5 and $19.
