@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/bar_periods.h"
 #include "chart/chart_area.h"
 #include "chart/price_rows.h"
 #include "data/stock_days.h"
@@ -101,23 +102,13 @@ void ChooseScale(State& state) {
 }
 
 void ChooseBarStep(State& state) {
-  const std::int32_t days = state.DaysShown;
-  if (days <= 0) return;
-  if (days <= 99) {
-    state.BarStep = 7;
-  } else if (days <= 119) {
-    state.BarStep = 6;
-  } else if (days <= 145) {
-    state.BarStep = 5;
-  } else if (days <= 180) {
-    state.BarStep = 4;
-  } else if (days <= 245) {
-    state.BarStep = 3;
-  } else if (days <= 368) {
-    state.BarStep = 2;
-  } else {
-    state.BarStep = 1;
-  }
+  const int width = BarWidthFor(state.DaysShown, GridWidthOf(state));
+  if (width > 0) state.BarStep = static_cast<std::int16_t>(width);
+}
+
+int GridWidthOf(const State& state) {
+  const ChartArea area = ChartAreaOf(state);
+  return area.gridRight - area.gridLeft;
 }
 
 int PriceToRow(const State& state, double price) {

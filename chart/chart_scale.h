@@ -58,9 +58,15 @@ void RoundScaleBottom(State& state, float low);
 // BarStep from DaysShown (ChooseBarStep) and CloseTickLength := 1.
 void ChooseScale(State& state);
 
-// BarStep from DaysShown: 7 up to 99 days, 6 to 119, 5 to 145, 4 to 180,
-// 3 to 245, 2 to 368, 1 beyond; left as it was for 0 days or fewer.
+// BarStep from DaysShown for the grid's width (BarWidthFor): on the grid of
+// an 800 x 600 screen 7 up to 99 days, 6 to 119, 5 to 145, 4 to 180, 3 to
+// 245, 2 to 368, 1 beyond; left as it was for 0 days or fewer.
 void ChooseBarStep(State& state);
+
+// The grid's width that the bars are fitted to, from the chart's area for
+// the window size and the scale that `state` holds (731 on an 800 x 600
+// screen with labels of up to six characters).
+int GridWidthOf(const State& state);
 
 // Pixel row of a price: BaseY - trunc(d * 100), where
 // d = double((price - ChartBottom) * PixelsPerUnit), worked out in the

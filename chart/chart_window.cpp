@@ -7,6 +7,7 @@
 
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
+#include "chart/combined_bars.h"
 #include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
 #include "chart/price_rows.h"
@@ -99,8 +100,19 @@ void DrawPracticeHint(const State& s, plat::Canvas& canvas, int windowWidth) {
   if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
 }
 
-void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber,
-             std::string& lastMonth, bool& midMonthPending, DrawnDay& day) {
+// Keeps the fields of the line read last as the day drawn.
+void KeepDrawnDay(const State& s, DrawnDay& day) {
+  day.day = s.DayText.str();
+  day.month = s.MonthText.str();
+  day.year = s.YearText.str();
+  day.high = s.HighPrice;
+  day.low = s.LowPrice;
+  day.close = s.ClosePrice;
+  day.volume = s.Volume;
+}
+
+void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber, const StockDay& line,
+             std::string& lastMonth, bool& midMonthPending, TimeLabels& labels, DrawnDay& day) {
   day.top = PriceToRow(s, s.HighPrice);
   day.bottom = PriceToRow(s, s.LowPrice);
 
@@ -113,9 +125,8 @@ void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber,
   if (s.MonthText.str() != lastMonth) {
     lastMonth = s.MonthText.str();
     canvas.pen.color = plat::kLime;
-    canvas.textOut(s.ChartX, s.BaseY + 8, s.MonthText);
     midMonthPending = true;
-    canvas.textOut(s.ChartX + 2, s.BaseY + 18, s.YearText);
+    WriteMonthStart(labels, canvas, s, line, s.ChartX);
   }
   canvas.moveTo(s.ChartX, day.top);
   canvas.lineTo(s.ChartX, day.bottom);
@@ -125,19 +136,15 @@ void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber,
   canvas.moveTo(s.ChartX, close);
   canvas.lineTo(s.ChartX, close + s.CloseTickLength);
   s.ChartX += s.BarStep;
-
-  day.day = s.DayText.str();
-  day.month = s.MonthText.str();
-  day.year = s.YearText.str();
-  day.high = s.HighPrice;
-  day.low = s.LowPrice;
-  day.close = s.ClosePrice;
-  day.volume = s.Volume;
+  KeepDrawnDay(s, day);
 }
 
 // Code, company name and the days shown: the start of both titles.
 std::string TitleHead(const State& s) {
-  return s.StockCode + " " + s.StockTitle.str() + "   Days=" + plat::intToStr(s.DaysShown);
+  std::string head =
+      s.StockCode + " " + s.StockTitle.str() + "   Days=" + plat::intToStr(s.DaysShown);
+  if (!s.BarNote.empty()) head += " (" + s.BarNote + ")";
+  return head;
 }
 
 }  // namespace
@@ -187,7 +194,7 @@ void TForm2::FormPaint() {
 
   ClearChart(c, windowWidth(), windowHeight());
   DrawGrid(S, c, windowWidth());
-  DrawBars(S, c, windowWidth());
+  DrawBars(S, c, windowWidth(), windowHeight());
   NarrowBarStep(S);
 
   if (S.Bought || S.Sold) {
@@ -307,26 +314,57 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
   }
 }
 
-void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
+void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight) {
   // The days come from the table of the chosen stock, which reads the file
   // again only when it changed since.
   LoadStockDays(s);
   const StockDays& table = s.ChartDays;
+  const ChartArea area = ChartAreaFor(s, windowWidth, windowHeight);
+  const int gridWidth = area.gridRight - area.gridLeft;
   bool drawn = false;
   DrawnDay last;
-  s.ChartX = ChartAreaFor(s, windowWidth, s.ChartWindowHeight).gridLeft;
+  s.ChartX = area.gridLeft;
   std::string lastMonth = "xxx";
   bool midMonthPending = false;
   // Lines n with FirstLine <= n < LastLine are drawn, up to a faulty line,
   // which ends the painting as it ends a reading of the file.
   const std::int64_t readable = static_cast<std::int64_t>(table.firstFault);
-  const std::int64_t first = std::max<std::int64_t>(s.FirstLine, 1);
+  std::int64_t first = std::max<std::int64_t>(s.FirstLine, 1);
   const std::int64_t stop = std::min<std::int64_t>(s.LastLine - std::int64_t{1}, readable);
+  // Practice trading must show the newest day at every click: a range too
+  // long for a pixel a day shows its newest days that fit, moving on a day
+  // a click. Otherwise such a range is combined into longer bars.
+  BarLayout layout;
+  if (PracticeModeOn(s)) {
+    if (s.DaysShown > gridWidth) {
+      first = std::max<std::int64_t>(first, stop + 1 - gridWidth / std::max<int>(s.BarStep, 1));
+    }
+  } else {
+    layout = ChooseBarLayout(table, first, stop, s.DaysShown, gridWidth);
+  }
+  s.BarNote = BarLayoutNote(layout);
+  TimeLabels labels;
+  labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
   try {
-    for (std::int64_t n = first; n <= stop; ++n) {
-      TakeStockDaySplitDate(s, table.days[static_cast<std::size_t>(n - 1)]);
-      DrawDay(s, canvas, static_cast<std::int32_t>(n), lastMonth, midMonthPending, last);
-      drawn = true;
+    if (layout.period != BarPeriod::Day) {
+      const CombinedDrawing bars =
+          DrawCombinedBars(s, canvas, table, first, stop, layout, area.gridLeft, gridWidth);
+      if (bars.drawn) {
+        // The title reports the newest day itself.
+        TakeStockDaySplitDate(s, table.days[static_cast<std::size_t>(bars.lastLine - 1)]);
+        KeepDrawnDay(s, last);
+        last.top = bars.top;
+        last.bottom = bars.bottom;
+        drawn = true;
+      }
+    } else {
+      for (std::int64_t n = first; n <= stop; ++n) {
+        const StockDay& line = table.days[static_cast<std::size_t>(n - 1)];
+        TakeStockDaySplitDate(s, line);
+        DrawDay(s, canvas, static_cast<std::int32_t>(n), line, lastMonth, midMonthPending, labels,
+                last);
+        drawn = true;
+      }
     }
     if (table.fault) {
       TakeStockDaySplitDate(s, table.days[table.firstFault]);
@@ -372,16 +410,9 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth) {
 }
 
 void NarrowBarStep(State& s) {
-  struct Step {
-    std::int16_t from;
-    std::int32_t beyond;
-  };
-  static constexpr Step kSteps[] = {{7, 99}, {6, 119}, {5, 145}, {4, 180}, {3, 245}, {2, 368}};
-  for (const Step& step : kSteps) {
-    if (s.BarStep == step.from && s.DaysShown > step.beyond) {
-      s.BarStep = static_cast<std::int16_t>(step.from - 1);
-    }
-  }
+  if (s.DaysShown <= 0) return;
+  const int width = BarWidthFor(s.DaysShown, GridWidthOf(s));
+  if (width < s.BarStep) s.BarStep = static_cast<std::int16_t>(width);
 }
 
 namespace {

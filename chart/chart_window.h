@@ -95,12 +95,19 @@ void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 // Draws the lines n of the stock file CurrentFileName with FirstLine <= n <
 // LastLine (counted from 1), taken from the table of the chosen stock
 // (LoadStockDays, which reads the file only when it changed), as bars BarStep
-// wide from ChartX = the grid's left end (30 for narrow labels) on: gray for odd n, silver for even n, lime with the
-// month and year written under the base line for the first day of each month
-// drawn, aqua for the first day after the 14th that follows such a month
-// start; each with a red close mark CloseTickLength long. HighText, LowText
-// and CloseText are left with the texts of the last day drawn. With the TC
-// box ticked it also writes the practice-mode hint at the top.
+// wide from ChartX = the grid's left end (ChartAreaFor) on: gray for odd n,
+// silver for even n, lime with the month and year written under the base
+// line for the first day of each month drawn, aqua for the first day after
+// the 14th that follows such a month start; each with a red close mark
+// CloseTickLength long. Where bars one pixel wide stand too close for a label
+// at every month, the labels are thinned (WriteMonthStart). HighText,
+// LowText and CloseText are left with the texts of the last day drawn. With
+// the TC box ticked it also writes the practice-mode hint at the top.
+//
+// A range of more days than the grid is pixels wide is drawn combined
+// (ChooseBarLayout, DrawCombinedBars) and BarNote names its bars; with the
+// TC box ticked it is not combined, but only its newest days that fit at
+// BarStep are drawn. BarNote is left empty for a bar a day.
 //
 // Afterwards the fields of the line read last (DayText, MonthText,
 // YearText, HighPrice, LowPrice, ClosePrice, Volume) hold the last day drawn,
@@ -113,10 +120,11 @@ void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 // that is no whole number (read only when the mid-month bar is pending)
 // raises: what was drawn stays, and InFile is closed again. A faulty line
 // ends the drawing there, as it ends a reading of the file, wherever it lies.
-void DrawBars(State& state, plat::Canvas& canvas, int windowWidth);
+void DrawBars(State& state, plat::Canvas& canvas, int windowWidth, int windowHeight);
 
-// Narrows BarStep as DaysShown has grown past its step's bounds (99, 119,
-// 145, 180, 245, 368), as many steps as apply; it never widens.
+// Narrows BarStep as DaysShown has grown past its step's bounds (on the grid
+// of an 800 x 600 screen 99, 119, 145, 180, 245, 368; BarWidthFor for the
+// grid's width GridWidthOf), as many steps as apply; it never widens.
 void NarrowBarStep(State& state);
 
 // Looks the company name of StockCode up in the stock list file
@@ -144,7 +152,8 @@ std::int64_t VolumePercent(const State& state);
 // bound belongs to the band that starts there.
 std::string TradeSizeBand(std::int64_t tradeSize);
 
-// The title of the chart: code, company name, days shown ("+" after them
+// The title of the chart: code, company name, days shown (with BarNote in
+// brackets after them for combined bars, "Days=7830 (monthly)"; then "+"
 // when the "All" box is unticked and the file holds more than a year), the
 // average volume, the day's volume percentage, the trade size band, the date
 // and the day's high, low and close texts.

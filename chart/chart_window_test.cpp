@@ -9,6 +9,7 @@
 
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
+#include "chart/chart_window_fixture.h"
 #include "chart/main_window_stand_in.h"
 #include "data/stock_file.h"
 #include "platform/gui/application.h"
@@ -56,21 +57,8 @@ std::vector<Day> manyDays(int count) {
   return days;
 }
 
-class ChartWindowTest : public plat::testing::WorkingFolderTest {
+class ChartWindowTest : public ChartWindowFixture {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    main = std::make_unique<MainWindowStandIn>(s);
-    chart = std::make_unique<TForm2>(s);
-    s.StockListFileName = "Kelvanto.lst";
-    s.TradeSizeFactor = 20;
-  }
-  void TearDown() override {
-    chart.reset();
-    main.reset();
-    WorkingFolderTest::TearDown();
-  }
-
   // What stock selection leaves behind for the chart: the range, the line
   // count, the code read from the file and the scanned scale.
   void choose(const std::string& text, std::int32_t first, std::int32_t last) {
@@ -125,10 +113,6 @@ class ChartWindowTest : public plat::testing::WorkingFolderTest {
     }
     return {top, bottom};
   }
-
-  State s;
-  std::unique_ptr<MainWindowStandIn> main;
-  std::unique_ptr<TForm2> chart;
 };
 
 // --- the window

@@ -116,6 +116,9 @@ struct State {
   // the chart's place in the window follow it.
   int ChartWindowWidth = 800;
   int ChartWindowHeight = 572;
+  // The title's word for combined bars ("weekly"), empty while every day
+  // is a bar of its own.
+  std::string BarNote;
 
   // Practice trading (Ruvavar Ezeveze).
   bool Bought = false;
