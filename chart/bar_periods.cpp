@@ -66,7 +66,7 @@ std::int64_t CountPeriods(const StockDays& table, std::int64_t first, std::int64
 
 int BarWidthFor(std::int64_t bars, int gridWidth) {
   if (bars <= 0) return 0;
-  if (gridWidth == kSeedGridWidth) {
+  if (gridWidth == kStandardGridWidth) {
     struct Step {
       std::int64_t upTo;
       int width;
@@ -77,7 +77,7 @@ int BarWidthFor(std::int64_t bars, int gridWidth) {
     }
     return 1;
   }
-  const std::int64_t widest = std::max<std::int64_t>(7, 7 * std::int64_t{gridWidth} / kSeedGridWidth);
+  const std::int64_t widest = std::max<std::int64_t>(7, 7 * std::int64_t{gridWidth} / kStandardGridWidth);
   return static_cast<int>(std::clamp<std::int64_t>(gridWidth / bars, 1, widest));
 }
 
@@ -146,7 +146,7 @@ AxisLabels ChooseAxisLabels(const BarLayout& layout, int barWidth, int gridWidth
   double barsAMonth = 21;
   switch (layout.period) {
     case BarPeriod::Day:
-      if (barWidth != 1 && gridWidth == kSeedGridWidth) return AxisLabels::EveryMonth;
+      if (barWidth != 1 && gridWidth == kStandardGridWidth) return AxisLabels::EveryMonth;
       break;
     case BarPeriod::Week:
       barsAMonth = 4.35;

@@ -20,7 +20,7 @@
 
 // The grid's width on an 800 x 600 screen, for which the bar-width table
 // was made.
-inline constexpr int kSeedGridWidth = 731;
+inline constexpr int kStandardGridWidth = 731;
 
 // Pixels a bar for `bars` bars on a grid `gridWidth` pixels wide. On the
 // 731-pixel grid the bar-width table: 7 up to 99 bars, 6 to 119, 5 to 145,

@@ -47,7 +47,7 @@ TEST(BarWidth, TheSeedGridKeepsItsTableAndOtherGridsFitTheirBars) {
       // A 1920-pixel screen: a year spans the grid, 100 days almost.
       {100, 1851, 17}, {250, 1851, 7}, {366, 1851, 5}, {1851, 1851, 1}, {1, 1851, 17},
       {0, 1851, 0},
-      // A narrower grid than the seed's.
+      // A narrower grid than an 800 x 600 screen's.
       {100, 700, 7}, {368, 700, 1},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,7 @@ int MonthLabelRoom(const plat::Canvas& canvas) {
 
 AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, int gridWidth,
                          const plat::Canvas& canvas) {
-  if (layout.period == BarPeriod::Day && barWidth != 1 && gridWidth == kSeedGridWidth) {
+  if (layout.period == BarPeriod::Day && barWidth != 1 && gridWidth == kStandardGridWidth) {
     return AxisLabels::EveryMonth;
   }
   return ChooseAxisLabels(layout, barWidth, gridWidth, MonthLabelRoom(canvas));
