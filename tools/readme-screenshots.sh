@@ -8,6 +8,8 @@
 #                                     Kelvanto --chart --png
 #   docs/screenshots/chart-200.png    the chart of a generated $200 stock,
 #                                     drawn the same way
+#   docs/screenshots/chart-long-history.png  thirty years of a generated
+#                                     stock under "All", a bar a month
 #   docs/screenshots/practice.png     a practice trade in that chart: bought,
 #                                     a few days later sold
 #   tools/readme-screenshots.sh [OUTPUT_FOLDER]
@@ -65,6 +67,32 @@ awk 'BEGIN {
 "$bin" --workdir "$work" --chart WIDE.stk --png "$out/chart-200.png" >"$work/wide-title.txt"
 echo "chart of WIDE.stk: $(cat "$work/wide-title.txt")"
 rm "$work/WIDE.stk"
+
+# Thirty years of weekdays from 3 January 1994 (a Monday), drifting from
+# about $4 to some $40: more days than the chart is wide, drawn a bar a month.
+awk 'BEGIN {
+  srand(13)
+  split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", month, " ")
+  split("31 28 31 30 31 30 31 31 30 31 30 31", mdays, " ")
+  d = 3; m = 1; y = 1994; weekday = 1
+  c = 4
+  for (n = 0; n < 7830; ) {
+    if (weekday <= 5) {
+      o = c
+      c = o * (1 + (rand() - 0.49) * 0.03)
+      high = (o > c ? o : c) * (1 + rand() * 0.01)
+      low = (o < c ? o : c) * (1 - rand() * 0.01)
+      printf "%-5s  %02d%s%04d %7.3f %7.3f %7.3f  %d\r\n", "LONG", d, month[m], y, high, low, c, 300000 + int(rand() * 400000)
+      n++
+    }
+    weekday = weekday % 7 + 1
+    leap = (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 1 : 0
+    if (++d > mdays[m] + (m == 2 ? leap : 0)) { d = 1; if (++m > 12) { m = 1; y++ } }
+  }
+}' > "$work/LONG.stk"
+"$bin" --workdir "$work" --chart LONG.stk --all --png "$out/chart-long-history.png" >"$work/long-title.txt"
+echo "chart of LONG.stk: $(cat "$work/long-title.txt")"
+rm "$work/LONG.stk"
 
 source "$root/tools/xvfb-session.sh"
 trap 'stop_session; rm -rf "$work"' EXIT
