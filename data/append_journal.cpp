@@ -233,3 +233,10 @@ void RollBackAppendJournal(std::string_view folder) {
   }
   EndAppendJournal(folder);
 }
+
+void RollBackQuietly(std::string_view folder) noexcept {
+  try {
+    RollBackAppendJournal(folder);
+  } catch (...) {
+  }
+}

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/comma_fields.h"
 #include "data/damaged_files.h"
 #include "data/history_layouts.h"
+#include "data/shared_files.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "platform/runtime/messages.h"
@@ -80,21 +82,6 @@ std::string ImportTempFileName(const State& s, int which) {
   }
 }
 
-// Undoes the journalled run after a failure. When even that fails, the note
-// stays and the next start or click undoes the run.
-void RollBackQuietly(const std::string& folder) noexcept {
-  try {
-    RollBackAppendJournal(folder);
-  } catch (...) {
-  }
-}
-
-// Files are left closed whatever happens, so the next handler finds them so.
-void CloseSharedFiles(State& s) noexcept {
-  s.InFile.closeQuietly();
-  s.OutFile.closeQuietly();
-}
-
 // Removes a temporary file that has served; one left behind harms nothing.
 void DeleteQuietly(const std::string& name) { plat::deleteFile(name); }
 
@@ -110,35 +97,6 @@ void RenameOrRaise(const std::string& from, const std::string& to) {
     throw plat::InOutError(plat::fileExists(from) ? plat::kAccessDenied : plat::kFileNotFound,
                            from);
   }
-}
-
-// ReformatCommaLine into `fields`, which keeps its storage from line to line.
-void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
-  const std::size_t padBelow = static_cast<std::size_t>(threshold);
-  fields.clear();
-  fields.reserve(line.size() + kPaddedCodeColumns);
-  std::size_t i = 0;
-  while (i < line.size()) {
-    // Ordinary characters go over in runs; histories have few quotes.
-    std::size_t stop = i;
-    while (stop < line.size() && line[stop] != '"' && line[stop] != ' ' && line[stop] != ',') {
-      ++stop;
-    }
-    fields.append(line, i, stop - i);
-    if (stop == line.size()) break;
-    if (line[stop] == ',') {
-      if (fields.size() < padBelow) {
-        fields.resize(kPaddedCodeColumns, ' ');
-      } else {
-        fields += "  ";
-      }
-    }
-    i = stop + 1;
-  }
-  // Byte order marks quoted as fields of their own would otherwise begin the
-  // line, and at the start of a new stock file readers take it for the
-  // file's mark, so that a repeated import no longer finds the day.
-  while (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
 }
 
 bool IsReverseOption(std::string_view option) {
@@ -753,16 +711,6 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
 }
 
 }  // namespace
-
-std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
-  std::string fields;
-  ReformatCommaLineInto(line, threshold, fields);
-  return fields;
-}
-
-void ReformatFields(State& s, CommaThreshold threshold) {
-  ReformatCommaLineInto(s.LineBuffer, threshold, s.FieldBuffer);
-}
 
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
   return plat::changeFileExtension(historyPath, stockExt);

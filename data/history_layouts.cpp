@@ -6,7 +6,8 @@
 #include <functional>
 #include <utility>
 
-#include "data/daily_topup.h"
+#include "data/comma_fields.h"
+#include "data/stock_code.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kCodeLength = 5;
-constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
