@@ -20,6 +20,7 @@
 #include "data/stock_code.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
+#include "data/stock_file_end.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
