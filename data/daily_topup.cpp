@@ -23,6 +23,7 @@
 #include "data/stock_file_end.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -127,7 +128,7 @@ struct MergedDays {
 void ShowSkippedDays(const MergedDays& merged, std::string_view input, std::string_view date,
                      bool backedUp) {
   if (merged.skipped == 0) return;
-  const std::string_view name = input.substr(input.rfind(plat::kPathSeparator) + 1);
+  const std::string_view name = plat::fileNameOf(input);
   std::string names;
   for (const std::string& code : merged.named) names += (names.empty() ? "" : ", ") + code;
   if (merged.skipped > static_cast<int>(merged.named.size())) {
@@ -554,10 +555,8 @@ void TopUpDailyFile(State& s) {
     if (plat::fileSize(kPendingLinesFileName).value_or(0) > 0) return;
     s.CurrentFileName = dailyFile;
   }
-  const std::size_t slash = s.CurrentFileName.rfind(plat::kPathSeparator);
-  const DailyFileKind kind = DailyFileKindOf(
-      std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1),
-      s.DailyPrefix.str());
+  const DailyFileKind kind =
+      DailyFileKindOf(plat::fileNameOf(s.CurrentFileName), s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
   if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
   // Until the daily file takes its back-up name, a failure here or a kill is

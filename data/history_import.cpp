@@ -26,28 +26,24 @@
 #include "data/stock_line_read.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
 
 namespace {
 
-constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-
 // Where the file name begins in a path.
-std::size_t NameStart(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
+std::size_t NameStart(std::string_view path) { return plat::fileNameStart(path); }
 
 // Temporary files get short names of their own: a name made by adding to a
 // long history name would pass the file system's limit, and one made from the
 // history's name could be the history's own ("x.x").
 constexpr const char* kTempNamePattern = "zh%d.$$$";
 
-std::string_view BareName(std::string_view path) { return path.substr(NameStart(path)); }
+std::string_view BareName(std::string_view path) { return plat::fileNameOf(path); }
 
 // The `which`-th (from 0) temporary name, in the history's folder, that is
 // neither the history's nor the stock file's name in any letter case.

@@ -9,6 +9,7 @@
 #include "data/comma_fields.h"
 #include "data/stock_code.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
@@ -178,18 +179,10 @@ Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scrat
   return whole > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
-std::string_view BareName(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The code a history without a code column gives its days: its name without
 // the extension, and without the blanks and quotes that no code holds.
 std::string CodeFromName(std::string_view path) {
-  std::string_view name = BareName(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return CleanField(name, false);
+  return CleanField(plat::withoutExtension(plat::fileNameOf(path)), false);
 }
 
 std::string UpperCased(std::string text) {
@@ -502,7 +495,7 @@ std::string HistoryDayText(DayNumber day) {
 
 void ReadHeadedHistory(State& s, std::string_view bytes,
                        const std::function<void(std::string_view)>& takeWorkLine) {
-  const std::string name(BareName(s.CurrentFileName));
+  const std::string name(plat::fileNameOf(s.CurrentFileName));
   // The header is the first line that the import would read as data; the
   // lines after it hold the days.
   std::string_view header;

@@ -4,16 +4,12 @@
 
 #include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/text_file.h"
 
 namespace {
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
 
 // Whether the last line of the file reads as a whole stock line.
 bool LastLineIsWhole(State& state, const std::string& name) {
@@ -60,8 +56,8 @@ void RepairStockFileEnd(State& state, const std::string& name) {
   if (!plat::truncateFile(name, last->start)) {
     throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound, name);
   }
-  plat::showMessage("The last line of " + BaseName(onDisk) +
-                    " was not a whole stock line and has been moved to " + BaseName(aside) +
+  plat::showMessage("The last line of " + std::string(plat::fileNameOf(onDisk)) +
+                    " was not a whole stock line and has been moved to " + std::string(plat::fileNameOf(aside)) +
                     ":\r" + last->text);
 }
 
