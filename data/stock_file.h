@@ -9,12 +9,6 @@
 // high, low and close, each with 3 decimals right-aligned in 7 characters
 // (wider when the number needs it, which moves the later columns right); two
 // blanks and the volume in plain decimal digits. Columns 1-16 are the head.
-//
-// Readers take the head in fixed-width fields that stop at the line end, then
-// read high, low, close and volume as number tokens from the same line: a
-// line short of a number (an empty line, a line cut off by a killed run) is
-// faulty, and the next line is read on its own. CR LF, CR and LF all end a
-// line.
 #pragma once
 
 #include <cstddef>
