@@ -511,10 +511,10 @@ void ReadStockDays(State& s, StockDays& table) {
 
 namespace {
 
-// A number token as the check reads it, whole however long it runs.
-bool IsNumber(std::string_view token, bool single) {
+// A price token as the check reads it, whole however long it runs.
+bool IsSinglePrecisionNumber(std::string_view token) {
   double value = 0;
-  return plat::parseReal(token, value) && (!single || std::fabs(value) <= FLT_MAX);
+  return plat::parseReal(token, value) && std::fabs(value) <= FLT_MAX;
 }
 
 }  // namespace
@@ -528,7 +528,7 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   if (!day || line.size() < kHeadWidth) return std::nullopt;
   std::string_view rest = line.substr(kHeadWidth);
   for (int price = 0; price < 3; ++price) {
-    if (!IsNumber(plat::takeNumberToken(rest, SIZE_MAX), true)) return std::nullopt;
+    if (!IsSinglePrecisionNumber(plat::takeNumberToken(rest, SIZE_MAX))) return std::nullopt;
   }
   std::int32_t volume = 0;
   if (!plat::parseInteger(plat::takeNumberToken(rest, SIZE_MAX), volume)) return std::nullopt;
