@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "data/stock_file.h"
+#include "data/stock_line_read.h"
 #include "state/state.h"
 
 namespace {

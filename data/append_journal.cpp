@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/text_file.h"
 
@@ -14,11 +15,6 @@ constexpr std::string_view kHeader = "Kelvanto append journal";
 constexpr std::string_view kDoneWhenGone = "done when gone: ";
 constexpr std::string_view kNewFile = "new ";
 constexpr std::string_view kEnd = "end";
-
-std::string BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 // A name that stays in the note's folder: no separator, no way up.
 bool IsPlainName(std::string_view name) {
@@ -72,7 +68,7 @@ std::string UnescapedName(std::string_view text) {
   return out;
 }
 
-std::string NoteName(std::string_view path) { return EscapedName(BaseName(path)); }
+std::string NoteName(std::string_view path) { return EscapedName(std::string(plat::fileNameOf(path))); }
 
 std::string JournalPath(std::string_view folder) {
   return plat::joinPath(folder, kAppendJournalName);
@@ -113,7 +109,7 @@ std::vector<NotedEnd> EndsNow(std::string_view folder, const std::vector<std::st
   std::vector<NotedEnd> ends;
   ends.reserve(files.size());
   for (const std::string& file : files) {
-    const auto size = plat::fileSize(plat::joinPath(folder, BaseName(file)));
+    const auto size = plat::fileSize(plat::joinPath(folder, plat::fileNameOf(file)));
     ends.push_back({file, size ? std::optional<std::uint64_t>(*size) : std::nullopt});
   }
   return ends;
@@ -183,7 +179,7 @@ void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>&
     return;
   }
   for (const std::string& file : files) {
-    const std::string path = plat::joinPath(folder, BaseName(file));
+    const std::string path = plat::joinPath(folder, plat::fileNameOf(file));
     if (plat::fileExists(path)) FlushOrRaise(path);
   }
   FlushOrRaise(std::string(folder));
@@ -232,4 +228,11 @@ void RollBackAppendJournal(std::string_view folder) {
     }
   }
   EndAppendJournal(folder);
+}
+
+void RollBackQuietly(std::string_view folder) noexcept {
+  try {
+    RollBackAppendJournal(folder);
+  } catch (...) {
+  }
 }

@@ -86,3 +86,8 @@ void EndAppendJournal(std::string_view folder);
 // Raises plat::InOutError when a file can't be cut back or the note can't be
 // removed: the note then stays for the next try.
 void RollBackAppendJournal(std::string_view folder);
+
+// RollBackAppendJournal after another failure, raising nothing: when even
+// the roll-back fails, the note stays and the next start or click undoes
+// the run.
+void RollBackQuietly(std::string_view folder) noexcept;

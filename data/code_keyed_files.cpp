@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "data/comma_fields.h"
 #include "data/daily_line.h"
-#include "data/daily_topup.h"
-#include "data/history_import.h"
+#include "data/daily_readers.h"
+#include "data/shared_files.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"

@@ -12,13 +12,18 @@
 
 #include "data/append_journal.h"
 #include "data/code_keyed_files.h"
+#include "data/daily_readers.h"
 #include "data/damaged_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
+#include "data/shared_files.h"
+#include "data/stock_code.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
+#include "data/stock_file_end.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 
@@ -123,7 +128,7 @@ struct MergedDays {
 void ShowSkippedDays(const MergedDays& merged, std::string_view input, std::string_view date,
                      bool backedUp) {
   if (merged.skipped == 0) return;
-  const std::string_view name = input.substr(input.rfind(plat::kPathSeparator) + 1);
+  const std::string_view name = plat::fileNameOf(input);
   std::string names;
   for (const std::string& code : merged.named) names += (names.empty() ? "" : ", ") + code;
   if (merged.skipped > static_cast<int>(merged.named.size())) {
@@ -389,15 +394,6 @@ void ErasePendingLines() {
   }
 }
 
-// Undoes the journalled run after a failure. When even that fails, the note
-// stays and the next start or click undoes the run.
-void RollBackQuietly() noexcept {
-  try {
-    RollBackAppendJournal("");
-  } catch (...) {
-  }
-}
-
 // Removes the note of a run that got through. A note that stays names an
 // input that is gone, so the next roll-back only removes it; the user is
 // not told of a failure when every day is stored.
@@ -511,75 +507,12 @@ void StampDailyDate(State& s) {
   s.DailyDate = FormatDailyDate(*time);
 }
 
-std::string DailyFileNotFoundMessage(const State& s) {
-  return "The file " + s.CurrentFileName + " not found!";
-}
-
-bool OpenDailyFile(State& s, const std::string& name) {
-  try {
-    s.InFile.assign(name);
-    s.InFile.reset();
-  } catch (const plat::PlatformError&) {
-    plat::showMessage(DailyFileNotFoundMessage(s));
-    return false;
-  }
-  return true;
-}
-
-void CloseSharedFiles(State& s) noexcept {
-  s.InFile.closeQuietly();
-  s.OutFile.closeQuietly();
-}
-
-FileEnd MarkFileEnd(std::string_view name) {
-  FileEnd end;
-  end.path = plat::resolveName(name);
-  std::error_code error;
-  // A link is no file of ours: the reader makes the file anew in its place.
-  const std::filesystem::file_status status = std::filesystem::symlink_status(end.path, error);
-  end.existed = !error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
-  if (end.existed && std::filesystem::is_regular_file(status)) {
-    end.size = std::filesystem::file_size(end.path, error);
-    if (error) throw plat::inOutErrorFromErrno(error.value(), name);
-  }
-  return end;
-}
-
-void RestoreFileEnd(const FileEnd& end) noexcept {
-  std::error_code ignored;
-  if (end.existed) {
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(end.path, ignored))) {
-      std::filesystem::resize_file(end.path, end.size, ignored);
-    }
-  } else {
-    plat::deleteFile(end.path);
-  }
-}
-
-void OpenForAppending(plat::TextFile& file, std::string_view name) {
-  file.assign(name);
-  file.appendOrCreateOwn();
-}
-
 bool BackUpDailyFile(std::string_view dailyFile) {
   if (plat::replaceFile(dailyFile, plat::changeFileExtension(dailyFile, ".bak"))) {
     return true;
   }
   plat::showMessage("Error renaming file!");
   return false;
-}
-
-bool IsSafeStockCode(std::string_view code) {
-  const std::string_view trimmed = TrimBlanks(code);
-  if (trimmed.empty() || trimmed.find("..") != std::string_view::npos) return false;
-  // A leading dot hides the stock file from every list ("." names the
-  // folder itself); a blank inside makes a name no code has.
-  if (trimmed.front() == '.' || trimmed.find(' ') != std::string_view::npos) return false;
-  for (const char c : code) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < ' ' || b == 127 || c == '/' || c == '\\' || c == ':') return false;
-  }
-  return true;
 }
 
 void MergePendingLines(State& s) {
@@ -592,14 +525,14 @@ void MergePendingLines(State& s) {
   std::vector<std::string> files;
   try {
     if (!AppendPendingLines(s, lines, merged, files)) {
-      RollBackQuietly();
+      RollBackQuietly("");
       return;
     }
     FlushAppendedFiles("", files);
     ErasePendingLines();
   } catch (...) {
     CloseSharedFiles(s);
-    RollBackQuietly();
+    RollBackQuietly("");
     throw;
   }
   EndQuietly();
@@ -622,10 +555,8 @@ void TopUpDailyFile(State& s) {
     if (plat::fileSize(kPendingLinesFileName).value_or(0) > 0) return;
     s.CurrentFileName = dailyFile;
   }
-  const std::size_t slash = s.CurrentFileName.rfind(plat::kPathSeparator);
-  const DailyFileKind kind = DailyFileKindOf(
-      std::string_view(s.CurrentFileName).substr(slash == std::string::npos ? 0 : slash + 1),
-      s.DailyPrefix.str());
+  const DailyFileKind kind =
+      DailyFileKindOf(plat::fileNameOf(s.CurrentFileName), s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
   if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
   // Until the daily file takes its back-up name, a failure here or a kill is
@@ -641,13 +572,13 @@ void TopUpDailyFile(State& s) {
     done = ReadAndMergeDailyFile(s, kind, merged);
   } catch (...) {
     CloseSharedFiles(s);
-    RollBackQuietly();
+    RollBackQuietly("");
     throw;
   }
   if (done) {
     EndQuietly();
     ShowSkippedDays(merged, dailyFile, s.DailyDate, true);
   } else {
-    RollBackQuietly();
+    RollBackQuietly("");
   }
 }

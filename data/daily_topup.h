@@ -30,9 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/daily_readers.h"
 #include "state/state.h"
-
-inline constexpr const char* kPendingLinesFileName = "zp1.$$$";
 
 enum class DailyFileKind { None, CW, CS, CT, CP, CD };
 
@@ -49,49 +48,11 @@ std::string FormatDailyDate(std::time_t time);
 // plat::InOutError (file not found) when its time cannot be read.
 void StampDailyDate(State& s);
 
-// The message of a daily file that its reader cannot open or read:
-// "The file " + CurrentFileName + " not found!".
-std::string DailyFileNotFoundMessage(const State& s);
-
-// Opens InFile for reading `name` (a daily file or one made from it). When it
-// cannot be opened, shows DailyFileNotFoundMessage and returns false.
-bool OpenDailyFile(State& s, const std::string& name);
-
-// Closes InFile and OutFile without raising, after another error.
-void CloseSharedFiles(State& s) noexcept;
-
-// Where a file ended before a reader or the merge began to add to it, so a
-// failure can take back exactly what was added.
-struct FileEnd {
-  std::string path;
-  bool existed = false;
-  std::uintmax_t size = 0;
-};
-
-// Notes where `name` ends now (or that it does not exist).
-FileEnd MarkFileEnd(std::string_view name);
-
-// Cuts the file back to its marked end, or removes it when it did not exist
-// then. Raises nothing: it runs while another error is on its way.
-void RestoreFileEnd(const FileEnd& end) noexcept;
-
-// Opens `file` (assigned to `name`, a file that only the program makes) for
-// writing at its end, creating the file when it does not exist; a symbolic
-// link in its place is removed, never followed.
-void OpenForAppending(plat::TextFile& file, std::string_view name);
-
 // Gives the daily file `dailyFile` its back-up name (name.bak), replacing
 // an older back-up in one step. When that fails, shows "Error renaming file!"
 // and returns false (the top-up then undoes its days, so the file, still in
 // the list, can be clicked again).
 bool BackUpDailyFile(std::string_view dailyFile);
-
-// True when the code of a pending line may name a stock file: not empty once
-// its blanks are trimmed, and free of folder separators, "..", ":" and
-// control characters, so no daily file can make the merge write outside the
-// working folder; nor beginning with a dot or holding a blank inside, which
-// would make a hidden or odd file name.
-bool IsSafeStockCode(std::string_view code);
 
 // Appends the pending lines of "zp1.$$$" to the stock files (code without
 // blanks, then StockExt, created when missing), dated DailyDate, and erases

@@ -8,6 +8,7 @@
 
 #include "data/append_journal.h"
 #include "data/daily_topup_fixture.h"
+#include "data/stock_code.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/text_file.h"
@@ -12,8 +13,7 @@ namespace {
 
 // The user knows the file by the name the list shows.
 std::string ShownName(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return std::string(plat::fileNameOf(path));
 }
 
 }  // namespace

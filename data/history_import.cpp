@@ -15,34 +15,35 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/comma_fields.h"
 #include "data/damaged_files.h"
 #include "data/history_layouts.h"
+#include "data/shared_files.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
+#include "data/stock_file_end.h"
+#include "data/stock_line_plain.h"
+#include "data/stock_line_read.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
 
 namespace {
 
-constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-
 // Where the file name begins in a path.
-std::size_t NameStart(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
+std::size_t NameStart(std::string_view path) { return plat::fileNameStart(path); }
 
 // Temporary files get short names of their own: a name made by adding to a
 // long history name would pass the file system's limit, and one made from the
 // history's name could be the history's own ("x.x").
 constexpr const char* kTempNamePattern = "zh%d.$$$";
 
-std::string_view BareName(std::string_view path) { return path.substr(NameStart(path)); }
+std::string_view BareName(std::string_view path) { return plat::fileNameOf(path); }
 
 // The `which`-th (from 0) temporary name, in the history's folder, that is
 // neither the history's nor the stock file's name in any letter case.
@@ -80,21 +81,6 @@ std::string ImportTempFileName(const State& s, int which) {
   }
 }
 
-// Undoes the journalled run after a failure. When even that fails, the note
-// stays and the next start or click undoes the run.
-void RollBackQuietly(const std::string& folder) noexcept {
-  try {
-    RollBackAppendJournal(folder);
-  } catch (...) {
-  }
-}
-
-// Files are left closed whatever happens, so the next handler finds them so.
-void CloseSharedFiles(State& s) noexcept {
-  s.InFile.closeQuietly();
-  s.OutFile.closeQuietly();
-}
-
 // Removes a temporary file that has served; one left behind harms nothing.
 void DeleteQuietly(const std::string& name) { plat::deleteFile(name); }
 
@@ -112,307 +98,8 @@ void RenameOrRaise(const std::string& from, const std::string& to) {
   }
 }
 
-// ReformatCommaLine into `fields`, which keeps its storage from line to line.
-void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
-  const std::size_t padBelow = static_cast<std::size_t>(threshold);
-  fields.clear();
-  fields.reserve(line.size() + kPaddedCodeColumns);
-  std::size_t i = 0;
-  while (i < line.size()) {
-    // Ordinary characters go over in runs; histories have few quotes.
-    std::size_t stop = i;
-    while (stop < line.size() && line[stop] != '"' && line[stop] != ' ' && line[stop] != ',') {
-      ++stop;
-    }
-    fields.append(line, i, stop - i);
-    if (stop == line.size()) break;
-    if (line[stop] == ',') {
-      if (fields.size() < padBelow) {
-        fields.resize(kPaddedCodeColumns, ' ');
-      } else {
-        fields += "  ";
-      }
-    }
-    i = stop + 1;
-  }
-  // Byte order marks quoted as fields of their own would otherwise begin the
-  // line, and at the start of a new stock file readers take it for the
-  // file's mark, so that a repeated import no longer finds the day.
-  while (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
-}
-
 bool IsReverseOption(std::string_view option) {
   return plat::equalsIgnoringCase(option, "reverse");
-}
-
-// One data line of the history as the import reads it, in the order the
-// stock file takes the lines (turned round under the reverse option): the
-// head it reads, whether its numbers read, and for a trading day (all four
-// above 0) where its stock line stands in WorkDays::lines.
-struct WorkDay {
-  static constexpr std::size_t kHeadCapacity = 16;
-  // The head's characters are written before they are read (headLength of
-  // them): a day made for each of a market's lines is not zeroed first.
-  WorkDay() {}
-
-  char head[kHeadCapacity];
-  std::uint8_t headLength = 0;
-  bool faulty = false;
-  bool trading = false;
-  std::size_t offset = 0;  // of its stock line, CR LF included
-  std::size_t length = 0;
-
-  std::string_view headText() const { return std::string_view(head, headLength); }
-};
-
-// The history's days, read once and held in memory: every later step (the
-// check for a price line, the match against the stock file, the writing)
-// works from here.
-struct WorkDays {
-  std::vector<WorkDay> days;
-  std::string lines;  // the trading days' stock lines, in the order read
-  bool anyTrading = false;
-
-  std::string_view line(const WorkDay& day) const {
-    return std::string_view(lines).substr(day.offset, day.length);
-  }
-
-  // The stock line of a trading day read as `head` and its numbers.
-  void addTradingDay(WorkDay& day) {
-    day.trading = true;
-    day.length = lines.size() - day.offset;
-    anyTrading = true;
-  }
-};
-
-WorkDay& AddDay(WorkDays& work, std::string_view head) {
-  WorkDay& day = work.days.emplace_back();
-  day.headLength = static_cast<std::uint8_t>(std::min(head.size(), WorkDay::kHeadCapacity));
-  std::memcpy(day.head, head.data(), day.headLength);
-  day.offset = work.lines.size();
-  return day;
-}
-
-// A work line ("CODE   02Jan2004  high  low  close  volume") read as the
-// stock file's readers read a line.
-bool TakePlainWorkLine(std::string_view line, WorkDays& work);
-
-void TakeWorkLine(std::string_view line, WorkDays& work) {
-  if (TakePlainWorkLine(line, work)) return;
-  StockLineFields fields;
-  if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) {
-    // The readers take the head up to the line's end and stop at the faulty
-    // number.
-    AddDay(work, line.substr(0, WorkDay::kHeadCapacity)).faulty = true;
-    return;
-  }
-  WorkDay& day = AddDay(work, fields.head);
-  if (!(fields.high > 0 && fields.low > 0 && fields.close > 0 && fields.volume > 0)) return;
-  AppendStockLine(work.lines, fields.head, fields.high, fields.low, fields.close, fields.volume);
-  work.lines += "\r\n";
-  work.addTradingDay(day);
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A price of the plain form, by its whole part and its thousandths: kept
-// apart, the writer's digits need no division.
-struct PlainPrice {
-  std::int32_t whole;
-  std::int32_t thousandths;
-  bool positive() const { return (whole | thousandths) != 0; }
-};
-
-// A price of the plain form: one to four whole digits and up to three
-// decimals, below 8192; `p` moves past it.
-bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
-  constexpr int kWholeDigits = 4;
-  constexpr std::int32_t kBelow = 8192;
-  std::int32_t whole = 0;
-  int digits = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) {
-    if (digits == kWholeDigits) return false;
-    whole = whole * 10 + (*p - '0');
-  }
-  if (digits == 0) return false;
-  std::int32_t part = 0;
-  if (p < end && *p == '.') {
-    ++p;
-    int decimals = 0;
-    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) part = part * 10 + (*p - '0');
-    if (decimals == 0) return false;
-    for (; decimals < 3; ++decimals) part *= 10;
-  }
-  price = {whole, part};
-  return whole < kBelow;
-}
-
-// A volume of the plain form: digits that run from `p` to `end`, within 32
-// bits; -1 for anything else.
-std::int64_t TakePlainVolume(const char* p, const char* end) {
-  std::int64_t volume = 0;
-  const char* const start = p;
-  for (; p < end && IsDigit(*p); ++p) {
-    volume = volume * 10 + (*p - '0');
-    if (volume > std::numeric_limits<std::int32_t>::max()) return -1;
-  }
-  return p == start || p != end ? -1 : volume;
-}
-
-// The three digits of each number below 1000, for the prices' decimals.
-struct ThreeDigits {
-  char digits[1000][3];
-  constexpr ThreeDigits() : digits() {
-    for (int i = 0; i < 1000; ++i) {
-      digits[i][0] = static_cast<char>('0' + i / 100);
-      digits[i][1] = static_cast<char>('0' + i / 10 % 10);
-      digits[i][2] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr ThreeDigits kThreeDigits;
-
-// The blank before a price below 1000 and its whole part, right-aligned in
-// three characters, as the writer puts them: "   5", "  12", " 123".
-struct WholeFields {
-  char text[1000][4];
-  constexpr WholeFields() : text() {
-    for (int i = 0; i < 1000; ++i) {
-      text[i][0] = ' ';
-      text[i][1] = i >= 100 ? static_cast<char>('0' + i / 100) : ' ';
-      text[i][2] = i >= 10 ? static_cast<char>('0' + i / 10 % 10) : ' ';
-      text[i][3] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr WholeFields kWholeFields;
-
-// A price below 8192 in the writer's layout at `out`: one blank, then
-// blanks to 7 characters, the whole part, the point and three decimals;
-// returns the end.
-char* PutPlainPrice(char* out, const PlainPrice& price) {
-  if (price.whole >= 1000) {
-    *out++ = ' ';
-    *out++ = static_cast<char>('0' + price.whole / 1000);
-    std::memcpy(out, kThreeDigits.digits[price.whole % 1000], 3);
-    out += 3;
-  } else {
-    std::memcpy(out, kWholeFields.text[price.whole], 4);
-    out += 4;
-  }
-  *out++ = '.';
-  std::memcpy(out, kThreeDigits.digits[price.thousandths], 3);
-  return out + 3;
-}
-
-// Adds the day whose head `putHead` writes (16 characters) and whose
-// prices, below 8192, and volume stand parsed; a trading day (all four
-// above 0) gets its stock line, written in place from the prices' own
-// digits and the volume's digits [volumeText, volumeEnd).
-template <class PutHead>
-void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
-                 std::int64_t volume, const char* volumeText, const char* volumeEnd) {
-  WorkDay& day = work.days.emplace_back();
-  day.headLength = WorkDay::kHeadCapacity;
-  day.offset = work.lines.size();
-  putHead(day.head);
-  if (!prices[0].positive() || !prices[1].positive() || !prices[2].positive() || volume <= 0) {
-    return;
-  }
-  // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF, written in place.
-  constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
-  std::string& lines = work.lines;
-  lines.resize(day.offset + kLongestLine);
-  char* const text = lines.data() + day.offset;
-  putHead(text);
-  char* out = text + WorkDay::kHeadCapacity;
-  for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
-  *out++ = ' ';
-  *out++ = ' ';
-  const char* digits = volumeText;
-  while (*digits == '0') ++digits;
-  for (; digits < volumeEnd; ++digits) *out++ = *digits;
-  *out++ = '\r';
-  *out++ = '\n';
-  lines.resize(day.offset + static_cast<std::size_t>(out - text));
-  work.addTradingDay(day);
-}
-
-// Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
-// 12.1,12.2,1234567": a code of letters, digits and points that the padding
-// takes, a date of two digits, three letters and four digits, prices of up
-// to four whole digits below 8192 with up to three decimals, and a volume
-// of digits that ends the line. Such a line is taken here in one pass,
-// adding exactly what re-formatting and reading it as a work line would
-// add: in single precision a price below 8192 lies within a quarter of a
-// thousandth of its decimal, so the price written is its own digits. Any
-// other line gives false and is read the general way.
-bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  const char* q = p;
-  while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
-  const std::size_t codeLength = static_cast<std::size_t>(q - p);
-  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return false;
-  // ",02 Jan 2004,"
-  constexpr std::ptrdiff_t kDateField = 13;
-  if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
-      !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
-      !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
-    return false;
-  }
-  const char* r = q + kDateField;
-  PlainPrice prices[3];
-  for (PlainPrice& price : prices) {
-    if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return false;
-    ++r;
-  }
-  const char* const volumeText = r;
-  const std::int64_t volume = TakePlainVolume(r, end);
-  if (volume < 0) return false;
-
-  // The head "CODE   02Jan2004", made where it is kept and, for a trading
-  // day, where its stock line begins: each written from the history's own
-  // characters, as a copy of characters just written would wait for them.
-  const auto putHead = [&](char* head) {
-    std::memset(head, ' ', kPaddedCodeColumns);
-    for (std::size_t i = 0; i < codeLength; ++i) head[i] = p[i];
-    char* date = head + kPaddedCodeColumns;
-    date[0] = q[1];
-    date[1] = q[2];
-    std::memcpy(date + 2, q + 4, 3);
-    std::memcpy(date + 5, q + 8, 4);
-  };
-  AddPlainDay(work, putHead, prices, volume, volumeText, end);
-  return true;
-}
-
-// A work line of the plain form "CODE   02Jan2004  12.34  12.1  12.2
-// 1234567": after the head of 16 characters, blanks, prices as
-// TakePlainPrice takes them, each ended by a blank, and a volume of digits
-// that ends the line. Taken here as TakeWorkLine's readers would take it
-// (see TakePlainHistoryLine); any other line gives false.
-bool TakePlainWorkLine(std::string_view line, WorkDays& work) {
-  constexpr std::size_t kHead = WorkDay::kHeadCapacity;
-  if (line.size() <= kHead) return false;
-  const char* r = line.data() + kHead;
-  const char* const end = line.data() + line.size();
-  PlainPrice prices[3];
-  for (PlainPrice& price : prices) {
-    if (*r != ' ') return false;
-    while (r < end && *r == ' ') ++r;
-    if (!TakePlainPrice(r, end, price) || r == end) return false;
-  }
-  if (*r != ' ') return false;
-  while (r < end && *r == ' ') ++r;
-  const char* const volumeText = r;
-  const std::int64_t volume = TakePlainVolume(r, end);
-  if (volume < 0) return false;
-  AddPlainDay(work, [&](char* head) { std::memcpy(head, line.data(), kHead); }, prices, volume,
-              volumeText, end);
-  return true;
 }
 
 // A line of the history as the import takes it: a byte order mark at its
@@ -753,16 +440,6 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
 }
 
 }  // namespace
-
-std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {
-  std::string fields;
-  ReformatCommaLineInto(line, threshold, fields);
-  return fields;
-}
-
-void ReformatFields(State& s, CommaThreshold threshold) {
-  ReformatCommaLineInto(s.LineBuffer, threshold, s.FieldBuffer);
-}
 
 std::string HistoryStockFileName(std::string_view historyPath, std::string_view stockExt) {
   return plat::changeFileExtension(historyPath, stockExt);

@@ -43,22 +43,6 @@
 
 #include "state/state.h"
 
-// Where a comma pads the text before it to column 7 and where it only adds
-// two blanks: a first field shorter than the threshold (a stock code) is
-// padded, so the next field starts in column 8; later fields, and a first
-// field of the threshold's length or longer, are followed by two blanks.
-enum class CommaThreshold : int {
-  kHistory = 7,    // history files: codes of up to 6 characters are padded
-  kDailyFile = 5,  // comma-separated daily price files: codes of up to 4
-};
-
-// `line` with every double quote and blank dropped and every comma turned
-// into blanks as `threshold` says. Nothing is added after the last field.
-std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold);
-
-// FieldBuffer := ReformatCommaLine(LineBuffer, threshold).
-void ReformatFields(State& s, CommaThreshold threshold);
-
 // The stock file made from a history: the history's path with the extension
 // of its file name replaced by `stockExt` ("BHP.csv" gives "BHP.stk", "a.x"
 // gives "a.stk"), in the history's folder.

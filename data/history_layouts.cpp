@@ -6,8 +6,10 @@
 #include <functional>
 #include <utility>
 
-#include "data/daily_topup.h"
+#include "data/comma_fields.h"
+#include "data/stock_code.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
@@ -17,7 +19,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kCodeLength = 5;
-constexpr std::size_t kPaddedCodeColumns = 7;
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -178,18 +179,10 @@ Figured ReadVolume(std::string_view field, bool decimalComma, std::string& scrat
   return whole > 0 ? Figured::kGood : Figured::kNoTrade;
 }
 
-std::string_view BareName(std::string_view path) {
-  const std::size_t slash = path.rfind(plat::kPathSeparator);
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The code a history without a code column gives its days: its name without
 // the extension, and without the blanks and quotes that no code holds.
 std::string CodeFromName(std::string_view path) {
-  std::string_view name = BareName(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return CleanField(name, false);
+  return CleanField(plat::withoutExtension(plat::fileNameOf(path)), false);
 }
 
 std::string UpperCased(std::string text) {
@@ -500,33 +493,32 @@ std::string HistoryDayText(DayNumber day) {
   return text;
 }
 
-void ReadHeadedHistory(State& s, std::string_view bytes,
-                       const std::function<void(std::string_view)>& takeWorkLine) {
-  const std::string name(BareName(s.CurrentFileName));
-  // The header is the first line that the import would read as data; the
-  // lines after it hold the days.
+namespace {
+
+// The buffers of the last reading serve again: fresh ones of this size
+// would each cost the system a page fault per page. A reading begun while
+// this one shows its message takes new ones.
+struct HeadedBuffers {
+  std::vector<std::string_view> lines;
+  std::vector<HeadedDay> days;
+  std::string rests;  // the days' work lines without their codes, one after the other
+};
+thread_local HeadedBuffers spareBuffers;
+
+struct LentBuffers {
+  HeadedBuffers buffers = std::move(spareBuffers);
+  LentBuffers() {
+    buffers.lines.clear();
+    buffers.days.clear();
+    buffers.rests.clear();
+  }
+  ~LentBuffers() { spareBuffers = std::move(buffers); }
+};
+
+// The header, the first line that the import would read as data, and into
+// `lines` the lines after it, which hold the days.
+std::string_view SplitAtHeader(std::string_view bytes, std::vector<std::string_view>& lines) {
   std::string_view header;
-  // The buffers of the last reading serve again: fresh ones of this size
-  // would each cost the system a page fault per page. A reading begun while
-  // this one shows its message takes new ones.
-  struct Buffers {
-    std::vector<std::string_view> lines;
-    std::vector<HeadedDay> days;
-    std::string rests;  // the days' work lines without their codes, one after the other
-  };
-  thread_local Buffers spare;
-  struct Lent {
-    Buffers buffers = std::move(spare);
-    Lent() {
-      buffers.lines.clear();
-      buffers.days.clear();
-      buffers.rests.clear();
-    }
-    ~Lent() { spare = std::move(buffers); }
-  } lent;
-  std::vector<std::string_view>& lines = lent.buffers.lines;
-  std::vector<HeadedDay>& days = lent.buffers.days;
-  std::string& rests = lent.buffers.rests;
   lines.reserve(bytes.size() / 32);
   plat::forEachTextLine(bytes, [&](std::string_view line) {
     // Downloads joined into one file bring their marks along.
@@ -538,29 +530,36 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
     }
     return true;
   });
-  const HeaderReading reading = ReadHistoryHeader(header);
-  if (!reading.headed) return;
-  if (!reading.missing.empty()) {
-    Refuse("The header of " + name + " names no column for " + reading.missing +
-           "; nothing was imported.");
-  }
-  const HistoryColumns& columns = reading.columns;
+  return header;
+}
+
+// How many fields a line needs to hold every column that the header names.
+std::size_t FieldsNeeded(const HistoryColumns& columns) {
   std::size_t needed = 0;
   for (const std::size_t at :
        {columns.date, columns.high, columns.low, columns.close, columns.volume, columns.code}) {
     if (at != HistoryColumns::npos) needed = std::max(needed, at + 1);
   }
-  const HistoryTraits traits = LearnTraits(lines, columns, needed);
-  if (traits.slashDates && traits.slashes != SlashOrder::kDayFirst &&
-      traits.slashes != SlashOrder::kMonthFirst) {
-    Refuse("Day and month can't be told apart in the dates of " + name +
-           "; nothing was imported.");
-  }
+  return needed;
+}
 
-  days.reserve(lines.size());
-  rests.reserve(bytes.size());
-  std::size_t noDay = 0;
-  std::string code;
+// What the days of a headed history are read with, and what they leave.
+struct HeadedReading {
+  const std::string& name;
+  const HistoryColumns& columns;
+  HistoryTraits traits;
+  std::size_t needed;
+  std::vector<HeadedDay>& days;
+  std::string& rests;
+  std::string code;       // the code column's first value
+  std::size_t noDay = 0;  // lines that hold no day
+};
+
+// Reads the days of `lines` into reading.days, each with its work line
+// without its code in reading.rests; counts the lines that hold no day.
+void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
+  const HistoryColumns& columns = reading.columns;
+  const bool comma = reading.traits.decimalComma;
   std::vector<std::string_view> fields;
   std::string scratch[5];
   std::string_view figures[4];
@@ -569,14 +568,13 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
     if (line.empty()) continue;
     SplitHistoryFields(line, columns.separator, fields);
     std::optional<DayNumber> day;
-    if (fields.size() >= needed) {
-      day = ParseCleanDate(Clean(fields[columns.date], true, scratch[4]), traits.slashes);
+    if (fields.size() >= reading.needed) {
+      day = ParseCleanDate(Clean(fields[columns.date], true, scratch[4]), reading.traits.slashes);
     }
     if (!day) {
-      ++noDay;
+      ++reading.noDay;
       continue;
     }
-    const bool comma = traits.decimalComma;
     HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0, 0, 0};
     const Figured figured[] = {
         ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
@@ -585,21 +583,22 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
         ReadVolume(fields[columns.volume], comma, scratch[3], figures[3], d.volume)};
     if (std::find(std::begin(figured), std::end(figured), Figured::kNoFigure) !=
         std::end(figured)) {
-      ++noDay;
+      ++reading.noDay;
       continue;
     }
     if (columns.code != HistoryColumns::npos) {
       const std::string lineCode = UpperCased(CleanField(fields[columns.code], false));
-      if (!lineCode.empty() && code.empty()) code = lineCode;
-      if (!lineCode.empty() && lineCode != code) {
-        Refuse(name + " holds the prices of more than one stock (" + code + " and " + lineCode +
-               "); nothing was imported.");
+      if (!lineCode.empty() && reading.code.empty()) reading.code = lineCode;
+      if (!lineCode.empty() && lineCode != reading.code) {
+        Refuse(reading.name + " holds the prices of more than one stock (" + reading.code +
+               " and " + lineCode + "); nothing was imported.");
       }
     }
     if (std::find(std::begin(figured), std::end(figured), Figured::kNoTrade) !=
         std::end(figured)) {
       continue;  // no trade that day, left out as every history's are
     }
+    std::string& rests = reading.rests;
     d.start = static_cast<std::uint32_t>(rests.size());
     AppendDayText(rests, *day);
     for (const std::string_view figure : figures) {
@@ -607,27 +606,33 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
       rests += figure;
     }
     d.length = static_cast<std::uint32_t>(rests.size() - d.start);
-    days.push_back(d);
+    reading.days.push_back(d);
   }
-  if (code.empty()) code = UpperCased(CodeFromName(s.CurrentFileName));
+}
+
+// The code of the history's days: the code column's value, else the
+// history's name without its extension; upper-cased and cut to its width.
+std::string StockCodeOf(const State& s, const HeadedReading& reading) {
+  std::string code = reading.code.empty() ? UpperCased(CodeFromName(s.CurrentFileName))
+                                          : reading.code;
   // At the start of a new stock file a mark would be taken for the file's
   // own, and the first day would no longer read.
   while (code.starts_with(kByteOrderMark)) code.erase(0, kByteOrderMark.size());
   code.resize(std::min(code.size(), kCodeLength));
   if (!IsSafeStockCode(code)) {
-    Refuse("The code \"" + code + "\" of " + name + " can't name a stock; nothing was imported.");
+    Refuse("The code \"" + code + "\" of " + reading.name +
+           " can't name a stock; nothing was imported.");
   }
-  DayNumber conflict = 0;
-  const std::optional<std::size_t> repeated = OrderDays(days, conflict);
-  if (!repeated) {
-    Refuse(name + " gives the day " + HistoryDayText(conflict) +
-           " twice with different figures; nothing was imported.");
-  }
-  noDay += *repeated;
+  return code;
+}
 
-  // The import turns its days round when histories are set to come newest
-  // day first; these days are in order already, so they go the other
-  // way then.
+// Hands the days over as work lines under `code`, in the order the import
+// then turns round: it turns its days round when histories are set to come
+// newest day first, and these days are in order already, so they go the
+// other way then.
+void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& days,
+                  const std::string& rests,
+                  const std::function<void(std::string_view)>& takeWorkLine) {
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
   std::string workLine = code;
   workLine.resize(kPaddedCodeColumns, ' ');
@@ -637,6 +642,43 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
     takeWorkLine(workLine);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
+}
+
+}  // namespace
+
+void ReadHeadedHistory(State& s, std::string_view bytes,
+                       const std::function<void(std::string_view)>& takeWorkLine) {
+  const std::string name(plat::fileNameOf(s.CurrentFileName));
+  LentBuffers lent;
+  std::vector<std::string_view>& lines = lent.buffers.lines;
+  const HeaderReading header = ReadHistoryHeader(SplitAtHeader(bytes, lines));
+  if (!header.headed) return;
+  if (!header.missing.empty()) {
+    Refuse("The header of " + name + " names no column for " + header.missing +
+           "; nothing was imported.");
+  }
+  const std::size_t needed = FieldsNeeded(header.columns);
+  const HistoryTraits traits = LearnTraits(lines, header.columns, needed);
+  if (traits.slashDates && traits.slashes != SlashOrder::kDayFirst &&
+      traits.slashes != SlashOrder::kMonthFirst) {
+    Refuse("Day and month can't be told apart in the dates of " + name +
+           "; nothing was imported.");
+  }
+
+  HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days,
+                        lent.buffers.rests, {}, 0};
+  reading.days.reserve(lines.size());
+  reading.rests.reserve(bytes.size());
+  ReadHeadedDays(lines, reading);
+  const std::string code = StockCodeOf(s, reading);
+  DayNumber conflict = 0;
+  const std::optional<std::size_t> repeated = OrderDays(reading.days, conflict);
+  if (!repeated) {
+    Refuse(name + " gives the day " + HistoryDayText(conflict) +
+           " twice with different figures; nothing was imported.");
+  }
+  const std::size_t noDay = reading.noDay + *repeated;
+  HandOverDays(s, code, reading.days, reading.rests, takeWorkLine);
   if (noDay > 0) {
     plat::showMessage("Left out " + std::to_string(noDay) + (noDay == 1 ? " line" : " lines") +
                       " of " + name + " that hold no day or repeat one.");

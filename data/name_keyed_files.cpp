@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "data/daily_line.h"
-#include "data/daily_topup.h"
+#include "data/daily_readers.h"
+#include "data/shared_files.h"
 #include "data/stock_list.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"

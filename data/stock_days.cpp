@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "data/stock_file.h"
+#include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
 #include "state/state.h"
 

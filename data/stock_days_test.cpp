@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/stock_file.h"
+#include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/test_support.h"

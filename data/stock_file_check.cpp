@@ -1,18 +1,14 @@
 #include "data/stock_file_check.h"
 
 #include <algorithm>
-#include <array>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "data/stock_date.h"
-#include "platform/runtime/block_file.h"
+#include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
-#include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
 
 namespace {
@@ -21,9 +17,6 @@ constexpr char kEndMark = '\x1a';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How much of a faulty line a message shows.
 constexpr std::size_t kShownChars = 60;
-// The stock line's head, whose fields are read in fixed widths; the numbers
-// follow it.
-constexpr std::size_t kHeadChars = 16;
 
 struct StoredLine {
   std::int64_t number = 0;  // from 1
@@ -42,43 +35,6 @@ struct StockFileText {
   std::size_t hiddenBytes = 0;
 };
 
-std::string ReadWholeFile(const std::string& name) {
-  plat::BlockFile in;
-  in.assign(name);
-  in.reset();
-  std::string bytes;
-  std::array<char, 65536> buffer;
-  while (const std::size_t got = in.blockRead(buffer.data(), buffer.size())) {
-    bytes.append(buffer.data(), got);
-  }
-  in.close();
-  return bytes;
-}
-
-bool IsNumber(std::string_view token, bool single) {
-  double value = 0;
-  return plat::parseReal(token, value) && (!single || std::fabs(value) <= FLT_MAX);
-}
-
-// The day of `line` when it reads as a whole stock line: a date that names a
-// real day, then high, low and close (single precision) and a 32-bit volume,
-// all on this line, as every reader of stock files takes them.
-std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
-  // A byte order mark inside the file (files joined end to end) would be
-  // skipped once its line came first: such a line reads differently by
-  // where it stands, so it is no stock line anywhere.
-  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) return std::nullopt;
-  const std::optional<DayNumber> day = StockLineDay(line);
-  if (!day || line.size() < kHeadChars) return std::nullopt;
-  std::string_view rest = line.substr(kHeadChars);
-  for (int price = 0; price < 3; ++price) {
-    if (!IsNumber(plat::takeNumberToken(rest, SIZE_MAX), true)) return std::nullopt;
-  }
-  std::int32_t volume = 0;
-  if (!plat::parseInteger(plat::takeNumberToken(rest, SIZE_MAX), volume)) return std::nullopt;
-  return day;
-}
-
 StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -95,27 +51,32 @@ StockFileText SplitStockFile(std::string_view text) {
     stored.day = StockLineDayIfWhole(line);
     file.lines.push_back(stored);
   };
+  // Each line ends where the readers end it; a character 26 is a break of
+  // its own, and what follows it is read on.
   std::size_t start = 0;
   bool afterMark = false;  // the last break was a character 26
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == kEndMark) {
+  while (start < text.size()) {
+    const std::size_t stop = start + plat::findLineStop(text.data() + start, text.size() - start);
+    const std::string_view line = text.substr(start, stop - start);
+    if (stop == text.size()) {
+      add(line);
+      break;
+    }
+    if (text[stop] == kEndMark) {
       if (file.markLine == 0) {
         file.markLine = static_cast<std::int64_t>(file.lines.size()) + 1;
-        file.hiddenBytes = text.size() - i - 1;
+        file.hiddenBytes = text.size() - stop - 1;
       }
-      if (i > start) add(text.substr(start, i - start));
+      if (!line.empty()) add(line);
       afterMark = true;
-      start = i + 1;
-    } else if (c == '\r' || c == '\n') {
-      // A mark right before a line end makes no empty line of its own.
-      if (i > start || !afterMark) add(text.substr(start, i - start));
-      afterMark = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
+      start = stop + 1;
+      continue;
     }
+    // A mark right before a line end makes no empty line of its own.
+    if (!line.empty() || !afterMark) add(line);
+    afterMark = false;
+    start = stop + (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1);
   }
-  if (start < text.size()) add(text.substr(start));
   return file;
 }
 
@@ -208,7 +169,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 void AppendToSideFile(const std::string& name, const std::vector<std::string>& lines) {
   const std::string block = Joined(lines);
   if (plat::fileExists(name)) {
-    const std::string held = ReadWholeFile(name);
+    const std::string held = plat::readFileBytes(name);
     if (held.size() >= block.size() && held.compare(held.size() - block.size(), block.size(),
                                                     block) == 0) {
       return;
@@ -231,12 +192,12 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
 }  // namespace
 
 std::vector<std::string> CheckStockFile(const std::string& name) {
-  const std::string bytes = ReadWholeFile(name);
+  const std::string bytes = plat::readFileBytes(name);
   return FindProblems(name, SplitStockFile(bytes));
 }
 
 std::string RepairStockFile(const std::string& name) {
-  const std::string bytes = ReadWholeFile(name);
+  const std::string bytes = plat::readFileBytes(name);
   const StockFileText file = SplitStockFile(bytes);
   if (FindProblems(name, file).empty()) return name + ": sound; left as it is.";
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "data/comma_fields.h"
 #include "data/history_import.h"
 #include "data/history_layouts.h"
 #include "data/stock_date.h"

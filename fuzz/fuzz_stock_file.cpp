@@ -10,7 +10,7 @@
 
 #include "chart/chart_scale.h"
 #include "data/stock_days.h"
-#include "data/stock_file.h"
+#include "data/stock_line_read.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime/errors.h"
 

@@ -8,7 +8,7 @@
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
 #include "data/stock_days.h"
-#include "data/stock_file.h"
+#include "data/stock_line_read.h"
 #include "main/main_window.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"

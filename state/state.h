@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "data/stock_days.h"
 #include "platform/runtime/short_string.h"
 #include "platform/runtime/text_file.h"
+#include "state/stock_days.h"
 
 class MainWindowLink;
 class TForm1;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
@@ -10,9 +9,6 @@
 namespace plat {
 
 namespace {
-
-int testScreenWidth = 0;
-int testScreenHeight = 0;
 
 // The form whose close ends the event loop.
 Form* mainForm = nullptr;
@@ -65,24 +61,5 @@ void silenceToolkitWarnings() {
         }
       });
 }
-
-int screenWidth() {
-  if (testScreenWidth > 0) return testScreenWidth;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->size().width() : 0;
-}
-
-int screenHeight() {
-  if (testScreenHeight > 0) return testScreenHeight;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->size().height() : 0;
-}
-
-void setScreenSize(int width, int height) {
-  testScreenWidth = width;
-  testScreenHeight = height;
-}
-
-void setScreenSizeForTesting(int width, int height) { setScreenSize(width, height); }
 
 }  // namespace plat

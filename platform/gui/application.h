@@ -1,4 +1,4 @@
-// The application object, the message boxes and the screen.
+// The application object and the message boxes; the screen is screen.h's.
 //
 // Every call from the layer into a program handler goes through dispatch()
 // (runtime/messages.h): an error raised inside the handler ends it, is shown
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/screen.h"
 #include "platform/runtime/messages.h"
 
 namespace plat {
@@ -45,13 +46,5 @@ class Application {
 // error carries only the program's messages); its critical errors still show.
 // May be called before the application object exists.
 void silenceToolkitWarnings();
-
-// The size of the screen in pixels (tests may replace it).
-int screenWidth();
-int screenHeight();
-// Pretends a screen of this size (a chart drawn without a display, and
-// tests); 0, 0 restores the real one.
-void setScreenSize(int width, int height);
-void setScreenSizeForTesting(int width, int height);  // the same, for tests
 
 }  // namespace plat

@@ -21,9 +21,9 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-#include "platform/gui/application.h"
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/runtime/messages.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/text_file.h"
 
@@ -672,6 +672,14 @@ void Shape::setBrushColor(Color color) {
 void Shape::setPenColor(Color color) {
   shape(widget_)->pen = color;
   widget_->update();
+}
+
+void setTabOrder(std::initializer_list<Control*> controls) {
+  Control* previous = nullptr;
+  for (Control* control : controls) {
+    if (previous != nullptr) QWidget::setTabOrder(previous->widget(), control->widget());
+    previous = control;
+  }
 }
 
 }  // namespace plat

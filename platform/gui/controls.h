@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,5 +220,8 @@ class Shape : public Control {
   void setBrushColor(Color color);
   void setPenColor(Color color);
 };
+
+// Sets the tab order of controls on one form, in the order given.
+void setTabOrder(std::initializer_list<Control*> controls);
 
 }  // namespace plat

@@ -14,10 +14,9 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/gui/application.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/menu.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/gui/screen.h"
+#include "platform/runtime/messages.h"
 
 namespace plat {
 
@@ -557,16 +556,16 @@ QWidget* Form::widget() const { return impl_->window; }
 
 QWidget* Form::clientWidget() const { return impl_->client; }
 
-void Form::attachMenu(MainMenu& menu) {
+void Form::attachMenuBar(QMenuBar* bar) {
   int width = clientWidth();
   int height = clientHeight();
-  if (impl_->bar.data() != menu.bar()) {
-    impl_->bar = menu.bar();
-    menu.bar()->installEventFilter(impl_->window);
+  if (impl_->bar.data() != bar) {
+    impl_->bar = bar;
+    bar->installEventFilter(impl_->window);
   }
-  menu.bar()->setParent(impl_->window);
-  menu.bar()->setNativeMenuBar(false);
-  menu.bar()->show();
+  bar->setParent(impl_->window);
+  bar->setNativeMenuBar(false);
+  bar->show();
   impl_->setClientSize(width, height);
 }
 
@@ -590,14 +589,6 @@ void Form::endModalBox(bool realBox) {
   // not start that handler again: it would show the box again without end.
   if (impl_->activating > 0) return;
   runActivate();
-}
-
-void setTabOrder(std::initializer_list<Control*> controls) {
-  Control* previous = nullptr;
-  for (Control* control : controls) {
-    if (previous != nullptr) QWidget::setTabOrder(previous->widget(), control->widget());
-    previous = control;
-  }
 }
 
 }  // namespace plat

@@ -12,13 +12,13 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "platform/gui/canvas.h"
 #include "platform/gui/types.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace plat {
@@ -120,7 +120,10 @@ class Form {
   // --- for the layer
   QWidget* widget() const;        // the top-level window
   QWidget* clientWidget() const;  // parent of the controls
+  // Places the menu bar above the client area, which keeps its size
+  // (attachMenu is the menu's: menu.cpp).
   void attachMenu(MainMenu& menu);
+  void attachMenuBar(QMenuBar* bar);
   void runActivate();  // runs onActivate through dispatch and records the form as active
   // A real message box opens over this form / a box (real or recorded) has
   // closed: runs the activate handler once, unless it is the handler that
@@ -135,7 +138,5 @@ class Form {
   Font font_;
 };
 
-// Sets the tab order of controls on one form, in the order given.
-void setTabOrder(std::initializer_list<Control*> controls);
 
 }  // namespace plat

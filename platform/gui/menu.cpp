@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/gui/application.h"
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/runtime/messages.h"
 
 namespace plat {
 
@@ -71,6 +71,8 @@ MainMenu::MainMenu(Form& form, const std::string& name) : bar_(new QMenuBar) {
   bar_->setObjectName(QString::fromStdString(name));
   form.attachMenu(*this);
 }
+
+void Form::attachMenu(MainMenu& menu) { attachMenuBar(menu.bar()); }
 
 // The bar belongs to the form's window and goes with it.
 MainMenu::~MainMenu() = default;

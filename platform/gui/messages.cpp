@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "platform/gui/application.h"
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/runtime/messages.h"
 
 namespace plat {
 

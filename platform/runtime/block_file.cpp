@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 
 namespace plat {
@@ -34,9 +35,8 @@ void BlockFile::open(int flags, int missingCode, bool reading) {
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) {
-      const std::size_t slash = path.rfind(kPathSeparator);
-      const bool folderThere = slash == std::string::npos || slash == 0 ||
-                               directoryExists(path.substr(0, slash));
+      const std::string folder = containingFolderOf(path);
+      const bool folderThere = folder.empty() || folder.size() == 1 || directoryExists(folder);
       throw InOutError(folderThere ? missingCode : kPathNotFound);
     }
     throw inOutErrorFromErrno(err);

@@ -2,16 +2,15 @@
 
 #include <cerrno>
 
+#include "platform/runtime/file_names.h"
+
 namespace plat {
 
 namespace {
 
 // The folder says little in a message box and the file's name is in the
 // program's own words; the name alone is shown.
-std::string_view shownName(std::string_view fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  return slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-}
+std::string_view shownName(std::string_view fileName) { return fileNameOf(fileName); }
 
 std::string errorText(int code, std::string_view fileName) {
   std::string text = inOutErrorText(code);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_names.h"
 
 namespace plat {
 
@@ -142,10 +143,7 @@ bool sameFolder(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string folderOfPath(std::string_view path) {
-  const std::size_t slash = path.rfind(kPathSeparator);
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
+std::string folderOfPath(std::string_view path) { return std::string(folderPartOf(path)); }
 
 }  // namespace
 
@@ -167,9 +165,8 @@ namespace {
 std::string resolveMissingName(std::string_view name) {
   std::string exact(name);
   if (exact.empty()) return exact;
-  const std::size_t slash = exact.rfind(kPathSeparator);
-  const std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
-  const std::string_view base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::string folder(folderPartOf(exact));
+  const std::string_view base = fileNameOf(name);
   if (base.empty()) return exact;
 
   const std::string folderPath = folder.empty() ? "." : folder;
@@ -509,11 +506,7 @@ std::string joinPath(std::string_view folder, std::string_view name) {
 }
 
 std::string changeFileExtension(std::string_view name, std::string_view extension) {
-  const std::size_t slash = name.rfind(kPathSeparator);
-  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::size_t dot = name.rfind('.');
-  std::string changed(dot == std::string_view::npos || dot < nameStart ? name
-                                                                       : name.substr(0, dot));
+  std::string changed(withoutExtension(name));
   changed += extension;
   return changed;
 }
@@ -543,10 +536,8 @@ std::string programFolder() {
     }
     buffer.assign(buffer.size() * 2, '\0');
   }
-  const std::size_t slash = buffer.rfind(kPathSeparator);
-  if (slash == std::string::npos) return currentFolder();
-  if (slash == 0) return std::string(1, kPathSeparator);
-  return buffer.substr(0, slash);
+  const std::string folder = containingFolderOf(buffer);
+  return folder.empty() ? currentFolder() : folder;
 }
 
 std::string homeFolder() {

@@ -17,10 +17,9 @@
 #include <string_view>
 #include <vector>
 
-namespace plat {
+#include "platform/runtime/file_names.h"
 
-// The separator that joins a folder and a name on this platform.
-inline constexpr char kPathSeparator = '/';
+namespace plat {
 
 // The name under which `name` exists on disk (exact first, then regardless of
 // letter case); `name` unchanged when neither exists.

@@ -1,0 +1,102 @@
+// The readers of stock lines (layout in stock_file.h): the general reading
+// of a line held whole, its fast paths for lines in the writer's layout, the
+// field-by-field reading through the state record's InFile that both fall
+// back on, the reading of a whole file into the chart's table of days, and
+// the check's reading of a line as a dated stock line. The fast paths give
+// exactly what the general reading gives, which the tests beside this file
+// check form by form.
+//
+// Readers take the head in fixed-width fields that stop at the line end, then
+// read high, low, close and volume as number tokens from the same line: a
+// line short of a number (an empty line, a line cut off by a killed run) is
+// faulty, and the next line is read on its own. CR LF, CR and LF all end a
+// line.
+//
+// The routines on a line held whole may be called from several threads at
+// once; those on a state record, for one state record from one thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/stock_date.h"
+#include "state/state.h"
+
+// Each reader reads one line from state.InFile, which must be open for
+// reading: the head in its view, then HighPrice, LowPrice, ClosePrice (as
+// single precision) and Volume, then skips the rest of the line with its
+// line end.
+//
+// A token that is missing or not a number (or a price beyond single
+// precision, or a volume beyond 32 bits) makes the line faulty: the field
+// being read and the fields after it become 0, the rest of the line is
+// skipped, so the next read starts on a fresh line, and plat::InOutError(106)
+// is raised for the caller to report. The head fields already read keep what
+// they hold. Other file errors propagate as they are.
+
+// The fields of one line held whole (without its line end), as a reader
+// takes them: the head of up to 16 characters, the three prices in single
+// precision and the volume. `head` points into the line.
+struct StockLineFields {
+  std::string_view head;
+  float high = 0;
+  float low = 0;
+  float close = 0;
+  std::int32_t volume = 0;
+};
+
+// The general reading of a whole line: the head, then four number tokens by
+// the rules above. False when a number is missing or faulty; the field-by-
+// field reader then reports the fault.
+bool ParseStockLine(std::string_view line, StockLineFields& fields);
+
+// The fast reading of a line in the writer's layout: the head, the prices
+// at their columns as blank-padded "ddd.ddd" and the volume as up to ten
+// digits running to the line end. It gives exactly what ParseStockLine
+// gives for such a line, and false for any line of another form (a wider
+// price, a sign, a tab, anything after the volume), which ParseStockLine
+// then reads.
+bool ParseFixedWidthStockLine(std::string_view line, StockLineFields& fields);
+
+// The same fast reading of the line at the start of `text`, as the file
+// readers take it from their read buffer, finding the line's end on the way:
+// the characters it took, its line end included, or 0 where the line is of
+// another form or its line end and the character after it don't lie in
+// `text`. A text that holds more after the line is looked at in wider
+// blocks.
+std::size_t TakeFixedWidthStockLine(std::string_view text, StockLineFields& fields);
+
+// The views of a head read already: the code field (up to 5 characters),
+// the 11 characters after it (two blanks and the date), and the split date
+// into DayText, MonthText and YearText.
+std::string_view StockLineCode(std::string_view head);
+std::string_view StockLineDate(std::string_view head);
+void SetSplitDateFields(State& state, std::string_view head);
+
+// Head as one field of up to 16 characters into LineHead.
+void ReadStockLineWholeHead(State& state);
+
+// Code (up to 5 characters) into StockCode, and the next 11 characters (the
+// two blanks and the date); returns those 11 characters.
+std::string ReadStockLineCodeAndDate(State& state);
+
+// Code (up to 5 characters), 2 skipped, day into DayText, month letters into
+// MonthText, 2 skipped (the century), the last two digits of the year into
+// YearText; returns the code. The month is only text: "Oct" and "Okt" alike.
+std::string ReadStockLineSplitDate(State& state);
+
+// Reads state.InFile to its end into table.days, each line as
+// ReadStockLineWholeHead reads it. A faulty line is held with what the reader
+// left of it (faulty set), and the first one's error is kept in table.fault
+// with its index in table.firstFault. Other file errors propagate; InFile is
+// then closed.
+void ReadStockDays(State& state, StockDays& table);
+
+// The day of `line` (without its line end) when it reads as a whole stock
+// line, as the check of a stock file takes it: a date that names a real day,
+// then high, low and close (single precision) and a 32-bit volume, all on
+// this line. A line that begins with a byte order mark is none (it would
+// read otherwise once it came first).
+std::optional<DayNumber> StockLineDayIfWhole(std::string_view line);
