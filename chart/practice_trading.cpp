@@ -8,7 +8,6 @@
 
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
-#include "chart/chart_window.h"
 #include "chart/main_window_link.h"
 #include "chart/price_rows.h"
 #include "platform/gui/application.h"
@@ -86,7 +85,7 @@ void CreateResultsFile(State& s) {
 
 bool CanBuyAt(double price) { return price > 0 && kTradeAmount / price >= 1; }
 
-void PracticeClick(State& s, TForm2& chart, plat::ShiftState shift, int x, int y) {
+void PracticeClick(State& s, plat::Form& chart, plat::ShiftState shift, int x, int y) {
   double price = 0;
   if (shift.ctrl || shift.alt) price = RowToPrice(s, y);
   const bool buys = shift.ctrl && CanBuyAt(price);
@@ -111,7 +110,7 @@ void PracticeClick(State& s, TForm2& chart, plat::ShiftState shift, int x, int y
   } else {
     plat::showMessage("End of Stockdata!");
   }
-  chart.FormPaint();
+  if (chart.onPaint) chart.onPaint();
 }
 
 void EndOfChartClick(State& s) {
@@ -132,11 +131,10 @@ void WorkOutBuy(State& s) {
   s.BuyValueText = FixedText(s.Shares * s.BuyPrice, 9);
 }
 
-void DrawBuyMarks(State& s, plat::Canvas& canvas, TForm2& chart) {
+void DrawBuyMarks(State& s, plat::Canvas& canvas, plat::Form& chart) {
   Line(canvas, plat::kYellow, 2, s.BuyX - 30, s.BuyX + 70, PriceToRow(s, s.BuyPrice));
   WorkOutBuy(s);
-  const int levelEnd = ChartAreaFor(s, chart.windowWidth(), s.ChartWindowHeight).gridRight -
-                       kLevelEndInset;
+  const int levelEnd = ChartAreaOf(s).gridRight - kLevelEndInset;
   const int stopLossRow = PriceToRow(s, s.StopLossPrice);
   if (stopLossRow < s.BaseY) Line(canvas, plat::kRed, 1, s.BuyX, levelEnd, stopLossRow);
   const double target = (100 + static_cast<double>(s.WinPercent)) * (s.BuyPrice / 100);
@@ -146,7 +144,7 @@ void DrawBuyMarks(State& s, plat::Canvas& canvas, TForm2& chart) {
   CreateResultsFile(s);
 }
 
-void DrawSellMarks(State& s, plat::Canvas& canvas, TForm2& chart) {
+void DrawSellMarks(State& s, plat::Canvas& canvas, plat::Form& chart) {
   Line(canvas, plat::kYellow, 1, s.BuyX - 50, s.BuyX + 50, s.BuyY);
   Line(canvas, plat::kFuchsia, 1, s.SellX - 50, s.SellX + 50, s.SellY);
   s.TradeClosed = true;

@@ -29,9 +29,9 @@
 
 #include "state/state.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/form.h"
 #include "platform/gui/types.h"
 
-class TForm2;
 
 // The trading results file, in the working folder.
 inline constexpr const char* kResultsFileName = "Kelvanto.res";
@@ -43,12 +43,12 @@ inline constexpr const char* kResultsFileName = "Kelvanto.res";
 // before you can sell!" after a closed buy, or does nothing without a buy.
 // Both held buy and sell at the same price. Then the range grows by one day
 // ("End of Stockdata!" at the end of the file) and the chart is painted at
-// once. A Ctrl-click at a price that 10,000 dollars do not buy one share at
+// once, by the chart window's paint handler. A Ctrl-click at a price that 10,000 dollars do not buy one share at
 // (CanBuyAt) buys nothing and shows "10000 dollars do not buy one share at
 // this price!"; an open trade stays as it was.
 // A results file that can't be written raises plat::InOutError before the
 // day advances.
-void PracticeClick(State& state, TForm2& chart, plat::ShiftState shift, int x, int y);
+void PracticeClick(State& state, plat::Form& chart, plat::ShiftState shift, int x, int y);
 
 // Whether 10,000 dollars buy at least one share at `price`: it is above 0
 // and no more than 10,000.
@@ -69,12 +69,12 @@ void WorkOutBuy(State& state);
 // from BuyX to one pixel left of the grid's end (x = 760 on an 800 x 600
 // screen); works out the buy (WorkOutBuy), sets the buy title
 // and creates an empty results file when there is none.
-void DrawBuyMarks(State& state, plat::Canvas& canvas, TForm2& chart);
+void DrawBuyMarks(State& state, plat::Canvas& canvas, plat::Form& chart);
 
 // Draws the sale marks: yellow at the row clicked to buy and fuchsia at the
 // row clicked to sell, each 100 pixels long around its click; sets
 // TradeClosed and the sale title.
-void DrawSellMarks(State& state, plat::Canvas& canvas, TForm2& chart);
+void DrawSellMarks(State& state, plat::Canvas& canvas, plat::Form& chart);
 
 // The window titles of an open trade and of a sale.
 std::string BuyTitle(const State& state);

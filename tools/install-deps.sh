@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
   desktop-file-utils appstream
-  dpkg-dev lintian man-db libx11-dev
+  dpkg-dev lintian man-db libx11-dev python3
 )
 
 missing=()
