@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/batch_import.h"
 #include "data/history_import.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/fault_injection.h"

@@ -129,10 +129,6 @@ class PrintingSink : public plat::MessageSink {
   plat::MessageSink* previous_;
 };
 
-// The entry of `wanted` in `listed` (a list of the window's names): the same
-// name exactly, else regardless of letter case; empty when none.
-std::string FindListed(const std::vector<std::string>& listed, const std::string& wanted);
-
 // Paints the chart of --chart, in the working folder entered and locked,
 // with the settings loaded into `s`; returns the command's exit status.
 // Only the program that has the windows can (chart_command.h).

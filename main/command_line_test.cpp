@@ -27,6 +27,7 @@
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
+#include "data/batch_import.h"
 #include "data/history_import.h"
 #include "platform/runtime/errors.h"
 #include "main/config_file.h"

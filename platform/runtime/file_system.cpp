@@ -501,6 +501,21 @@ std::vector<std::string> listFiles(std::string_view folder, std::string_view mas
   return names;
 }
 
+std::optional<std::vector<std::string>> listAllNames(std::string_view folder) {
+  const std::string folderText(folder);
+  DirHandle dir = openFolder(folderText);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
+}
+
 std::string joinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
   if (!path.empty() && path.back() != kPathSeparator) path += kPathSeparator;

@@ -137,6 +137,11 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // ".") are left out. An empty folder means the current working folder.
 std::vector<std::string> listFiles(std::string_view folder, std::string_view mask);
 
+// Every name in `folder` (empty: the current working folder), of any kind,
+// hidden ones too, unsorted; nothing when the folder can't be read through.
+// One read of the folder, for a caller that looks thousands of names up.
+std::optional<std::vector<std::string>> listAllNames(std::string_view folder);
+
 // `folder` and `name` joined with the platform's separator, unless the folder
 // already ends with one. An empty folder gives `name`.
 std::string joinPath(std::string_view folder, std::string_view name);
