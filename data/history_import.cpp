@@ -802,12 +802,7 @@ struct LentBuffers {
 // makes one: only another program can have put something there since. Only
 // this spelling is looked at (a look-up of the others would read the folder
 // that the lanes are changing), and the rename into place replaces nothing.
-bool LaneFindsStockFile(const State& s) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(s.StockFileName, error);
-  const bool unseen = !error || error == std::errc::no_such_file_or_directory;
-  return std::filesystem::exists(status) || !unseen;
-}
+bool LaneFindsStockFile(const State& s) { return plat::nameTaken(s.StockFileName); }
 
 // The history, whose days are stored and on the disk (or in a batch, about
 // to be put there), goes.

@@ -286,6 +286,11 @@ bool isSymbolicLink(std::string_view name) {
   return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool nameTaken(std::string_view name) {
+  struct stat info;
+  return ::lstat(std::string(name).c_str(), &info) == 0 || errno != ENOENT;
+}
+
 EntryKind entryKind(std::string_view name) {
   std::string path(name);
   struct stat info;

@@ -56,6 +56,11 @@ bool directoryExists(std::string_view name);
 enum class EntryKind { None, PlainFile, Folder, Link, Other };
 EntryKind entryKind(std::string_view name);
 
+// Whether anything (a file, a folder, a link, dangling or not) stands under
+// `name` exactly as written, not looked up in other letter cases; also true
+// when the system can't tell (the name can't be taken then either).
+bool nameTaken(std::string_view name);
+
 // Like the original services these report failure by their result and raise
 // nothing. A fault injected through the seam also makes them return false.
 // A rename never replaces an existing file (in any letter case); changing
