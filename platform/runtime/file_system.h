@@ -58,7 +58,8 @@ EntryKind entryKind(std::string_view name);
 
 // Whether anything (a file, a folder, a link, dangling or not) stands under
 // `name` exactly as written, not looked up in other letter cases; also true
-// when the system can't tell (the name can't be taken then either).
+// when the system can't tell (the name can't be taken then either). May be
+// called from several threads at once.
 bool nameTaken(std::string_view name);
 
 // Like the original services these report failure by their result and raise
@@ -145,6 +146,7 @@ std::vector<std::string> listFiles(std::string_view folder, std::string_view mas
 // Every name in `folder` (empty: the current working folder), of any kind,
 // hidden ones too, unsorted; nothing when the folder can't be read through.
 // One read of the folder, for a caller that looks thousands of names up.
+// May be called from several threads at once.
 std::optional<std::vector<std::string>> listAllNames(std::string_view folder);
 
 // `folder` and `name` joined with the platform's separator, unless the folder
