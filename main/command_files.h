@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "main/command_line.h"
+#include "main/command.h"
 #include "platform/runtime/file_system.h"
 
 // `name` as an absolute path, taken from `folder` when relative; empty

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/command_line.h"
+#include "main/command.h"
 
 struct State;
 
