@@ -1,7 +1,6 @@
 #include "data/history_import.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -10,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -453,91 +451,65 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile) {
 
 namespace {
 
-// ImportHistoryFile, or with `lane` (from 1) ImportHistoryInLane: false when
-// the lane finds the stock file there and leaves the history for its turn.
-bool ImportHistory(State& s, const std::function<void(const std::string&)>& showStatus,
-                   HistoryBatch* batch, int lane) {
-  s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
-  const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
-  // An import or top-up cut short earlier is undone first, so that this one
-  // finds the stock file as it was before that one began.
-  if (lane == 0) RollBackAppendJournal(folder);
-  bool stockExisted = false;
-  if (lane == 0) {
-    stockExisted = plat::fileExists(s.StockFileName);
+// The history read whole, and its days. The buffers of the last import of
+// the thread serve again (a market's histories one after the other would
+// otherwise take fresh memory from the system for each); an import begun
+// while this one shows a message takes new ones.
+struct ImportBuffers {
+  std::string bytes;
+  WorkDays work;
+};
+
+thread_local ImportBuffers spareBuffers;
+
+// The thread's spare buffers, taken for one import and handed back emptied.
+struct LentBuffers {
+  ImportBuffers buffers = std::move(spareBuffers);
+  ~LentBuffers() {
+    buffers.bytes.clear();
+    buffers.work.days.clear();
+    buffers.work.lines.clear();
+    buffers.work.anyTrading = false;
+    spareBuffers = std::move(buffers);
+  }
+};
+
+// Whether something stands under the name of a lane's stock file. The batch
+// found nothing under that name in any spelling, and no other history of it
+// makes one: only another program can have put something there since. Only
+// this spelling is looked at (a look-up of the others would read the folder
+// that the lanes are changing), and the rename into place replaces nothing.
+bool LaneFindsStockFile(const State& s) { return plat::nameTaken(s.StockFileName); }
+
+// The history, whose days are stored and on the disk (or in a batch, about
+// to be put there), goes.
+void RetireHistory(const State& s, StoredHistories* batch) {
+  if (batch != nullptr) {
+    batch->add(s.CurrentFileName);
   } else {
-    // The batch found nothing under the stock file's name in any spelling,
-    // and no other history of it makes one: only another program can have
-    // put something there since. Only this spelling is looked at (a look-up
-    // of the others would read the folder that the lanes are changing), and
-    // the rename into place replaces nothing.
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(s.StockFileName, error);
-    const bool unseen = !error || error == std::errc::no_such_file_or_directory;
-    if (std::filesystem::exists(status) || !unseen) return false;
+    DeleteOrRaise(s.CurrentFileName);
   }
-  if (!plat::fileExists(s.CurrentFileName)) {
-    plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
-    return true;
-  }
-  // The history is read whole, once; the import works from memory.
-  // The buffers of the last import serve again (a market's histories one
-  // after the other would otherwise take fresh memory from the system for
-  // each); an import begun while this one shows a message takes new ones.
-  struct Buffers {
-    std::string bytes;
-    WorkDays work;
-  };
-  thread_local Buffers spare;
-  struct Lent {
-    Buffers buffers = std::move(spare);
-    ~Lent() {
-      buffers.bytes.clear();
-      buffers.work.days.clear();
-      buffers.work.lines.clear();
-      buffers.work.anyTrading = false;
-      spare = std::move(buffers);
-    }
-  } lent;
-  std::string& bytes = lent.buffers.bytes;
-  WorkDays& work = lent.buffers.work;
+}
+
+// Makes the new stock file of the history's trading days; `lane` as for
+// ImportHistory.
+void StoreInNewStockFile(State& s, const WorkDays& work, StoredHistories* batch, int lane) {
   try {
-    plat::readFileBytes(s.CurrentFileName, bytes);
+    WriteNewStockFile(s, work, batch == nullptr, ImportTempFileName(s, std::max(lane, 1)),
+                      lane > 0);
   } catch (...) {
     RethrowNamingStockFile(s);
   }
-  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, bytes)) return true;
-  // The stock file is made fit to be appended to before the journal notes
-  // where it ends, so that a roll-back cuts it back to that end.
-  if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
-  try {
-    ReadHistoryDays(s, bytes, work);
-  } catch (...) {
-    CloseSharedFiles(s);
-    RethrowNamingStockFile(s);
-  }
-  if (!work.anyTrading) {
-    // A file of garbage, or a header alone: the user's file stays as it was.
-    ShowNoPriceLineFound(s.CurrentFileName);
-    return true;
-  }
-  if (showStatus) showStatus(kImportDoneStatus);
-  if (!stockExisted) {
-    try {
-      WriteNewStockFile(s, work, batch == nullptr, ImportTempFileName(s, std::max(lane, 1)),
-                        lane > 0);
-    } catch (...) {
-      RethrowNamingStockFile(s);
-    }
-    // The new stock file holds the days, on the disk: only now does the
-    // history go.
-    if (batch != nullptr) {
-      AddStoredHistory(*batch, s.CurrentFileName);
-    } else {
-      DeleteOrRaise(s.CurrentFileName);
-    }
-    return true;
-  }
+  // The new stock file holds the days, on the disk: only now does the
+  // history go.
+  RetireHistory(s, batch);
+}
+
+// Adds the days that the existing stock file lacks, journalled so that a
+// failure or a kill is undone; `folder` is the history's.
+void AddToStockFile(State& s, const WorkDays& work,
+                    const std::function<void(const std::string&)>& showStatus,
+                    StoredHistories* batch, const std::string& folder) {
   // Until the history is deleted, a kill or a power cut at any point is
   // undone at the next start or click: the stock file is cut back to where it
   // ends now and the temporary files go.
@@ -548,7 +520,7 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
     const AddedDays added = AppendNewDays(s, work);
     if (added.refused) {
       RollBackQuietly(folder);
-      return true;
+      return;
     }
     if (added.merged && showStatus) showStatus(MergedDaysStatus(added.count, s.StockFileName));
     // In a batch the appended days are whole once this returns, which is all
@@ -564,10 +536,55 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
   // does the history go; if it can't, a repeated click finds the newest day
   // stored and adds nothing.
   EndAppendJournal(folder);
-  if (batch != nullptr) {
-    AddStoredHistory(*batch, s.CurrentFileName);
+  RetireHistory(s, batch);
+}
+
+// ImportHistoryFile, or with `lane` (from 1) ImportHistoryInLane: false when
+// the lane finds the stock file there and leaves the history for its turn.
+bool ImportHistory(State& s, const std::function<void(const std::string&)>& showStatus,
+                   StoredHistories* batch, int lane) {
+  s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
+  const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
+  bool stockExisted = false;
+  if (lane == 0) {
+    // An import or top-up cut short earlier is undone first, so that this
+    // one finds the stock file as it was before that one began.
+    RollBackAppendJournal(folder);
+    stockExisted = plat::fileExists(s.StockFileName);
+  } else if (LaneFindsStockFile(s)) {
+    return false;
+  }
+  if (!plat::fileExists(s.CurrentFileName)) {
+    plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
+    return true;
+  }
+  // The history is read whole, once; the import works from memory.
+  LentBuffers lent;
+  try {
+    plat::readFileBytes(s.CurrentFileName, lent.buffers.bytes);
+  } catch (...) {
+    RethrowNamingStockFile(s);
+  }
+  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, lent.buffers.bytes)) return true;
+  // The stock file is made fit to be appended to before the journal notes
+  // where it ends, so that a roll-back cuts it back to that end.
+  if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
+  try {
+    ReadHistoryDays(s, lent.buffers.bytes, lent.buffers.work);
+  } catch (...) {
+    CloseSharedFiles(s);
+    RethrowNamingStockFile(s);
+  }
+  if (!lent.buffers.work.anyTrading) {
+    // A file of garbage, or a header alone: the user's file stays as it was.
+    ShowNoPriceLineFound(s.CurrentFileName);
+    return true;
+  }
+  if (showStatus) showStatus(kImportDoneStatus);
+  if (stockExisted) {
+    AddToStockFile(s, lent.buffers.work, showStatus, batch, folder);
   } else {
-    DeleteOrRaise(s.CurrentFileName);
+    StoreInNewStockFile(s, lent.buffers.work, batch, lane);
   }
   return true;
 }
@@ -575,13 +592,15 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
 }  // namespace
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
-                       HistoryBatch* batch) {
+                       StoredHistories* batch) {
   ImportHistory(s, showStatus, batch, 0);
 }
 
-bool ImportHistoryInLane(State& s, HistoryBatch& batch, int lane) {
+bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane) {
   return ImportHistory(s, {}, &batch, lane);
 }
+
+void DeleteImportedHistory(const std::string& history) { DeleteOrRaise(history); }
 
 bool BatchLanesAllowed(const State& s) {
   const std::string history = s.HistoryExt.str();
@@ -601,131 +620,4 @@ void RemoveLaneTemporaries(const State& s, std::string_view folder) {
     while (plat::deleteFile(std::string(folder) + name)) {
     }
   }
-}
-
-namespace {
-
-// Puts everything written so far on the disk, for the histories of the
-// folder of `history`.
-void FlushForHistories(std::string_view history) {
-  if (!plat::flushFileSystemToDisk(history.substr(0, NameStart(history)))) {
-    throw plat::InOutError(plat::kGeneralFailure);
-  }
-}
-
-// The helper's rounds: each flushes what the histories stored so far wrote,
-// until the batch ends or a flush fails.
-void FlushWhileImporting(HistoryBatch& batch) {
-  std::unique_lock<std::mutex> held(batch.lock);
-  for (;;) {
-    batch.wake.wait(held, [&] {
-      return batch.ending || batch.histories.size() - batch.flushed >= kFlushRound;
-    });
-    if (batch.ending) return;
-    const std::size_t stored = batch.histories.size();
-    const std::string first = batch.histories.front();
-    held.unlock();
-    // The flush begins after the days of these histories were written.
-    std::exception_ptr failure;
-    try {
-      FlushForHistories(first);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    held.lock();
-    if (failure) {
-      batch.flushFailure = failure;
-      return;
-    }
-    batch.flushed = stored;
-    // What this flush put on the disk goes at once, while the imports go
-    // on: each deletion may wait for the disk, and many wait together.
-    const auto from = batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.retired.size());
-    const std::vector<std::string> covered(from, batch.histories.begin() +
-                                                     static_cast<std::ptrdiff_t>(stored));
-    held.unlock();
-    std::vector<std::exception_ptr> kept = RetireImportedHistories(covered);
-    held.lock();
-    std::move(kept.begin(), kept.end(), std::back_inserter(batch.retired));
-  }
-}
-
-void StopHelper(HistoryBatch& batch) {
-  {
-    const std::lock_guard<std::mutex> held(batch.lock);
-    batch.ending = true;
-  }
-  batch.wake.notify_all();
-  if (batch.helper.joinable()) batch.helper.join();
-}
-
-}  // namespace
-
-HistoryBatch::~HistoryBatch() { StopHelper(*this); }
-
-void AddStoredHistory(HistoryBatch& batch, const std::string& history) {
-  bool wake = false;
-  {
-    const std::lock_guard<std::mutex> held(batch.lock);
-    batch.histories.push_back(history);
-    wake = batch.histories.size() - batch.flushed >= kFlushRound;
-    if (wake && !batch.helper.joinable() && !batch.ending) {
-      try {
-        batch.helper = std::thread(FlushWhileImporting, std::ref(batch));
-      } catch (const std::system_error&) {
-        // No thread to be had: the batch's end flushes it all.
-      }
-    }
-  }
-  if (wake) batch.wake.notify_all();
-}
-
-BatchOutcome FinishHistoryBatch(HistoryBatch& batch) {
-  StopHelper(batch);
-  BatchOutcome outcome;
-  outcome.kept.resize(batch.histories.size());
-  // The helper retired whatever its flushes covered.
-  std::move(batch.retired.begin(), batch.retired.end(), outcome.kept.begin());
-  outcome.flushFailure = batch.flushFailure;
-  if (outcome.flushFailure || batch.flushed == batch.histories.size()) return outcome;
-  const std::vector<std::string> rest(
-      batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.flushed), batch.histories.end());
-  try {
-    FlushForHistories(rest.front());
-    std::vector<std::exception_ptr> restKept = RetireImportedHistories(rest);
-    std::move(restKept.begin(), restKept.end(),
-              outcome.kept.begin() + static_cast<std::ptrdiff_t>(batch.flushed));
-  } catch (...) {
-    outcome.flushFailure = std::current_exception();
-  }
-  return outcome;
-}
-
-std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::string>& histories) {
-  std::vector<std::exception_ptr> errors(histories.size());
-  std::atomic<std::size_t> next{0};
-  const auto retire = [&] {
-    for (std::size_t i = next++; i < histories.size(); i = next++) {
-      try {
-        DeleteOrRaise(histories[i]);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  // A file system that hands the blocks of a deleted file back to the disk
-  // at once makes each deletion wait for the disk: several at a time, the
-  // waits overlap.
-  constexpr std::size_t kAtOnce = 64;
-  constexpr std::size_t kFilesForAHelper = 16;
-  const std::size_t helpers = std::min(kAtOnce - 1, histories.size() / kFilesForAHelper);
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(retire);
-  } catch (const std::system_error&) {
-    // No thread to be had: this one does it all.
-  }
-  retire();
-  for (std::thread& thread : threads) thread.join();
-  return errors;
 }

@@ -30,16 +30,10 @@
 // in the history file's folder whatever its lines hold.
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "state/state.h"
 
@@ -93,46 +87,27 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // earlier is rolled back first; this one is journalled and rolled back when
 // it fails, and its errors name the stock file, never a temporary file.
 //
-// With `batch`, the import is one of many run together (the command line's
-// --import FILE...): it flushes nothing and deletes no history, but adds the
-// history to `batch` once its days are stored (AddStoredHistory). A history
-// goes only once a flush of the file system that began after its days were
-// written has ended: a kill at any point leaves every history whose days
-// are not on the disk in place, and each stock file whole.
-//
-// While a large batch goes on, a helper thread flushes the file system each
-// time kFlushRound more histories were stored, so that the disk writes the
-// stock files while the next histories are read, and then deletes the
-// histories that flush covered, several at a time, while the imports go on
-// (deletions wait for the disk on a file system that hands a file's blocks
-// back to it at once). At the end the histories stored since go once the
-// last flush has put them on the disk.
-// A batch of fewer histories has no helper: it is flushed once, at its end,
-// and its file operations come in a fixed order.
-struct HistoryBatch;
+// With `batch`, the import is one of many run together (batch_import.h):
+// it flushes nothing and deletes no history, but hands the history to
+// `batch` once its days are stored, and the batch deletes it once they are
+// on the disk.
+// Not to be called from several threads at once but through
+// ImportHistoryInLane.
+struct StoredHistories;
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
-                       HistoryBatch* batch = nullptr);
+                       StoredHistories* batch = nullptr);
 
-// Histories stored between the helper's flushes.
-inline constexpr std::size_t kFlushRound = 500;
+// Deletes the history `history`, whose days are stored and on the disk;
+// raises plat::InOutError naming it when it stays. May be called from
+// several threads at once.
+void DeleteImportedHistory(const std::string& history);
 
-struct HistoryBatch {
-  HistoryBatch() = default;
-  HistoryBatch(const HistoryBatch&) = delete;
-  HistoryBatch& operator=(const HistoryBatch&) = delete;
-  // Waits for the helper's flush to end.
-  ~HistoryBatch();
-
-  // Shared with the helper and the lanes, under `lock`.
-  std::mutex lock;
-  std::condition_variable wake;
-  std::vector<std::string> histories;  // stored, in the order they were stored
-  std::size_t flushed = 0;             // histories[0, flushed) are on the disk
-  // What became of histories[0, retired.size()), retired by the helper.
-  std::vector<std::exception_ptr> retired;
-  std::exception_ptr flushFailure;     // a flush failed: no history may go
-  bool ending = false;
-  std::thread helper;
+// The histories of a batch whose days are stored, to be deleted once a
+// flush has put those days on the disk (batch_import.h keeps them). add()
+// may be called from several threads at once.
+struct StoredHistories {
+  virtual ~StoredHistories() = default;
+  virtual void add(const std::string& history) = 0;
 };
 
 // A batch's histories whose stock files are new and made by no other
@@ -164,25 +139,4 @@ void RemoveLaneTemporaries(const State& s, std::string_view folder);
 // imported in turn. Messages go to the calling thread's sink. Safe to call
 // from several threads at once, each with a State and a lane of its own,
 // beside one thread that imports in turn.
-bool ImportHistoryInLane(State& s, HistoryBatch& batch, int lane);
-
-// Adds `history`, whose days are stored, to the batch, and wakes the helper
-// when kFlushRound more are waiting for a flush.
-void AddStoredHistory(HistoryBatch& batch, const std::string& history);
-
-// What became of a batch's histories, in the order they were stored.
-struct BatchOutcome {
-  // The error (a plat::InOutError naming it) that kept each history, or none.
-  std::vector<std::exception_ptr> kept;
-  // A failed flush (plat::InOutError): the histories it was to cover stay.
-  std::exception_ptr flushFailure;
-};
-
-// Ends the batch: waits for the helper, puts everything the batch wrote on
-// the disk, and retires each history once it is there.
-BatchOutcome FinishHistoryBatch(HistoryBatch& batch);
-
-// Deletes the histories, whose days are stored and on the disk, several at a
-// time. Gives for each history the error (a plat::InOutError naming it)
-// that kept it, or none.
-std::vector<std::exception_ptr> RetireImportedHistories(const std::vector<std::string>& histories);
+bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane);

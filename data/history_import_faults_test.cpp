@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/append_journal.h"
+#include "data/batch_import.h"
 #include "data/history_import.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/fault_injection.h"
@@ -339,11 +340,20 @@ TEST_F(HistoryImportFaultsTest, AKillAnywhereInABatchLosesAndDoublesNothing) {
   }
 }
 
+// The flushes that fail go in parts, each part a test case of its own that
+// takes every kFlushParts-th flush, so that the parts run side by side.
+constexpr std::size_t kFlushParts = 2;
+
+class BatchFlushFaultsTest : public HistoryImportFaultsTest,
+                             public ::testing::WithParamInterface<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Part, BatchFlushFaultsTest, ::testing::Range<std::size_t>(0, kFlushParts));
+
 // A batch large enough for flushes while it goes on: every history's days
 // are stored once, and a history goes only when a flush that began after
 // its import got through. Each flush in turn fails: the histories it was to
 // cover stay, with their stock files whole, and the batch says so.
-TEST_F(HistoryImportFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReachedTheDisk) {
+TEST_P(BatchFlushFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReachedTheDisk) {
   const std::size_t count = 3 * kFlushRound + 7;
   const auto codeOf = [](std::size_t i) {
     std::string code = "A";
@@ -388,7 +398,8 @@ TEST_F(HistoryImportFaultsTest, ABatchFlushedWhileItGoesOnRetiresOnlyWhatReached
     EXPECT_FALSE(clean.outcome.kept[i]) << codeOf(i);
     EXPECT_FALSE(plat::fileExists(codeOf(i) + ".csv")) << codeOf(i);
   }
-  for (std::size_t failing = 1; failing <= clean.storedAtFlush.size(); ++failing) {
+  for (std::size_t failing = 1 + GetParam(); failing <= clean.storedAtFlush.size();
+       failing += kFlushParts) {
     SCOPED_TRACE("flush " + std::to_string(failing) + " fails");
     const Run faulty = run(failing);
     // The helper's flushes fall as the threads run: this run may have made

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The status line once a history is in, as the user reads it.
+constexpr const char* kDoneText = "D o n e !  Click on another file or press the Graph button.";
+
 // --- file names
 
 TEST(HistoryFileNames, StayInTheHistorysFolder) {
@@ -128,7 +131,7 @@ TEST_F(HistoryImportTest, MakesANewStockFileAndRemovesTheHistory) {
   EXPECT_EQ(readFile("BHP.stk"), StockText({kJan02, kJan05, kJan06, kJan08}));
   expectOnlyFiles({"BHP.stk"});
   EXPECT_EQ(messages(), std::vector<std::string>{});
-  EXPECT_EQ(statuses, std::vector<std::string>{kImportDoneStatus});
+  EXPECT_EQ(statuses, std::vector<std::string>{kDoneText});
   EXPECT_EQ(s.LineCount, 4);
   EXPECT_EQ(s.CurrentFileName, folder + "/BHP.csv");
   EXPECT_EQ(s.StockFileName, folder + "/BHP.stk");
@@ -293,7 +296,7 @@ TEST_F(HistoryImportTest, TopsUpAnExistingStockFileWithTheDaysItLacks) {
     EXPECT_EQ(s.LineCount, static_cast<int>(c.history.size()));
   }
   EXPECT_EQ(messages(), std::vector<std::string>{});
-  EXPECT_EQ(statuses, std::vector<std::string>(std::size(cases), kImportDoneStatus));
+  EXPECT_EQ(statuses, std::vector<std::string>(std::size(cases), kDoneText));
 }
 
 // Where the lacking days do not all come after the newest stored one, the
@@ -329,7 +332,7 @@ TEST_F(HistoryImportTest, MergesLackingDaysIntoTheStoredOnesInDateOrder) {
 
     EXPECT_EQ(readFile("BHP.stk"), c.merged);
     expectOnlyFiles({"BHP.stk"});
-    EXPECT_EQ(statuses, (std::vector<std::string>{kImportDoneStatus,
+    EXPECT_EQ(statuses, (std::vector<std::string>{kDoneText,
                                                   MergedDaysStatus(c.added, "BHP.stk")}));
     // A second import of the same history adds nothing.
     writeFile("BHP.csv", Text(HistoryLines(c.history)));

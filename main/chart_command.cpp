@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/chart_window.h"
+#include "main/command_files.h"
 #include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "platform/gui/application.h"

@@ -5,7 +5,7 @@
 
 #include <iosfwd>
 
-#include "main/command_line.h"
+#include "main/command.h"
 
 struct State;
 

@@ -27,6 +27,7 @@
 
 #include "chart/chart_window.h"
 #include "data/append_journal.h"
+#include "data/batch_import.h"
 #include "data/history_import.h"
 #include "platform/runtime/errors.h"
 #include "main/config_file.h"
@@ -562,10 +563,19 @@ TEST_F(LaneBatchTest, ABatchInLanesPrintsAndStoresWhatOneImportAtATimeDoes) {
   EXPECT_EQ(alone.files.at("CCC.stk").find("CCC    20Jan2000"), 19 * 48u);
 }
 
+// The kill tests of a batch go in parts, each part a test case of its own
+// that takes every kKillParts-th kill point, so that the parts run side by
+// side.
+constexpr int kKillParts = 4;
+
+class LaneBatchKillTest : public LaneBatchTest, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Part, LaneBatchKillTest, ::testing::Range(0, kKillParts));
+
 // A batch in lanes killed before any of its file operations, then given
 // again for the histories still there: every stock file as an undisturbed
 // batch leaves it, and nothing else left in the folder.
-TEST_F(LaneBatchTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
+TEST_P(LaneBatchKillTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
   if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
   const auto prepare = [&] {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
@@ -587,7 +597,7 @@ TEST_F(LaneBatchTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
   prepare();
   const int operations = plat::testing::CountFileOperations([&] { run(args); });
   EXPECT_GT(operations, 160);
-  for (int killAt = 1; killAt <= operations; ++killAt) {
+  for (int killAt = 1 + GetParam(); killAt <= operations; killAt += kKillParts) {
     prepare();
     EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { run(args); }));
     std::vector<std::string> again = {"--import"};
@@ -605,7 +615,7 @@ TEST_F(LaneBatchTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
 // lanes go on, killed at random moments (fixed seeds, so that a failure
 // repeats) and given again for the histories still there: every stock file
 // holds each day once, and nothing else is left.
-TEST_F(LaneBatchTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
+TEST_P(LaneBatchKillTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
   if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
   constexpr int kSeeds = 8;
   const int histories = static_cast<int>(2 * kFlushRound + 100);
@@ -625,7 +635,7 @@ TEST_F(LaneBatchTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
                                           .count());
   const std::map<std::string, std::string> expected = FolderContents();
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(histories));
-  for (int seed = 1; seed <= kSeeds; ++seed) {
+  for (int seed = 1 + GetParam(); seed <= kSeeds; seed += kKillParts) {
     std::mt19937 random(static_cast<unsigned>(seed));
     const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
     prepare();
@@ -755,7 +765,10 @@ TEST_F(CommandTest, ALockedFolderGivesUpAfterTenSecondsWithStatusThree) {
   s.StockExt = ".stk";
   form.FLBox2.setMask("*.csv");
   plat::testing::clickListEntry(form.FLBox2, "BHP.csv");
-  EXPECT_EQ(messages(), std::vector<std::string>{kFolderInUseMessage});
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "The working folder is in use by another Kelvanto (an import or top-up "
+                            "started from the command line).\rNothing was changed. Please try again "
+                            "in a moment."});
   EXPECT_TRUE(plat::fileExists("BHP.csv"));
   // So does its top-up.
   writeFile("cw1.txt", "BHP\r\n      1 1 1 1 1 1 1 1\r\n");

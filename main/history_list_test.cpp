@@ -39,7 +39,7 @@ TEST_F(HistoryListTest, AClickImportsTheFileByItsFullPathAndReReadsTheList) {
   EXPECT_EQ(s.CurrentFileName, plat::joinPath(plat::currentFolder(), "BHP.csv"));
   EXPECT_EQ(readFile("BHP.stk"), "BHP    02Jan2004  12.340  12.100  12.200  1234567\r\n");
   EXPECT_EQ(form->FLBox2.items(), std::vector<std::string>{"AAA.csv"});
-  EXPECT_EQ(form->Label3.caption(), kImportDoneStatus);
+  EXPECT_EQ(form->Label3.caption(), "D o n e !  Click on another file or press the Graph button.");
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 

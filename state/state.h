@@ -5,7 +5,8 @@
 // One record is created before the first window and lives until the program
 // ends; every routine and window works on that same record. Tests make their
 // own. At creation every text is empty, every number 0, every flag false and
-// both text files closed.
+// both text files closed. A copy holds the same values, with both files its
+// own and closed.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@
 #include "state/stock_days.h"
 
 class MainWindowLink;
+
+// A text file of the record. A copy of the record (a helper thread's, made
+// from the program's so that it works with the same settings) gets files of
+// its own, closed: an open file is one thread's.
+struct StateTextFile : plat::TextFile {
+  StateTextFile() = default;
+  StateTextFile(const StateTextFile&) : plat::TextFile() {}
+  StateTextFile& operator=(const StateTextFile&) = delete;
+};
 class TForm1;
 class TForm2;
 class TSplashform;
@@ -62,8 +72,8 @@ struct State {
   plat::ShortString<1> DailyPrefix;
 
   // Shared input and output.
-  plat::TextFile InFile;
-  plat::TextFile OutFile;
+  StateTextFile InFile;
+  StateTextFile OutFile;
   std::string LineBuffer;
   std::string FieldBuffer;
 

@@ -283,6 +283,11 @@ bool isSymbolicLink(std::string_view name) {
   return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool nameTaken(std::string_view name) {
+  struct stat info;
+  return ::lstat(std::string(name).c_str(), &info) == 0 || errno != ENOENT;
+}
+
 EntryKind entryKind(std::string_view name) {
   std::string path(name);
   struct stat info;
@@ -495,6 +500,21 @@ std::vector<std::string> listFiles(std::string_view folder, std::string_view mas
     names.push_back(entryName);
   }
   std::sort(names.begin(), names.end(), lessIgnoringCase);
+  return names;
+}
+
+std::optional<std::vector<std::string>> listAllNames(std::string_view folder) {
+  const std::string folderText(folder);
+  DirHandle dir = openFolder(folderText);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return std::nullopt;
   return names;
 }
 

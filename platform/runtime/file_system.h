@@ -55,6 +55,12 @@ bool directoryExists(std::string_view name);
 enum class EntryKind { None, PlainFile, Folder, Link, Other };
 EntryKind entryKind(std::string_view name);
 
+// Whether anything (a file, a folder, a link, dangling or not) stands under
+// `name` exactly as written, not looked up in other letter cases; also true
+// when the system can't tell (the name can't be taken then either). May be
+// called from several threads at once.
+bool nameTaken(std::string_view name);
+
 // Like the original services these report failure by their result and raise
 // nothing. A fault injected through the seam also makes them return false.
 // A rename never replaces an existing file (in any letter case); changing
@@ -135,6 +141,12 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // `mask`, sorted regardless of letter case. Hidden files (names beginning with
 // ".") are left out. An empty folder means the current working folder.
 std::vector<std::string> listFiles(std::string_view folder, std::string_view mask);
+
+// Every name in `folder` (empty: the current working folder), of any kind,
+// hidden ones too, unsorted; nothing when the folder can't be read through.
+// One read of the folder, for a caller that looks thousands of names up.
+// May be called from several threads at once.
+std::optional<std::vector<std::string>> listAllNames(std::string_view folder);
 
 // `folder` and `name` joined with the platform's separator, unless the folder
 // already ends with one. An empty folder gives `name`.

@@ -5,12 +5,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,21 +139,26 @@ TEST_F(FileSystemTest, WhatStandsUnderAName) {
     const char* name;
     EntryKind kind;
     const char* existingFile;  // nullptr: none
+    bool taken;                // something stands under the name as written
   };
   const Case cases[] = {
-      {"File.txt", EntryKind::PlainFile, "File.txt"},
-      {"FILE.TXT", EntryKind::PlainFile, "File.txt"},
-      {"folder", EntryKind::Folder, nullptr},
-      {"tofile", EntryKind::Link, "ToFile"},
-      {"Dangling", EntryKind::Link, nullptr},
-      {"pipe", EntryKind::Other, "Pipe"},
-      {"missing.txt", EntryKind::None, nullptr},
-      {"nofolder/x.txt", EntryKind::None, nullptr},
-      {"", EntryKind::None, nullptr},
+      {"File.txt", EntryKind::PlainFile, "File.txt", true},
+      {"FILE.TXT", EntryKind::PlainFile, "File.txt", false},
+      {"folder", EntryKind::Folder, nullptr, false},
+      {"Folder", EntryKind::Folder, nullptr, true},
+      {"tofile", EntryKind::Link, "ToFile", false},
+      {"Dangling", EntryKind::Link, nullptr, true},
+      {"pipe", EntryKind::Other, "Pipe", false},
+      {"Pipe", EntryKind::Other, "Pipe", true},
+      {"missing.txt", EntryKind::None, nullptr, false},
+      {"nofolder/x.txt", EntryKind::None, nullptr, false},
+      {"File.txt/x.txt", EntryKind::None, nullptr, true},
+      {"", EntryKind::None, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(entryKind(c.name), c.kind);
+    EXPECT_EQ(nameTaken(c.name), c.taken);
     FileStamp stamp;
     const std::optional<std::string> found = existingFileName(c.name, &stamp);
     EXPECT_EQ(found.value_or("(none)"), c.existingFile ? c.existingFile : "(none)");
@@ -298,6 +305,23 @@ TEST_F(FileSystemTest, ListFiles) {
   EXPECT_EQ(listFiles("sub", "*.CSV"), Names{"z.csv"});
   EXPECT_EQ(listFiles("", "*.#"), Names{});
   EXPECT_EQ(listFiles("missing", "*"), Names{});
+}
+
+TEST_F(FileSystemTest, ListAllNamesGivesEveryEntryOfAnyKind) {
+  for (const char* name : {"BHP.CSV", ".hidden"}) writeFile(name, "");
+  mkdir("sub", 0777);
+  writeFile("sub/z.csv", "");
+  ASSERT_EQ(symlink("gone", "dangling.stk"), 0);
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  for (const std::string& where : {std::string(), folder, folder + "/"}) {
+    std::optional<Names> names = listAllNames(where);
+    ASSERT_TRUE(names) << where;
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (Names{".hidden", "BHP.CSV", "dangling.stk", "pipe", "sub"})) << where;
+  }
+  EXPECT_EQ(listAllNames("sub"), Names{"z.csv"});
+  EXPECT_FALSE(listAllNames("missing"));
+  EXPECT_FALSE(listAllNames("BHP.CSV"));
 }
 
 TEST_F(FileSystemTest, Paths) {

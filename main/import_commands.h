@@ -1,0 +1,24 @@
+// The commands that take files in as a click on them in a list of the
+// window does: --import (the history list) and --topup (the daily list).
+// Each runs in the working folder, entered and locked, with the settings
+// loaded into `s`, and tells what it did through `sink`. Called from the
+// command's one thread alone.
+#pragma once
+
+#include <iosfwd>
+
+#include "main/command.h"
+
+struct State;
+
+// Imports each FILE of `line` that the history list shows, as one batch
+// (batch_import.h); says for each other FILE why it is left alone. Each
+// FILE's lines are printed in the command line's order, whichever was done
+// first.
+void RunImport(State& s, const CommandLine& line, PrintingSink& sink);
+
+// Tops the stock files up from each FILE of `line` (without FILE: every
+// daily price file the daily list shows), oldest day first. `err` gets the
+// word that there was nothing to top up from: not counted as a message, so
+// that a scheduled run on a day without files is no failure.
+void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink& sink);

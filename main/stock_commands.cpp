@@ -1,0 +1,65 @@
+#include "main/stock_commands.h"
+
+#include <ostream>
+
+#include "data/append_journal.h"
+#include "data/stock_file_check.h"
+#include "main/command_files.h"
+#include "platform/runtime/command_line.h"
+#include "platform/runtime/file_system.h"
+#include "state/state.h"
+
+bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
+                    std::vector<std::string>& stocks) {
+  const std::string mask = "*" + s.StockExt;
+  if (line.files.empty()) {
+    stocks = plat::listFiles("", mask);
+    return true;
+  }
+  for (const std::string& file : line.files) {
+    std::string name = ListedName(LocateFile(file, line.startFolder), mask);
+    if (name.empty()) name = ListedName(LocateFile(file + s.StockExt, line.startFolder), mask);
+    if (name.empty()) {
+      sink.subject = file;
+      sink.say("no such stock file (" + mask + ") in " + plat::currentFolder() + ".");
+      return false;
+    }
+    stocks.push_back(name);
+  }
+  return true;
+}
+
+bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink) {
+  bool sound = true;
+  // The note of a run cut short: its days are still in the stock files until
+  // the next start, import or top-up takes them back.
+  if (plat::fileExists(kAppendJournalName)) {
+    out << kAppendJournalName
+        << ": an import or top-up did not finish; the next start, import or top-up finishes "
+           "it or takes back what it added.\n";
+    sound = false;
+  }
+  for (const std::string& stock : stocks) {
+    sink.subject = stock;
+    plat::dispatch([&] {
+      for (const std::string& problem : CheckStockFile(stock)) {
+        out << plat::toLocalText(problem) << '\n';
+        sound = false;
+      }
+    });
+  }
+  return sound;
+}
+
+void RunRepair(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink) {
+  // A run cut short is taken back first: its note names where each stock
+  // file ended, which a rewritten file no longer matches.
+  sink.subject = kAppendJournalName;
+  const int before = sink.count;
+  plat::dispatch([] { RollBackAppendJournal(""); });
+  if (sink.count > before) return;
+  for (const std::string& stock : stocks) {
+    sink.subject = stock;
+    plat::dispatch([&] { out << plat::toLocalText(RepairStockFile(stock)) << '\n'; });
+  }
+}
