@@ -13,6 +13,7 @@
 #include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/save_file.h"
 
 namespace {
 

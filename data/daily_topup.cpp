@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <system_error>
 #include <vector>
 
 #include "data/append_journal.h"
@@ -534,22 +532,21 @@ void CloseSharedFiles(State& s) noexcept {
 FileEnd MarkFileEnd(std::string_view name) {
   FileEnd end;
   end.path = plat::resolveName(name);
-  std::error_code error;
   // A link is no file of ours: the reader makes the file anew in its place.
-  const std::filesystem::file_status status = std::filesystem::symlink_status(end.path, error);
-  end.existed = !error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
-  if (end.existed && std::filesystem::is_regular_file(status)) {
-    end.size = std::filesystem::file_size(end.path, error);
-    if (error) throw plat::inOutErrorFromErrno(error.value(), name);
+  const plat::EntryKind kind = plat::entryKind(end.path);
+  end.existed = kind != plat::EntryKind::None && kind != plat::EntryKind::Link;
+  if (kind == plat::EntryKind::PlainFile) {
+    const std::optional<std::uintmax_t> size = plat::fileSize(end.path);
+    if (!size) throw plat::InOutError(plat::kFileNotFound, name);
+    end.size = *size;
   }
   return end;
 }
 
 void RestoreFileEnd(const FileEnd& end) noexcept {
-  std::error_code ignored;
   if (end.existed) {
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(end.path, ignored))) {
-      std::filesystem::resize_file(end.path, end.size, ignored);
+    if (plat::entryKind(end.path) == plat::EntryKind::PlainFile) {
+      plat::truncateFile(end.path, end.size);
     }
   } else {
     plat::deleteFile(end.path);

@@ -13,6 +13,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
 
 namespace {

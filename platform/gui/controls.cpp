@@ -25,6 +25,7 @@
 #include "platform/gui/form.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
 
 namespace plat {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +285,11 @@ bool isPlainFile(std::string_view name) {
 bool isSymbolicLink(std::string_view name) {
   struct stat info;
   return ::lstat(resolveName(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool nameTaken(std::string_view name) {
+  struct stat info;
+  return ::lstat(std::string(name).c_str(), &info) == 0 || errno != ENOENT;
 }
 
 EntryKind entryKind(std::string_view name) {
@@ -587,5 +593,13 @@ void setFileFaultHook(FileFaultHook hook) { faultHook() = std::move(hook); }
 void checkFileFault(FileOp op, const std::string& path) {
   if (faultHook()) faultHook()(op, path);
 }
+
+namespace {
+std::atomic<bool> unnamedAllowed{true};
+}  // namespace
+
+void setUnnamedFilesAllowed(bool allowed) { unnamedAllowed.store(allowed, std::memory_order_relaxed); }
+
+bool unnamedFilesAllowed() { return unnamedAllowed.load(std::memory_order_relaxed); }
 
 }  // namespace plat

@@ -50,6 +50,12 @@ bool isPlainFile(std::string_view name);
 bool isSymbolicLink(std::string_view name);
 bool directoryExists(std::string_view name);
 
+// Whether anything (a link, dangling or not, included) stands under `name`
+// exactly as written; no other spelling is looked for, so the folder is not
+// read. True also when the system can't tell. For a caller that knows no
+// other spelling stands there, while other threads change the folder.
+bool nameTaken(std::string_view name);
+
 // What stands under `name` (found regardless of letter case), a link not
 // followed: what isPlainFile and isSymbolicLink tell, in one look-up, which
 // is two calls to the system where nothing stands.
@@ -175,7 +181,15 @@ using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 // Installs a hook (an empty one removes it). Tests only.
 void setFileFaultHook(FileFaultHook hook);
 
-// Runs the installed hook, if any. Used by the layer's own file code.
+// Runs the installed hook, if any. Used by the layer's own file code; may be
+// called from several threads (the hook then must bear that too), while
+// setFileFaultHook may not run beside any file operation.
 void checkFileFault(FileOp op, const std::string& path);
+
+// Whether the layer may make unnamed files where the system offers them;
+// false makes it work as on a file system that has none. Tests only (see
+// testing::WithoutUnnamedFiles); may be called from several threads.
+void setUnnamedFilesAllowed(bool allowed);
+bool unnamedFilesAllowed();
 
 }  // namespace plat

@@ -468,8 +468,17 @@ void TextFile::open(Mode mode, int flags, int missingCode, bool own, bool asName
     return fd;
   };
   std::string path;
-  const int fd = openByName(name_, op == FileOp::Create && !asNamed, path,
-                            [&](const std::string& p) { checkFault(op, p); }, openPath);
+  int fd;
+  if (op == FileOp::Create && asNamed) {
+    // Made under the name as it stands: the seam goes first, as making the
+    // file is no step to take back.
+    path = name_;
+    checkFault(op, path);
+    fd = openPath(path);
+  } else {
+    fd = openByName(name_, op == FileOp::Create, path,
+                    [&](const std::string& p) { checkFault(op, p); }, openPath);
+  }
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) {
@@ -580,7 +589,7 @@ bool TextFile::rewriteUnnamed() {
   // The unnamed file gets its name through the system's list of this
   // process's files.
   static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-  if (!canName) return false;
+  if (!canName || !unnamedFilesAllowed()) return false;
   checkFault(FileOp::Create, name_);
   const std::string_view given = name_;
   std::string folder(given.substr(0, given.size() - baseName(given).size()));
@@ -595,22 +604,27 @@ bool TextFile::rewriteUnnamed() {
   return true;
 }
 
-void TextFile::closeNaming() {
+void TextFile::closeNaming(std::string_view as, bool flush) {
   requireWriting();
+  const std::string target(as);
   try {
     flushBuffer();
+    if (flush) {
+      checkFault(FileOp::Flush, name_);
+      if (::fsync(fd_) != 0) throw InOutError(kGeneralFailure, target);
+    }
     checkFault(FileOp::Close, name_);
     // Named as a rename names a file, and refused as one is (renameFile):
     // a fault of the seam, like a name taken meanwhile, is access denied.
     try {
-      checkFileFault(FileOp::Rename, name_);
+      checkFileFault(FileOp::Rename, target);
     } catch (const InOutError&) {
-      throw InOutError(kAccessDenied, name_);
+      throw InOutError(kAccessDenied, target);
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) throw InOutError(kAccessDenied, name_);
-      throw inOutErrorFromErrno(errno, name_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) throw InOutError(kAccessDenied, target);
+      throw inOutErrorFromErrno(errno, target);
     }
   } catch (...) {
     ::close(fd_);
@@ -618,7 +632,7 @@ void TextFile::closeNaming() {
     mode_ = Mode::Closed;
     throw;
   }
-  noteNameChange(name_, true);
+  noteNameChange(target, true);
   // Its bytes were all written before it took its name; what the close of
   // a written file could still report came through the writes.
   ::close(fd_);
@@ -1085,47 +1099,6 @@ std::vector<std::string> readAllLines(std::string_view name) {
   while (!in.eof()) lines.push_back(in.readLine());
   in.close();
   return lines;
-}
-
-namespace {
-
-// Runs `write` on a new file beside `name`, flushes it to the disk and then
-// lets it replace `name`.
-template <class Write>
-void writeReplacing(std::string_view name, const Write& write) {
-  const std::string target = resolveName(name);
-  const std::string fresh = target + ".~new";
-  TextFile out;
-  out.assign(fresh);
-  try {
-    out.rewriteOwn();
-    write(out);
-    out.close();
-    // On the disk before it takes the old file's place, so that a power cut
-    // leaves one whole file or the other.
-    if (!flushToDisk(fresh)) throw InOutError(kGeneralFailure, fresh);
-  } catch (const InOutError& error) {
-    out.closeQuietly();
-    deleteFile(fresh);
-    // The user knows the file by its own name, not by the new file's.
-    throw InOutError(error.code(), name);
-  }
-  if (!replaceFile(fresh, target)) {
-    deleteFile(fresh);
-    throw InOutError(kAccessDenied, name);
-  }
-}
-
-}  // namespace
-
-void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines) {
-  writeReplacing(name, [&lines](TextFile& out) {
-    for (const auto& line : lines) out.writeLine(line);
-  });
-}
-
-void writeTextReplacing(std::string_view name, std::string_view text) {
-  writeReplacing(name, [text](TextFile& out) { out.write(text); });
 }
 
 }  // namespace plat

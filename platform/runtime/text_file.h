@@ -101,23 +101,6 @@ class TextFile {
   // removed first, and the new file is made so that no link can take its
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
-  // rewriteOwn under the name exactly as assigned, not looked up in other
-  // letter cases, nor noted for the look-up (noteNameChange): for a
-  // temporary name that the caller knows stands in no other spelling (a
-  // batch's own, removed before it begins) and renames or removes through
-  // this layer before anything looks names up.
-  void rewriteOwnAsNamed();
-  // Makes an unnamed file in the folder of the name assigned, for writing:
-  // it takes that name only at closeNaming(), whole, and a kill before then
-  // leaves nothing behind. False, with nothing made, where the system makes
-  // no unnamed files (the caller then writes under a name of its own).
-  bool rewriteUnnamed();
-  // Writes out what is buffered, gives the unnamed file of rewriteUnnamed
-  // the name assigned, as written, where nothing stands under it (never
-  // replacing anything), and closes it. Raises InOutError naming the
-  // assigned name when it can't (File access denied where a file took the
-  // name meanwhile); the unnamed file is closed and gone then.
-  void closeNaming();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
   void appendOwn();
@@ -252,6 +235,26 @@ class TextFile {
   void writeLine(std::string_view text = {});
 
  private:
+  // For SaveFile, which alone makes a file under a name it vouches for, or
+  // an unnamed one.
+  friend class SaveFile;
+  // rewriteOwn under the name exactly as assigned, not looked up in other
+  // letter cases, nor noted for the look-up (noteNameChange): for a
+  // temporary name that the caller knows stands in no other spelling and
+  // renames or removes through this layer before anything looks names up.
+  void rewriteOwnAsNamed();
+  // Makes an unnamed file in the folder of the name assigned, for writing:
+  // it takes a name only at closeNaming(), whole, and a kill before then
+  // leaves nothing behind. False, with nothing made, where the system makes
+  // no unnamed files (or the fault seam says so).
+  bool rewriteUnnamed();
+  // Writes out what is buffered (with `flush`, on to the disk), gives the
+  // unnamed file of rewriteUnnamed the name `as`, as written, where nothing
+  // stands under it (never replacing anything), and closes it. Raises
+  // InOutError naming `as` when it can't (File access denied where a file
+  // took the name meanwhile); the unnamed file is closed and gone then.
+  void closeNaming(std::string_view as, bool flush);
+
   enum class Mode { Closed, Reading, Writing };
   static constexpr char kEndOfFileChar = 26;
 
@@ -453,15 +456,5 @@ std::string asideNameOf(std::string_view name);
 
 // All lines of a text file, read by the rules above. Raises InOutError.
 std::vector<std::string> readAllLines(std::string_view name);
-
-// Writes `lines`, each ended with CR LF, to a new file beside `name`, flushes
-// it to the disk and then replaces `name` with it, so that a failed write (disk full, no permission)
-// leaves the old file as it was. Raises InOutError; the new file is then
-// removed again.
-void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines);
-
-// The same for `text` written as it stands, byte for byte (a copy of a file
-// kept before it is rewritten).
-void writeTextReplacing(std::string_view name, std::string_view text);
 
 }  // namespace plat

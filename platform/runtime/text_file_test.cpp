@@ -13,6 +13,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 #include "platform/testing/test_support.h"
 
 namespace plat {
@@ -73,37 +74,6 @@ TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
     writeFile("in.txt", c.bytes);
     EXPECT_EQ(readAllLines("in.txt"), c.lines);
   }
-}
-
-// An unnamed file takes its name only when closed, whole, and never the
-// place of what stands under that name meanwhile; closed before, it leaves
-// nothing.
-TEST_F(TextFileTest, AnUnnamedFileIsNamedWholeOrNotAtAll) {
-  TextFile file;
-  file.assign("A.stk");
-  if (!file.rewriteUnnamed()) GTEST_SKIP() << "no unnamed files on this file system";
-  file.write(std::string(100000, 'x'));
-  EXPECT_FALSE(fileExists("A.stk"));
-  file.writeLine("end");
-  file.closeNaming();
-  EXPECT_EQ(readFile("A.stk"), std::string(100000, 'x') + "end\r\n");
-  EXPECT_EQ(resolveName("a.STK"), "A.stk");
-
-  ASSERT_TRUE(file.rewriteUnnamed());
-  file.write("second");
-  try {
-    file.closeNaming();
-    ADD_FAILURE() << "A.stk was replaced";
-  } catch (const InOutError& error) {
-    EXPECT_STREQ(error.what(), "File access denied: A.stk");
-  }
-  EXPECT_EQ(readFile("A.stk").size(), 100005u);
-
-  file.assign("B.stk");
-  ASSERT_TRUE(file.rewriteUnnamed());
-  file.write("never named");
-  file.closeQuietly();
-  EXPECT_EQ(listFiles("", "*"), std::vector<std::string>{"A.stk"});
 }
 
 TEST_F(TextFileTest, FixedWidthFieldsStopAtTheLineEnd) {
