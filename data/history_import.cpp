@@ -24,11 +24,11 @@
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
 constexpr std::size_t kPaddedCodeColumns = 7;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 
 // Where the file name begins in a path.
@@ -128,7 +128,7 @@ void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std:
   // Byte order marks quoted as fields of their own would otherwise begin the
   // line, and at the start of a new stock file readers take it for the
   // file's mark, so that a repeated import no longer finds the day.
-  while (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
+  while (fields.starts_with(plat::kByteOrderMark)) fields.erase(0, plat::kByteOrderMark.size());
 }
 
 bool IsReverseOption(std::string_view option) {
@@ -410,7 +410,7 @@ bool TakePlainWorkLine(std::string_view line, WorkDays& work) {
 // empty lines, lines beginning with a blank and quoted headers such as
 // "Stock" are no data; every other line is re-formatted into a work line.
 void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
-  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
   if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) return;
   ++s.LineCount;
   if (TakePlainHistoryLine(line, work)) return;
@@ -428,7 +428,7 @@ void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
   // The header is the first line that the import would read as data.
   std::string_view first;
   plat::forEachTextLine(bytes, [&](std::string_view line) {
-    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
     if (!line.empty() && line[0] != ' ') first = line;
     return first.empty();
   });

@@ -15,11 +15,11 @@
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
 constexpr char kEndMark = '\x1a';
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How much of a faulty line a message shows.
 constexpr std::size_t kShownChars = 60;
 // The stock line's head, whose fields are read in fixed widths; the numbers
@@ -68,7 +68,7 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   // A byte order mark inside the file (files joined end to end) would be
   // skipped once its line came first: such a line reads differently by
   // where it stands, so it is no stock line anywhere.
-  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) return std::nullopt;
+  if (line.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) return std::nullopt;
   const std::optional<DayNumber> day = StockLineDay(line);
   if (!day || line.size() < kHeadChars) return std::nullopt;
   std::string_view rest = line.substr(kHeadChars);
@@ -82,8 +82,8 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
 
 StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) {
+    text.remove_prefix(plat::kByteOrderMark.size());
   }
   // Characters 26 at the very end hide nothing: an old editor's end mark.
   while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -679,14 +680,20 @@ TEST_F(TextFileTest, ErrorTextsNameTheFile) {
   setFileFaultHook({});
 }
 
+// A protected file, as the system refuses it: made through the fault seam,
+// since permissions do not bind the super-user that the checks run as.
 TEST_F(TextFileTest, AccessDeniedOnAProtectedFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   writeFile("locked.txt", "x");
-  chmod("locked.txt", 0);
+  setFileFaultHook([](FileOp, const std::string& path) {
+    if (path == "locked.txt") throw inOutErrorFromErrno(EACCES, path);
+  });
   TextFile file;
   file.assign("locked.txt");
   EXPECT_EQ(errorCode([&] { file.reset(); }), 5);
   EXPECT_EQ(errorCode([&] { file.rewrite(); }), 5);
+  EXPECT_EQ(errorCode([&] { file.append(); }), 5);
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("locked.txt"), "x");
 }
 
 TEST_F(TextFileTest, OperationsNeedTheRightMode) {
