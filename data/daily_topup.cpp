@@ -239,7 +239,9 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     out.assign(append.missing);
     // One that has come to be in between (a link to another stock's file)
     // is appended to only as any stock file is.
-    if (!out.appendOrCreate() && append.day) {
+    const bool made = out.appendOrCreate();
+    ShowMovedAside(out);
+    if (!made && append.day) {
       const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
       if (newest && *newest >= *append.day) {
         out.close();
@@ -276,6 +278,7 @@ bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
     if (error.code() != plat::kFileNotFound) throw;
     return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day);
   }
+  ShowMovedAside(out);
   if (out.unendedLastLine() || out.cutAtEndMark()) {
     // Repaired before the batch is noted, so that a roll-back cuts the file
     // back to its new end (this, or the bytes after an end-of-file mark
@@ -556,6 +559,7 @@ void RestoreFileEnd(const FileEnd& end) noexcept {
 void OpenForAppending(plat::TextFile& file, std::string_view name) {
   file.assign(name);
   file.appendOrCreateOwn();
+  ShowMovedAside(file);
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {

@@ -684,6 +684,7 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
 
   s.OutFile.assign(s.StockFileName);
   s.OutFile.append();
+  ShowMovedAside(s.OutFile);
   try {
     s.OutFile.write(WantedLines(work, selection.wanted));
     s.OutFile.close();

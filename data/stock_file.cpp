@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "data/damaged_files.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -596,6 +597,7 @@ void RepairStockFileEnd(State& state, const std::string& name) {
     plat::TextFile out;
     out.assign(name);
     out.append();
+    ShowMovedAside(out);
     out.writeLine();
     out.close();
     return;
@@ -617,6 +619,7 @@ void TidyStockFileEnd(State& state, const std::string& name) {
   plat::TextFile out;
   out.assign(name);
   out.append();
+  ShowMovedAside(out);
   out.close();
   RepairStockFileEnd(state, name);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "data/damaged_files.h"
 #include "data/stock_date.h"
 #include "platform/runtime/block_file.h"
 #include "platform/runtime/errors.h"
@@ -219,6 +220,7 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
   out.assign(name);
   try {
     out.appendOrCreate();
+    ShowMovedAside(out);
     if (out.unendedLastLine()) out.writeLine();
     out.write(block);
     out.close();

@@ -9,7 +9,6 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
-#include "platform/runtime/messages.h"
 #include "platform/runtime/text_file.h"
 #include "platform/runtime/text_file_io.h"
 #include "platform/runtime/text_lines.h"
@@ -121,8 +120,9 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   // Named as the file stands on the disk, whatever spelling found it: the
   // bytes of one stock file all go to one ".bad" file.
   const std::string_view given = name_;
-  const std::string asideName = std::string(given.substr(0, given.size() - textio::baseName(given).size())) +
-                                asideNameOf(textio::baseName(path));
+  const std::string asideName =
+      std::string(given.substr(0, given.size() - textio::baseName(given).size())) +
+      asideNameOf(textio::baseName(path));
   std::string shown;
   if (mark && mark->textAfter) {
     textio::copyBytesAside(fd, markAt + 1, size, asideNameOf(path), asideName);
@@ -132,10 +132,9 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   if (::ftruncate(fd, static_cast<off_t>(markAt)) != 0) throw inOutErrorFromErrno(errno, name_);
   cutAtMark_ = true;
   if (mark && mark->textAfter) {
-    showMessage(std::string(textio::baseName(path)) + " held an end-of-file mark in line " +
-                std::to_string(mark->line) + ", before its end; the mark was removed and the " +
-                std::to_string(size - markAt - 1) + " bytes after it were moved to " +
-                std::string(textio::baseName(asideName)) + ":\r" + shown);
+    movedAside_ = MovedAside{std::string(textio::baseName(path)),
+                             std::string(textio::baseName(asideName)), mark->line,
+                             size - markAt - 1, std::move(shown)};
   }
 }
 
@@ -151,6 +150,7 @@ void TextFile::forgetAppend() {
   lastLine_.clear();
   created_ = false;
   cutAtMark_ = false;
+  movedAside_.reset();
 }
 
 bool TextFile::appendOrCreateOwn() {

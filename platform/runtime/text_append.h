@@ -4,7 +4,9 @@
 // Before an append the whole file is read once: a character 26 anywhere in
 // it marks its end for every reader, so the file is cut at the first one,
 // and what stood after the mark, when it is more than filler, is first kept
-// aside in the file's name + ".bad" (see TextFile::append).
+// aside in the file's name + ".bad" (see TextFile::append); what was moved
+// is handed to the caller (TextFile::movedAside), whose subsystem tells the
+// user.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,15 @@
 #include <utility>
 
 namespace plat {
+
+// What an append moved aside from behind an early character 26.
+struct MovedAside {
+  std::string file;       // the file appended to, named as it stands on the disk, no folder
+  std::string asideFile;  // the file that took the bytes, likewise
+  std::uint64_t line = 0;   // the line that held the mark, counted from 1
+  std::uint64_t bytes = 0;  // how many bytes stood after the mark
+  std::string firstText;  // the first text after the mark, at most 80 characters of it
+};
 
 // A file opened by TextFile::append (scanned for character 26 and its last
 // line) and handed over by TextFile::holdAppend, without a write buffer of

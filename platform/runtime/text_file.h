@@ -78,7 +78,8 @@ class TextFile {
   // file is cut at the first one, so appended lines stay readable. What
   // stands after that mark, when it is more than line ends, blanks and
   // further marks, is first appended to the file's name + ".bad" (never
-  // replacing what that file holds), with a message that names both files.
+  // replacing what that file holds); movedAside() then tells what, for the
+  // caller to tell the user.
   void append();
   // Opens an existing file for writing at its end without looking for a
   // character 26: for a writer that has just read the whole file and met
@@ -95,6 +96,9 @@ class TextFile {
   // After append: the file was cut at a character 26 when it was opened, so
   // it is now shorter than it was.
   bool cutAtEndMark() const { return cutAtMark_; }
+  // After append: what the cut at a character 26 moved to the ".bad" file;
+  // nothing when it moved nothing.
+  const std::optional<MovedAside>& movedAside() const { return movedAside_; }
   // After append: where the file's last line begins when its text does not
   // end with a line end (a run killed in the middle of a write, a hand
   // edit); nothing when it does, or when the file is empty or write-only.
@@ -286,6 +290,7 @@ class TextFile {
   bool created_ = false;                      // made by appendOrCreate
   std::string lastLine_;                      // see lastLine
   bool cutAtMark_ = false;                    // see cutAtEndMark
+  std::optional<MovedAside> movedAside_;      // see movedAside
   std::uint64_t device_ = 0, inode_ = 0;      // the file opened, by fstat
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };

@@ -280,22 +280,22 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
     const char* what;
     std::string before, after;
     std::string aside;  // what out.txt.bad holds afterwards
-    std::string message;  // empty: none
+    // What the append tells its caller it moved: the line of the mark, the
+    // bytes after it, the first text of them; line 0: nothing.
+    std::uint64_t line;
+    std::uint64_t bytes;
+    std::string firstText;
   };
   const Case cases[] = {
-      {"no marker", "a\r\n", "a\r\nb\r\n", "", ""},
-      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", ""},
+      {"no marker", "a\r\n", "a\r\nb\r\n", "", 0, 0, ""},
+      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", 0, 0, ""},
       {"marker, then blanks, line ends and marks", "a\r\n\x1a \r\n\t\x1a\n", "a\r\nb\r\n", "",
-       ""},
-      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n", far + "\x1a\r\n",
-       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 204803 bytes after it were moved to out.txt.bad:\r" + std::string(80, 'x')},
-      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n", "junk\r\n",
-       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 4 bytes after it were moved to out.txt.bad:\rjunk"},
-      {"marker first", "\x1a" "a\r\n", "b\r\n", "a\r\n",
-       "out.txt held an end-of-file mark in line 1, before its end; the mark was removed and "
-       "the 3 bytes after it were moved to out.txt.bad:\ra"},
+       0, 0, ""},
+      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n", far + "\x1a\r\n", 2, 204803,
+       std::string(80, 'x')},
+      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n", "junk\r\n", 2, 4,
+       "junk"},
+      {"marker first", "\x1a" "a\r\n", "b\r\n", "a\r\n", 1, 3, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,13 +306,22 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
     file.assign("out.txt");
     file.append();
     EXPECT_EQ(file.cutAtEndMark(), c.before.find('\x1a') != std::string::npos);
+    const std::optional<MovedAside> moved = file.movedAside();
     file.writeLine("b");
     file.close();
     EXPECT_EQ(readFile("out.txt"), c.after);
     EXPECT_EQ(readAllLines("out.txt").back(), "b");
     EXPECT_EQ(readFile("out.txt.bad"), c.aside);
-    EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{c.message});
+    ASSERT_EQ(moved.has_value(), c.line != 0);
+    if (moved) {
+      EXPECT_EQ(moved->file, "out.txt");
+      EXPECT_EQ(moved->asideFile, "out.txt.bad");
+      EXPECT_EQ(moved->line, c.line);
+      EXPECT_EQ(moved->bytes, c.bytes);
+      EXPECT_EQ(moved->firstText, c.firstText);
+    }
+    // The user is told by whoever appended, in the words of its subsystem.
+    EXPECT_TRUE(messages().empty());
   }
 
   // Bytes kept earlier stay: the new ones are added after them.
