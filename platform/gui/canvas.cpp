@@ -1,5 +1,7 @@
 #include "platform/gui/canvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -9,11 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/gui/qt_bridge.h"
-#include "platform/runtime/file_system.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/save_file.h"
 
 namespace plat {
 
@@ -572,15 +576,17 @@ int Canvas::width() const { return qRound(image_->width() / image_->devicePixelR
 int Canvas::height() const { return qRound(image_->height() / image_->devicePixelRatio()); }
 
 bool Canvas::saveAsPng(const std::string& path) const {
-  const std::string work = path + ".part";
   // RGB without alpha: the picture holds exactly the window's pixels.
   const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
-  if (!picture.save(QString::fromLocal8Bit(work), "PNG")) {
-    deleteFile(work);
-    return false;
-  }
-  if (!replaceFile(work, path)) {
-    deleteFile(work);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+  try {
+    SaveFile out;
+    out.open(path, {.scratchName = path + ".part"});
+    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.commit({.replace = true, .flush = true});
+  } catch (const InOutError&) {
     return false;
   }
   return true;
