@@ -6,6 +6,10 @@
 // current working folder. Lookups match letter case loosely, like the original
 // platform: an exact match wins, otherwise the first name in the folder that
 // equals it regardless of case.
+//
+// Threads: every function here may be called from several threads at once
+// (the names known of each folder are kept under one lock), except
+// setFileFaultHook, which runs only while no other file operation does.
 #pragma once
 
 #include <cstddef>
