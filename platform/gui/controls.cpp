@@ -454,13 +454,7 @@ void Memo::setAlignment(Alignment alignment) {
 }
 
 void Memo::loadFromFile(const std::string& fileName) {
-  std::vector<std::string> lines;
-  TextFile file;
-  file.assign(fileName);
-  file.reset();
-  while (!file.eof()) lines.push_back(file.readLine());
-  file.close();
-  setLines(lines);
+  setLines(readAllLines(fileName));
   QPlainTextEdit* memo = editor(widget_);
   memo->moveCursor(QTextCursor::Start);
   memo->verticalScrollBar()->setValue(0);

@@ -153,31 +153,22 @@ void TextFile::forgetAppend() {
   movedAside_.reset();
 }
 
-bool TextFile::appendOrCreateOwn() {
+bool TextFile::appendOrMake(bool programsOwn) {
   try {
-    appendOwn();
+    open({.purpose = Purpose::Append, .programsOwn = programsOwn});
     return false;
   } catch (const InOutError& error) {
     if (error.code() != kFileNotFound) throw;
   }
-  rewriteOwn();
+  open({.purpose = Purpose::Make, .programsOwn = programsOwn});
   appendFrom_ = 0;
   created_ = true;
   return true;
 }
 
-bool TextFile::appendOrCreate() {
-  try {
-    append();
-    return false;
-  } catch (const InOutError& error) {
-    if (error.code() != kFileNotFound) throw;
-  }
-  rewrite();
-  appendFrom_ = 0;
-  created_ = true;
-  return true;
-}
+bool TextFile::appendOrCreateOwn() { return appendOrMake(true); }
+
+bool TextFile::appendOrCreate() { return appendOrMake(false); }
 
 void TextFile::discardAppended() noexcept {
   closeQuietly();

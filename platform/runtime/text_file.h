@@ -259,6 +259,8 @@ class TextFile {
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();
+  // appendOrCreate and appendOrCreateOwn.
+  bool appendOrMake(bool programsOwn);
   // Closes the descriptor after a failed close or naming, without raising.
   void dropDescriptor() noexcept;
   // The fault seam, with this file named in the error it raises.
