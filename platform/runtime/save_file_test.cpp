@@ -1,6 +1,7 @@
 #include "platform/runtime/save_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_file_fixture.h"
 #include "platform/testing/fault_injection.h"
 #include "platform/testing/test_support.h"
 
@@ -139,6 +141,37 @@ TEST_P(SaveFileTest, ANewNameIsNeverTakenFromAnotherSpelling) {
   file.writeLine("new");
   file.commit({.replace = false, .flush = true});
   EXPECT_EQ(readFile("NAB.stk"), "new\r\n");
+}
+
+// A replacing save names the file saved, not the new file beside it.
+TEST_F(TextFileTest, AReplacingSaveNamesTheFileSaved) {
+  mkdir("folder", 0777);
+  setFileFaultHook([](FileOp op, const std::string&) {
+    if (op == FileOp::Write) throw InOutError(kDiskFull);
+  });
+  try {
+    writeLinesReplacing("folder/notes.swl", {"x"});
+    ADD_FAILURE() << "no error raised";
+  } catch (const InOutError& error) {
+    EXPECT_STREQ(error.what(), "Disk full: notes.swl");
+  }
+  setFileFaultHook({});
+}
+
+TEST_F(TextFileTest, WriteLinesReplacingKeepsTheOldFileWhenAWriteFails) {
+  writeFile("notes.swl", "old\r\n");
+  writeLinesReplacing("NOTES.swl", {"a", "", "b"});
+  EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
+  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    setFileFaultHook([failing](FileOp op, const std::string&) {
+      if (op == failing) throw InOutError(101);
+    });
+    EXPECT_THROW(writeLinesReplacing("notes.swl", {"lost"}), InOutError);
+    setFileFaultHook({});
+    EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(listFiles("", "*"), std::vector<std::string>{"notes.swl"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutUnnamedFiles, SaveFileTest, ::testing::Bool(),
