@@ -16,6 +16,7 @@
 #include "state/state.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "platform/gui/controls.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/save_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "chart/trading_results.h"
 
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "chart/main_window_link.h"
+#include "data/damaged_files.h"
 #include "platform/gui/menu.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
@@ -188,6 +190,7 @@ void SummariseTrades(State& s) {
   try {
     if (marked) {
       out.append();
+      ShowMovedAside(out);
     } else {
       out.appendUnscanned();
     }

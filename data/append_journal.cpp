@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "data/damaged_files.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 
@@ -159,6 +161,7 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& e
   note.assign(path);
   try {
     note.appendOwn();
+    ShowMovedAside(note);
     WriteEntries(note, ends);
     note.close();
   } catch (...) {

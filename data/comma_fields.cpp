@@ -1,10 +1,6 @@
 #include "data/comma_fields.h"
 
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
+#include "platform/runtime/text_lines.h"
 
 void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std::string& fields) {
   const std::size_t padBelow = static_cast<std::size_t>(threshold);
@@ -31,7 +27,7 @@ void ReformatCommaLineInto(std::string_view line, CommaThreshold threshold, std:
   // Byte order marks quoted as fields of their own would otherwise begin the
   // line, and at the start of a new stock file readers take it for the
   // file's mark, so that a repeated import no longer finds the day.
-  while (fields.starts_with(kByteOrderMark)) fields.erase(0, kByteOrderMark.size());
+  while (fields.starts_with(plat::kByteOrderMark)) fields.erase(0, plat::kByteOrderMark.size());
 }
 
 std::string ReformatCommaLine(std::string_view line, CommaThreshold threshold) {

@@ -1,8 +1,9 @@
 #include "data/daily_readers.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
+#include <optional>
 
+#include "data/damaged_files.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
@@ -25,22 +26,21 @@ bool OpenDailyFile(State& s, const std::string& name) {
 FileEnd MarkFileEnd(std::string_view name) {
   FileEnd end;
   end.path = plat::resolveName(name);
-  std::error_code error;
   // A link is no file of ours: the reader makes the file anew in its place.
-  const std::filesystem::file_status status = std::filesystem::symlink_status(end.path, error);
-  end.existed = !error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
-  if (end.existed && std::filesystem::is_regular_file(status)) {
-    end.size = std::filesystem::file_size(end.path, error);
-    if (error) throw plat::inOutErrorFromErrno(error.value(), name);
+  const plat::EntryKind kind = plat::entryKind(end.path);
+  end.existed = kind != plat::EntryKind::None && kind != plat::EntryKind::Link;
+  if (kind == plat::EntryKind::PlainFile) {
+    const std::optional<std::uintmax_t> size = plat::fileSize(end.path);
+    if (!size) throw plat::InOutError(plat::kFileNotFound, name);
+    end.size = *size;
   }
   return end;
 }
 
 void RestoreFileEnd(const FileEnd& end) noexcept {
-  std::error_code ignored;
   if (end.existed) {
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(end.path, ignored))) {
-      std::filesystem::resize_file(end.path, end.size, ignored);
+    if (plat::entryKind(end.path) == plat::EntryKind::PlainFile) {
+      plat::truncateFile(end.path, end.size);
     }
   } else {
     plat::deleteFile(end.path);
@@ -50,4 +50,5 @@ void RestoreFileEnd(const FileEnd& end) noexcept {
 void OpenForAppending(plat::TextFile& file, std::string_view name) {
   file.assign(name);
   file.appendOrCreateOwn();
+  ShowMovedAside(file);
 }

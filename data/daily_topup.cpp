@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <system_error>
 #include <vector>
 
 #include "data/append_journal.h"
@@ -246,7 +244,9 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     out.assign(append.missing);
     // One that has come to be in between (a link to another stock's file)
     // is appended to only as any stock file is.
-    if (!out.appendOrCreate() && append.day) {
+    const bool made = out.appendOrCreate();
+    ShowMovedAside(out);
+    if (!made && append.day) {
       const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
       if (newest && *newest >= *append.day) {
         out.close();
@@ -283,6 +283,7 @@ bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
     if (error.code() != plat::kFileNotFound) throw;
     return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day);
   }
+  ShowMovedAside(out);
   if (out.unendedLastLine() || out.cutAtEndMark()) {
     // Repaired before the batch is noted, so that a roll-back cuts the file
     // back to its new end (this, or the bytes after an end-of-file mark

@@ -8,6 +8,7 @@
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 
@@ -47,4 +48,13 @@ bool RefuseTextWithEarlyEndMark(std::string_view path, std::string_view bytes) {
 
 void ShowNoPriceLineFound(std::string_view path) {
   plat::showMessage("No price line found in " + ShownName(path));
+}
+
+void ShowMovedAside(const plat::TextFile& file) {
+  const std::optional<plat::MovedAside>& moved = file.movedAside();
+  if (!moved) return;
+  plat::showMessage(moved->file + " held an end-of-file mark in line " +
+                    std::to_string(moved->line) + ", before its end; the mark was removed and the " +
+                    std::to_string(moved->bytes) + " bytes after it were moved to " +
+                    moved->asideFile + ":\r" + moved->firstText);
 }

@@ -174,3 +174,46 @@ TEST_F(DamagedFilesTest, ADailyFileWithAMarkBeforeItsEndStoresNothingAndStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// An append to one of the program's files that cut it at an early mark
+// tells the user which file, which line, how much was moved and where, and
+// the first text moved; a file cut at a final mark, or not at all, tells
+// nothing.
+TEST_F(DamagedFilesTest, AnAppendThatMovedBytesAsideSaysWhatAndWhere) {
+  const std::string far(200 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string message;  // empty: none
+  };
+  const Case cases[] = {
+      {"no marker", "a\r\n", ""},
+      {"marker, then blanks, line ends and marks", "a\r\n\x1a \r\n\t\x1a\n", ""},
+      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n",
+       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
+       "the 204803 bytes after it were moved to out.txt.bad:\r" + std::string(80, 'x')},
+      {"marker after a long text", far + "\r\n\x1a" "junk",
+       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
+       "the 4 bytes after it were moved to out.txt.bad:\rjunk"},
+      {"marker first", "\x1a" "a\r\n",
+       "out.txt held an end-of-file mark in line 1, before its end; the mark was removed and "
+       "the 3 bytes after it were moved to out.txt.bad:\ra"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::deleteFile("out.txt.bad");
+    sink.clear();
+    writeFile("out.txt", c.before);
+    plat::TextFile file;
+    file.assign("OUT.TXT");
+    file.append();
+    ShowMovedAside(file);
+    file.close();
+    EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.message});
+  }
+}
+
+}  // namespace

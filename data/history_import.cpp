@@ -6,7 +6,6 @@
 #include <iterator>
 #include <limits>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <unordered_set>
@@ -27,11 +26,12 @@
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Where the file name begins in a path.
 std::size_t NameStart(std::string_view path) { return plat::fileNameStart(path); }
@@ -79,20 +79,10 @@ std::string ImportTempFileName(const State& s, int which) {
   }
 }
 
-// Removes a temporary file that has served; one left behind harms nothing.
-void DeleteQuietly(const std::string& name) { plat::deleteFile(name); }
-
 void DeleteOrRaise(const std::string& name) {
   if (!plat::deleteFile(name)) {
     throw plat::InOutError(plat::fileExists(name) ? plat::kAccessDenied : plat::kFileNotFound,
                            name);
-  }
-}
-
-void RenameOrRaise(const std::string& from, const std::string& to) {
-  if (!plat::renameFile(from, to)) {
-    throw plat::InOutError(plat::fileExists(from) ? plat::kAccessDenied : plat::kFileNotFound,
-                           from);
   }
 }
 
@@ -105,7 +95,7 @@ bool IsReverseOption(std::string_view option) {
 // empty lines, lines beginning with a blank and quoted headers such as
 // "Stock" are no data; every other line is re-formatted into a work line.
 void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
-  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
   if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) return;
   ++s.LineCount;
   if (TakePlainHistoryLine(line, work)) return;
@@ -123,7 +113,7 @@ void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
   // The header is the first line that the import would read as data.
   std::string_view first;
   plat::forEachTextLine(bytes, [&](std::string_view line) {
-    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
     if (!line.empty() && line[0] != ' ') first = line;
     return first.empty();
   });
@@ -265,11 +255,11 @@ WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
   return selection;
 }
 
-// Writes the merged stock file `fresh`: every stored line as it stands, in
+// Writes the merged stock file to `out`: every stored line as it stands, in
 // its place, and the selected days each before the first stored day later
 // than it, so that the days come oldest first.
 void WriteMergedStockFile(State& s, const WorkDays& work, const WorkSelection& selection,
-                          const std::string& fresh) {
+                          plat::SaveFile& out) {
   std::vector<std::pair<DayNumber, std::string_view>> added;
   added.reserve(static_cast<std::size_t>(selection.count));
   for (std::size_t i = 0; i < work.days.size(); ++i) {
@@ -284,109 +274,69 @@ void WriteMergedStockFile(State& s, const WorkDays& work, const WorkSelection& s
   auto next = added.begin();
   s.InFile.assign(s.StockFileName);
   s.InFile.reset();
-  s.OutFile.assign(fresh);
-  s.OutFile.rewrite();
   std::string line;
   while (!s.InFile.eof()) {
     s.InFile.readLine(line);
     const DayNumber day = StockLineDay(line).value_or(0);
-    for (; next != added.end() && next->first < day; ++next) s.OutFile.writeLine(next->second);
-    s.OutFile.writeLine(line);
+    for (; next != added.end() && next->first < day; ++next) out.writeLine(next->second);
+    out.writeLine(line);
   }
-  for (; next != added.end(); ++next) s.OutFile.writeLine(next->second);
-  s.OutFile.close();
+  for (; next != added.end(); ++next) out.writeLine(next->second);
   s.InFile.close();
 }
 
 // Replaces the stock file with one that holds its stored lines and the
-// selected days in date order. The merged file is written beside it and
-// flushed first, so the stock file is always either the old one or the
-// merged one; from then on the run's note no longer cuts the stock file back
-// (it would cut into the merged days) but only removes the temporary files.
+// selected days in date order, saved whole, so the stock file is always
+// either the old one or the merged one; once the merged file is whole the
+// run's note no longer cuts the stock file back (it would cut into the
+// merged days) but only removes the temporary files.
 void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection) {
   const std::string fresh = ImportTempFileName(s, 1);
   const std::string_view history = s.CurrentFileName;
   const std::string folder(history.substr(0, NameStart(history)));
   const std::string workName = ImportTempFileName(s, 0);
+  plat::SaveFile out;
   try {
-    WriteMergedStockFile(s, work, selection, fresh);
-    if (!plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
-    BeginAppendJournal(folder, s.CurrentFileName, {}, {workName, workName + ".~new", fresh});
-    if (!plat::replaceFile(fresh, s.StockFileName)) {
-      throw plat::InOutError(plat::kAccessDenied, s.StockFileName);
-    }
+    out.open(s.StockFileName, {.scratchName = fresh});
+    WriteMergedStockFile(s, work, selection, out);
+    out.commit({.replace = true, .flush = true}, [&] {
+      BeginAppendJournal(folder, s.CurrentFileName, {}, {workName, workName + ".~new", fresh});
+    });
   } catch (...) {
     CloseSharedFiles(s);
-    DeleteQuietly(fresh);
     throw;
   }
 }
 
-// Writes the stock line of every trading day of `work` to OutFile, oldest
+// Writes the stock line of every trading day of `work` to `out`, oldest
 // first.
-void WriteAllTradingDays(State& s, const WorkDays& work) {
+void WriteAllTradingDays(State& s, const WorkDays& work, plat::SaveFile& out) {
   if (IsReverseOption(s.ReverseOption)) {
-    s.OutFile.write(WantedLines(work, {}));
+    out.write(WantedLines(work, {}));
   } else {
     // Read in order, the lines stand as the file takes them.
-    s.OutFile.write(work.lines);
+    out.write(work.lines);
   }
 }
 
 // Makes the stock file StockFileName, which does not exist yet, of every
-// trading day: written whole under the temporary name `fresh` and flushed
-// to the disk, it then takes the stock file's name, and the folder's list of
-// names is flushed too (unless `flush` is false: a batch flushes once for
-// all). With `asNamed` (a lane's), both names are taken as written: the
-// batch found neither in any other spelling; where the system makes unnamed
-// files, the stock file is written unnamed and named once whole instead.
-// So the stock file is there whole or not at all, whatever cuts the run
-// short, and a repeated import finds it so.
+// trading day, saved whole under the scratch name `fresh` (which the run's
+// note removes after a kill) and flushed with its folder's list of names
+// (unless `flush` is false: a batch flushes once for all). With `asNamed` (a
+// lane's), both names are taken as written: the batch found neither in any
+// other spelling. So the stock file is there whole or not at all, whatever
+// cuts the run short, and a repeated import finds it so.
 void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::string& fresh,
                        bool asNamed) {
   ShowFaultyLines(work);
-  if (asNamed) {
-    // Unnamed until whole: one change of the folder instead of two (making
-    // the name and renaming it), which the lanes would wait for in turn.
-    try {
-      s.OutFile.assign(s.StockFileName);
-      if (s.OutFile.rewriteUnnamed()) {
-        WriteAllTradingDays(s, work);
-        s.OutFile.closeNaming();
-        return;
-      }
-    } catch (...) {
-      CloseSharedFiles(s);
-      throw;
-    }
-  }
-  bool freshMade = false;
+  plat::SaveFile out;
   try {
-    s.OutFile.assign(fresh);
-    if (asNamed) {
-      s.OutFile.rewriteOwnAsNamed();
-    } else {
-      s.OutFile.rewriteOwn();
-    }
-    freshMade = true;
-    WriteAllTradingDays(s, work);
-    s.OutFile.close();
-    if (flush && !plat::flushToDisk(fresh)) throw plat::InOutError(plat::kGeneralFailure, fresh);
-    if (!asNamed) {
-      RenameOrRaise(fresh, s.StockFileName);
-    } else if (!plat::renameToFreeName(fresh, s.StockFileName)) {
-      throw plat::InOutError(plat::kAccessDenied, fresh);
-    }
+    out.open(s.StockFileName, {.scratchName = fresh, .exactNames = asNamed});
+    WriteAllTradingDays(s, work, out);
+    out.commit({.replace = false, .flush = flush});
   } catch (...) {
     CloseSharedFiles(s);
-    if (freshMade) DeleteQuietly(fresh);
     throw;
-  }
-  if (!flush) return;
-  const std::string_view history = s.CurrentFileName;
-  const std::string folder(history.substr(0, NameStart(history)));
-  if (!plat::flushToDisk(folder)) {
-    throw plat::InOutError(plat::kGeneralFailure, s.StockFileName);
   }
 }
 
@@ -407,8 +357,7 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
   if (!selection.inOrder) {
     // A stock file that is a link to a file elsewhere is the user's
     // arrangement: the merged file would replace the link, not its target.
-    std::error_code error;
-    if (std::filesystem::is_symlink(plat::resolveName(s.StockFileName), error)) {
+    if (plat::entryKind(s.StockFileName) == plat::EntryKind::Link) {
       plat::showMessage(std::string(BareName(s.StockFileName)) +
                         " is a link to another file, and days of the history would have to go "
                         "between its stored days: nothing was stored, and the history stays.");
@@ -420,18 +369,15 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
 
   s.OutFile.assign(s.StockFileName);
   s.OutFile.append();
-  // Where the stored days end; a failed append is cut back to here so the
-  // stock file never ends in part of a line.
-  const std::string stockPath = plat::resolveName(s.StockFileName);
-  std::error_code sizeError;
-  const std::uintmax_t storedSize = std::filesystem::file_size(stockPath, sizeError);
+  ShowMovedAside(s.OutFile);
   try {
-    if (sizeError) throw plat::inOutErrorFromErrno(sizeError.value(), s.StockFileName);
     s.OutFile.write(WantedLines(work, selection.wanted));
     s.OutFile.close();
   } catch (...) {
+    // Cut back to where the stored days ended, so that the stock file never
+    // ends in part of a line.
+    s.OutFile.discardAppended();
     CloseSharedFiles(s);
-    if (!sizeError) plat::truncateFile(stockPath, storedSize);
     throw;
   }
   return {selection.count, false};

@@ -14,10 +14,10 @@
 #include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kCodeLength = 5;
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -71,7 +71,7 @@ std::string CleanField(std::string_view field, bool keepInnerBlanks) {
 // A header's column name as compared: no quotes, no blanks, lower case.
 std::string ColumnName(std::string_view field) {
   std::string name = CleanField(field, false);
-  if (name.starts_with(kByteOrderMark)) name.erase(0, kByteOrderMark.size());
+  if (name.starts_with(plat::kByteOrderMark)) name.erase(0, plat::kByteOrderMark.size());
   std::transform(name.begin(), name.end(), name.begin(), Lower);
   return name;
 }
@@ -522,7 +522,7 @@ std::string_view SplitAtHeader(std::string_view bytes, std::vector<std::string_v
   lines.reserve(bytes.size() / 32);
   plat::forEachTextLine(bytes, [&](std::string_view line) {
     // Downloads joined into one file bring their marks along.
-    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
     if (header.empty()) {
       if (!line.empty() && line[0] != ' ') header = line;
     } else {
@@ -617,7 +617,7 @@ std::string StockCodeOf(const State& s, const HeadedReading& reading) {
                                           : reading.code;
   // At the start of a new stock file a mark would be taken for the file's
   // own, and the first day would no longer read.
-  while (code.starts_with(kByteOrderMark)) code.erase(0, kByteOrderMark.size());
+  while (code.starts_with(plat::kByteOrderMark)) code.erase(0, plat::kByteOrderMark.size());
   code.resize(std::min(code.size(), kCodeLength));
   if (!IsSafeStockCode(code)) {
     Refuse("The code \"" + code + "\" of " + reading.name +

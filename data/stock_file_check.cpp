@@ -5,16 +5,19 @@
 #include <optional>
 #include <string_view>
 
+#include "data/damaged_files.h"
 #include "data/stock_date.h"
 #include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
 constexpr char kEndMark = '\x1a';
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How much of a faulty line a message shows.
 constexpr std::size_t kShownChars = 60;
 
@@ -37,8 +40,8 @@ struct StockFileText {
 
 StockFileText SplitStockFile(std::string_view text) {
   StockFileText file;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) {
+    text.remove_prefix(plat::kByteOrderMark.size());
   }
   // Characters 26 at the very end hide nothing: an old editor's end mark.
   while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);
@@ -179,6 +182,7 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
   out.assign(name);
   try {
     out.appendOrCreate();
+    ShowMovedAside(out);
     if (out.unendedLastLine()) out.writeLine();
     out.write(block);
     out.close();

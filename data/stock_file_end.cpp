@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include "data/damaged_files.h"
 #include "data/stock_line_read.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ void RepairStockFileEnd(State& state, const std::string& name) {
     plat::TextFile out;
     out.assign(name);
     out.append();
+    ShowMovedAside(out);
     out.writeLine();
     out.close();
     return;
@@ -65,6 +68,7 @@ void TidyStockFileEnd(State& state, const std::string& name) {
   plat::TextFile out;
   out.assign(name);
   out.append();
+  ShowMovedAside(out);
   out.close();
   RepairStockFileEnd(state, name);
 }

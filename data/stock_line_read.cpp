@@ -18,6 +18,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 #include "platform/runtime/vector_registers.h"
 
 namespace {
@@ -25,7 +26,6 @@ namespace {
 constexpr std::size_t kCodeWidth = kStockCodeWidth;
 constexpr std::size_t kHeadWidth = kStockLineHeadWidth;
 constexpr std::size_t kPriceWidth = kStockPriceWidth;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 
 // The `width` characters of `head` from column `first` (counted from 0),
@@ -523,7 +523,7 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   // A byte order mark inside the file (files joined end to end) would be
   // skipped once its line came first: such a line reads differently by
   // where it stands, so it is no stock line anywhere.
-  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) return std::nullopt;
+  if (line.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) return std::nullopt;
   const std::optional<DayNumber> day = StockLineDay(line);
   if (!day || line.size() < kHeadWidth) return std::nullopt;
   std::string_view rest = line.substr(kHeadWidth);

@@ -10,6 +10,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
+#include "platform/runtime/save_file.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool EveryWorkLineIsWhole(const std::vector<std::string>& workLines) {
 std::vector<std::string> DataLines(const std::string& history) {
   std::vector<std::string> lines;
   for (std::string line : fuzz::TextLines(history)) {
-    if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line.starts_with(plat::kByteOrderMark)) line.erase(0, plat::kByteOrderMark.size());
     if (line.empty() || line[0] == ' ') continue;
     lines.push_back(line);
   }

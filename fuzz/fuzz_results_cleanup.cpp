@@ -24,6 +24,7 @@
 #include "fuzz/fuzz_support.h"
 #include "main/text_views.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool IsSummary(const std::string& line) { return line.compare(0, 5, "     ") == 
 std::vector<std::string> TradeLines(const std::string& bytes, bool dropTorn = false) {
   std::vector<std::string> lines = fuzz::TextLines(bytes);
   std::string_view text = fuzz::VisiblePart(bytes);
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.starts_with(plat::kByteOrderMark)) text.remove_prefix(plat::kByteOrderMark.size());
   if (dropTorn && !lines.empty() && !text.empty() && text.back() != '\r' && text.back() != '\n')
     lines.pop_back();
   std::vector<std::string> kept;
@@ -55,7 +56,7 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
 // The lines as read back from a file that begins with them: without the
 // mark, the first may now read as a summary line, and goes as one.
 void DropLeadingMark(std::vector<std::string>& lines) {
-  if (lines.empty() || !lines.front().starts_with("\xEF\xBB\xBF")) return;
+  if (lines.empty() || !lines.front().starts_with(plat::kByteOrderMark)) return;
   lines.front().erase(0, 3);
   if (IsSummary(lines.front())) lines.erase(lines.begin());
 }

@@ -11,6 +11,7 @@
 
 #include "platform/runtime/messages.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_lines.h"
 
 namespace fuzz {
 
@@ -159,7 +160,9 @@ std::string_view VisiblePart(std::string_view bytes) {
 
 std::vector<std::string> TextLines(std::string_view bytes, bool skipMark) {
   std::string_view text = VisiblePart(bytes);
-  if (skipMark && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (skipMark && text.starts_with(plat::kByteOrderMark)) {
+    text.remove_prefix(plat::kByteOrderMark.size());
+  }
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -191,7 +194,9 @@ void CheckStoredBytesKept(const std::string& name, std::string_view old, std::st
   // A torn last line that did not stay (ended by a line end) went aside; a
   // byte order mark at the start of the file is no part of it.
   std::string_view torn = visible.substr(whole.size());
-  if (whole.empty() && torn.starts_with("\xEF\xBB\xBF")) torn.remove_prefix(3);
+  if (whole.empty() && torn.starts_with(plat::kByteOrderMark)) {
+    torn.remove_prefix(plat::kByteOrderMark.size());
+  }
   if (mayMerge) {
     // Appended or merged: each stored line stands in the new file, in the
     // same order, and so does a torn last line that did not go aside.

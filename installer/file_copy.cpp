@@ -1,11 +1,13 @@
 #include "installer/file_copy.h"
 
 #include <array>
+#include <string_view>
 
 #include "platform/gui/application.h"
 #include "platform/runtime/block_file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 
 namespace {
 
@@ -26,30 +28,29 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest) {
     return false;
   }
 
-  const std::string target = plat::resolveName(dest);
-  const std::string fresh = target + kFreshSuffix;
-  plat::BlockFile out;
-  out.assign(fresh);
-  out.rewrite();
-  try {
-    std::array<char, kCopyBlock> buffer;
-    while (const std::size_t got = in.blockRead(buffer.data(), buffer.size())) {
-      // A full disk stores less than it was given; a copy cut short is no
-      // copy, and the user must hear of it.
-      if (out.blockWrite(buffer.data(), got) < got) throw plat::InOutError(plat::kDiskFull);
+  const std::string fresh = plat::resolveName(dest) + kFreshSuffix;
+  plat::SaveFile out;
+  out.open(dest, {.scratchName = fresh});
+  // A copy cut short is no copy, and the user must hear of it: a full disk,
+  // or a copy that can't take the old one's place, as the copy's fault.
+  const auto asCopyFailure = [](const auto& step) {
+    try {
+      step();
+    } catch (const plat::InOutError& error) {
+      throw plat::InOutError(error.code());
     }
-    out.close();
-  } catch (...) {
-    out.closeQuietly();
-    plat::deleteFile(fresh);
-    throw;
+  };
+  std::array<char, kCopyBlock> buffer;
+  while (const std::size_t got = in.blockRead(buffer.data(), buffer.size())) {
+    asCopyFailure([&] { out.write(std::string_view(buffer.data(), got)); });
   }
   in.close();
   // The copy keeps its source's modification time: the top-up dates a
   // sample daily price file by it, so the sample days stay what they are.
-  if (!plat::copyModificationTime(source, fresh) || !plat::replaceFile(fresh, target)) {
-    plat::deleteFile(fresh);
-    throw plat::InOutError(plat::kAccessDenied);
-  }
+  asCopyFailure([&] {
+    out.commit({.replace = true, .flush = true}, [&] {
+      if (!plat::copyModificationTime(source, fresh)) throw plat::InOutError(plat::kAccessDenied);
+    });
+  });
   return true;
 }

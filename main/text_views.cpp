@@ -7,7 +7,9 @@
 #include "main/workflow.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace {
 
@@ -52,19 +54,16 @@ std::vector<std::string> mergeWithLeftCopy(const std::vector<std::string>& copy,
 }
 
 // Streams the results file into the clean-up copy without its summary lines.
-void writeCleanCopy(State& s) {
+void writeCleanCopy(State& s, plat::SaveFile& out) {
   plat::TextFile& in = s.InFile;
-  plat::TextFile& out = s.OutFile;
   in.assign(s.ResultsFileName);
   in.reset();
-  out.assign(s.ResultsTempFileName);
-  out.rewriteOwn();
+  out.open(s.ResultsFileName, {.scratchName = s.ResultsTempFileName});
   while (!in.eof()) {
     s.LineBuffer = in.readLine();
     if (!isSummaryLine(s.LineBuffer)) out.writeLine(s.LineBuffer);
   }
   in.close();
-  out.close();
 }
 
 }  // namespace
@@ -158,18 +157,18 @@ void CleanResultsFile(State& s) {
     if (!plat::deleteFile(s.ResultsTempFileName)) throw plat::InOutError(5);
   }
 
+  // The results file stays whole until the cleaned copy, on the disk,
+  // takes its place; a copy cut short is of no use and goes.
+  plat::SaveFile out;
   try {
-    writeCleanCopy(s);
+    writeCleanCopy(s, out);
   } catch (const plat::PlatformError&) {
-    // The results file is still whole; the cut copy is of no use.
     s.InFile.closeQuietly();
-    s.OutFile.closeQuietly();
-    plat::deleteFile(s.ResultsTempFileName);
     throw;
   }
-  // The cleaned copy is on the disk before it takes the results' place.
-  if (!plat::flushToDisk(s.ResultsTempFileName) ||
-      !plat::replaceFile(s.ResultsTempFileName, s.ResultsFileName)) {
+  try {
+    out.commit({.replace = true, .flush = true});
+  } catch (const plat::InOutError&) {
     throw plat::InOutError(5);
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/gui/canvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -9,11 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/gui/qt_bridge.h"
-#include "platform/runtime/file_system.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/save_file.h"
 
 namespace plat {
 
@@ -238,161 +242,199 @@ void Canvas::moveTo(int x, int y) {
 // which gives round ends reaching width / 2 beyond both end points. For an
 // even width the centre line runs along pixel edges, so the extra pixel falls
 // to the left of and above the line. Wider pens are always solid.
-void Canvas::lineTo(int x, int y) {
-  checkBlank();
-  const int x0 = x_;
-  const int y0 = y_;
-  const QRgb ink = rgbOf(pen.color);
-  const int imageWidth = width();
-  const int imageHeight = height();
-  // On a high-density image one canvas pixel covers a block of image pixels.
-  const qreal ratio = image_->devicePixelRatio();
-  // A window's image is 32-bit RGB: its pixels are written straight into
-  // its rows, as setPixel would write them but without its checks for
-  // every pixel. A chart draws a few hundred thousand of them per painting.
-  uchar* const rows = directRows();
-  const qsizetype rowBytes = image_->bytesPerLine();
-  auto plot = [&](int px, int py, QRgb rgb) {
-    if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) return;
+namespace {
+
+// Where lineTo puts its pixels: a window's image is 32-bit RGB, and its
+// pixels are written straight into its rows (`rows`), as setPixel would
+// write them but without its checks for every pixel; a chart draws a few
+// hundred thousand of them per painting. Other images go through setPixel,
+// a canvas pixel covering a block of image pixels on a high-density one.
+struct LinePixels {
+  QImage& image;
+  uchar* rows;  // nullptr: through setPixel
+  qsizetype rowBytes;
+  int width;
+  int height;
+  qreal ratio;
+
+  void plot(int px, int py, QRgb rgb) const {
+    if (px < 0 || py < 0 || px >= width || py >= height) return;
     if (rows != nullptr) {
       reinterpret_cast<QRgb*>(rows + py * rowBytes)[px] = 0xff000000 | rgb;
       return;
     }
     if (ratio == 1) {
-      image_->setPixel(px, py, rgb);
+      image.setPixel(px, py, rgb);
       return;
     }
-    const int right = std::min(image_->width(), qRound((px + 1) * ratio));
-    const int bottom = std::min(image_->height(), qRound((py + 1) * ratio));
+    const int right = std::min(image.width(), qRound((px + 1) * ratio));
+    const int bottom = std::min(image.height(), qRound((py + 1) * ratio));
     for (int y = qRound(py * ratio); y < bottom; ++y) {
-      for (int x = qRound(px * ratio); x < right; ++x) image_->setPixel(x, y, rgb);
+      for (int x = qRound(px * ratio); x < right; ++x) image.setPixel(x, y, rgb);
     }
-  };
+  }
+};
 
+// What a one-pixel pen draws: its colour, and for a dotted pen every second
+// pixel left alone (`gaps` false) or set in the gap colour.
+struct ThinInk {
+  QRgb ink;
+  QRgb gap;
+  bool dotted;
+  bool gaps;
+};
+
+// A bar, tick or grid line of a chart, one pixel wide: the pixels that
+// DrawSlantedThinLine would set, stepped along the row or column from the
+// first that lies on the image to the last, without a step of the line's
+// arithmetic per pixel, and in a window's image written straight into its
+// rows.
+void DrawStraightThinLine(const LinePixels& out, int x0, int y0, int x, int y, const ThinInk& pen) {
+  const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
+  const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
+  // Pixel k of the line lies at x0 + k * stepX, y0 + k * stepY; those
+  // within the image are the k in [first, beyond). (In 64 bits: a bar's
+  // end far off the image, a price beyond the scale, must not overflow.)
+  std::int64_t first = 0;
+  std::int64_t beyond = std::abs(std::int64_t{x} - x0) + std::abs(std::int64_t{y} - y0);
+  ClipSteps(x0, stepX, out.width, first, beyond);
+  ClipSteps(y0, stepY, out.height, first, beyond);
+  if (first < beyond && out.rows != nullptr) {
+    const QRgb inkPixel = 0xff000000 | pen.ink;
+    const QRgb gapPixel = 0xff000000 | pen.gap;
+    const qsizetype stride = stepX + stepY * (out.rowBytes / qsizetype{sizeof(QRgb)});
+    QRgb* target =
+        reinterpret_cast<QRgb*>(out.rows + (y0 + first * stepY) * out.rowBytes) + x0 + first * stepX;
+    if (!pen.dotted) {
+      for (std::int64_t k = first; k < beyond; ++k, target += stride) *target = inkPixel;
+      return;
+    }
+    for (std::int64_t k = first; k < beyond; ++k, target += stride) {
+      if (k % 2 == 0) {
+        *target = inkPixel;
+      } else if (pen.gaps) {
+        *target = gapPixel;
+      }
+    }
+    return;
+  }
+  for (std::int64_t k = first; k < beyond; ++k) {
+    const int px = static_cast<int>(x0 + k * stepX);
+    const int py = static_cast<int>(y0 + k * stepY);
+    if (!pen.dotted || k % 2 == 0) {
+      out.plot(px, py, pen.ink);
+    } else if (pen.gaps) {
+      out.plot(px, py, pen.gap);
+    }
+  }
+}
+
+// A bar or close mark of a chart, wider than one pixel.
+void DrawWideVerticalBar(const LinePixels& out, int x0, int y0, int y, int width, QRgb ink) {
+  const QRgb pixel = 0xff000000 | ink;
+  DrawWideVerticalLine(out.width, out.height, x0, y0, y, width, [&](int py, int from, int to) {
+    if (out.rows == nullptr) {
+      for (int px = from; px <= to; ++px) out.plot(px, py, ink);
+      return;
+    }
+    QRgb* const row = reinterpret_cast<QRgb*>(out.rows + py * out.rowBytes);
+    for (int px = from; px <= to; ++px) row[px] = pixel;
+  });
+}
+
+// Any other line one pixel wide, step by step (Bresenham), its end point
+// left out.
+void DrawSlantedThinLine(const LinePixels& out, int x0, int y0, int x, int y, const ThinInk& pen) {
+  const int dx = std::abs(x - x0);
+  const int dy = -std::abs(y - y0);
+  const int stepX = x0 < x ? 1 : -1;
+  const int stepY = y0 < y ? 1 : -1;
+  int error = dx + dy;
+  int px = x0;
+  int py = y0;
+  for (long count = 0; px != x || py != y; ++count) {
+    if (!pen.dotted || count % 2 == 0) {
+      out.plot(px, py, pen.ink);
+    } else if (pen.gaps) {
+      out.plot(px, py, pen.gap);
+    }
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      px += stepX;
+    }
+    if (twice <= dx) {
+      error += dx;
+      py += stepY;
+    }
+  }
+}
+
+// A line of a pen wider than one pixel: every pixel whose centre lies
+// within half the pen's width of the segment, so that its ends are round.
+void DrawWideLine(const LinePixels& out, int x0, int y0, int x, int y, int width, QRgb ink) {
+  const double radius = width / 2.0;
+  const double offset = width % 2 == 0 ? 0.5 : 0.0;
+  const double ax = x0, ay = y0;
+  const double vx = static_cast<double>(x) - x0, vy = static_cast<double>(y) - y0;
+  const double length2 = vx * vx + vy * vy;
+  // The pixels within reach, cut to the image (in 64 bits: an end may lie
+  // far off it).
+  const std::int64_t reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
+  const int left = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(x0, x)} - reach));
+  const int right = static_cast<int>(
+      std::min<std::int64_t>(out.width - 1, std::int64_t{std::max(x0, x)} + reach));
+  const int top = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(y0, y)} - reach));
+  const int bottom = static_cast<int>(
+      std::min<std::int64_t>(out.height - 1, std::int64_t{std::max(y0, y)} + reach));
+  const double radius2 = radius * radius;
+  for (int py = top; py <= bottom; ++py) {
+    const double sy = py + offset - ay;
+    // Across a horizontal line the distance is sy itself; a row beyond the
+    // radius holds no pixel of it.
+    if (vy == 0 && sy * sy > radius2) continue;
+    for (int px = left; px <= right; ++px) {
+      const double sx = px + offset - ax;
+      const double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = sx - t * vx;
+      const double ey = sy - t * vy;
+      if (ex * ex + ey * ey <= radius2) out.plot(px, py, ink);
+    }
+  }
+}
+
+// An int of a 64-bit count, cut to the int range.
+int ClampedToInt(std::int64_t v) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+void Canvas::lineTo(int x, int y) {
+  checkBlank();
+  const int x0 = x_;
+  const int y0 = y_;
+  const LinePixels out{*image_, directRows(), image_->bytesPerLine(), width(), height(),
+                       image_->devicePixelRatio()};
+  const QRgb ink = rgbOf(pen.color);
+  const bool dotted = pen.style == PenStyle::Dot;
   if (pen.width <= 1 && (x == x0 || y == y0)) {
-    // A bar, tick or grid line of a chart: the pixels that the line below
-    // would set, stepped along the row or column from the first that lies
-    // on the image to the last, without a step of the line's arithmetic per
-    // pixel, and in a window's image written straight into its rows.
-    const bool dotted = pen.style == PenStyle::Dot;
-    const bool gaps = dotted && !brush.clear;
-    const QRgb gap = rgbOf(brush.color);
-    const int stepX = x > x0 ? 1 : (x < x0 ? -1 : 0);
-    const int stepY = y > y0 ? 1 : (y < y0 ? -1 : 0);
-    // Pixel k of the line lies at x0 + k * stepX, y0 + k * stepY; those
-    // within the image are the k in [first, beyond). (In 64 bits: a bar's
-    // end far off the image, a price beyond the scale, must not overflow.)
-    std::int64_t first = 0;
-    std::int64_t beyond = std::abs(std::int64_t{x} - x0) + std::abs(std::int64_t{y} - y0);
-    ClipSteps(x0, stepX, imageWidth, first, beyond);
-    ClipSteps(y0, stepY, imageHeight, first, beyond);
-    if (first < beyond && rows != nullptr) {
-      const QRgb inkPixel = 0xff000000 | ink;
-      const QRgb gapPixel = 0xff000000 | gap;
-      const qsizetype stride = stepX + stepY * (rowBytes / qsizetype{sizeof(QRgb)});
-      QRgb* target = reinterpret_cast<QRgb*>(rows + (y0 + first * stepY) * rowBytes) + x0 + first * stepX;
-      if (!dotted) {
-        for (std::int64_t k = first; k < beyond; ++k, target += stride) *target = inkPixel;
-      } else {
-        for (std::int64_t k = first; k < beyond; ++k, target += stride) {
-          if (k % 2 == 0) {
-            *target = inkPixel;
-          } else if (gaps) {
-            *target = gapPixel;
-          }
-        }
-      }
-    } else {
-      for (std::int64_t k = first; k < beyond; ++k) {
-        const int px = static_cast<int>(x0 + k * stepX);
-        const int py = static_cast<int>(y0 + k * stepY);
-        if (!dotted || k % 2 == 0) {
-          plot(px, py, ink);
-        } else if (gaps) {
-          plot(px, py, gap);
-        }
-      }
-    }
+    DrawStraightThinLine(out, x0, y0, x, y, {ink, rgbOf(brush.color), dotted, dotted && !brush.clear});
   } else if (x == x0 && y != y0) {
-    // A bar or close mark of a chart.
-    const QRgb pixel = 0xff000000 | ink;
-    DrawWideVerticalLine(imageWidth, imageHeight, x0, y0, y, pen.width,
-                         [&](int py, int from, int to) {
-                           if (rows == nullptr) {
-                             for (int px = from; px <= to; ++px) plot(px, py, ink);
-                             return;
-                           }
-                           QRgb* const row = reinterpret_cast<QRgb*>(rows + py * rowBytes);
-                           for (int px = from; px <= to; ++px) row[px] = pixel;
-                         });
+    DrawWideVerticalBar(out, x0, y0, y, pen.width, ink);
   } else if (pen.width <= 1) {
-    const bool dotted = pen.style == PenStyle::Dot;
-    const QRgb gap = rgbOf(brush.color);
-    int dx = std::abs(x - x0);
-    int dy = -std::abs(y - y0);
-    int stepX = x0 < x ? 1 : -1;
-    int stepY = y0 < y ? 1 : -1;
-    int error = dx + dy;
-    int px = x0;
-    int py = y0;
-    for (long count = 0; px != x || py != y; ++count) {
-      if (!dotted || count % 2 == 0) {
-        plot(px, py, ink);
-      } else if (!brush.clear) {
-        plot(px, py, gap);
-      }
-      int twice = 2 * error;
-      if (twice >= dy) {
-        error += dy;
-        px += stepX;
-      }
-      if (twice <= dx) {
-        error += dx;
-        py += stepY;
-      }
-    }
+    DrawSlantedThinLine(out, x0, y0, x, y, {ink, rgbOf(brush.color), dotted, !brush.clear});
   } else {
-    const double radius = pen.width / 2.0;
-    const double offset = pen.width % 2 == 0 ? 0.5 : 0.0;
-    const double ax = x0, ay = y0;
-    const double vx = static_cast<double>(x) - x0, vy = static_cast<double>(y) - y0;
-    const double length2 = vx * vx + vy * vy;
-    // The pixels within reach, cut to the image (in 64 bits: an end may lie
-    // far off it).
-    const std::int64_t reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
-    const int left = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(x0, x)} - reach));
-    const int right = static_cast<int>(
-        std::min<std::int64_t>(imageWidth - 1, std::int64_t{std::max(x0, x)} + reach));
-    const int top = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{std::min(y0, y)} - reach));
-    const int bottom = static_cast<int>(
-        std::min<std::int64_t>(imageHeight - 1, std::int64_t{std::max(y0, y)} + reach));
-    const double radius2 = radius * radius;
-    for (int py = top; py <= bottom; ++py) {
-      const double sy = py + offset - ay;
-      // Across a horizontal line the distance is sy itself; a row beyond the
-      // radius holds no pixel of it.
-      if (vy == 0 && sy * sy > radius2) continue;
-      for (int px = left; px <= right; ++px) {
-        const double sx = px + offset - ax;
-        double t = length2 > 0 ? std::clamp((sx * vx + sy * vy) / length2, 0.0, 1.0) : 0.0;
-        double ex = sx - t * vx;
-        double ey = sy - t * vy;
-        if (ex * ex + ey * ey <= radius2) plot(px, py, ink);
-      }
-    }
+    DrawWideLine(out, x0, y0, x, y, pen.width, ink);
   }
-  {
-    // Every pixel set lies within the pen's reach of the segment (counted in
-    // 64 bits and cut to the int range: an end may lie far off the image).
-    const std::int64_t reach = pen.width / 2 + 2;
-    const auto clamped = [](std::int64_t v) {
-      return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
-    };
-    drewOn(clamped(std::int64_t{std::min(x0, x)} - reach), clamped(std::int64_t{std::min(y0, y)} - reach),
-           clamped(std::int64_t{std::max(x0, x)} + reach + 1),
-           clamped(std::int64_t{std::max(y0, y)} + reach + 1), rows != nullptr);
-  }
+  // Every pixel set lies within the pen's reach of the segment (counted in
+  // 64 bits and cut to the int range: an end may lie far off the image).
+  const std::int64_t reach = pen.width / 2 + 2;
+  drewOn(ClampedToInt(std::int64_t{std::min(x0, x)} - reach),
+         ClampedToInt(std::int64_t{std::min(y0, y)} - reach),
+         ClampedToInt(std::int64_t{std::max(x0, x)} + reach + 1),
+         ClampedToInt(std::int64_t{std::max(y0, y)} + reach + 1), out.rows != nullptr);
   x_ = x;
   y_ = y;
   if (changed_) changed_();
@@ -534,15 +576,17 @@ int Canvas::width() const { return qRound(image_->width() / image_->devicePixelR
 int Canvas::height() const { return qRound(image_->height() / image_->devicePixelRatio()); }
 
 bool Canvas::saveAsPng(const std::string& path) const {
-  const std::string work = path + ".part";
   // RGB without alpha: the picture holds exactly the window's pixels.
   const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
-  if (!picture.save(QString::fromLocal8Bit(work), "PNG")) {
-    deleteFile(work);
-    return false;
-  }
-  if (!replaceFile(work, path)) {
-    deleteFile(work);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+  try {
+    SaveFile out;
+    out.open(path, {.scratchName = path + ".part"});
+    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.commit({.replace = true, .flush = true});
+  } catch (const InOutError&) {
     return false;
   }
   return true;

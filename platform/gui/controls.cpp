@@ -25,7 +25,9 @@
 #include "platform/gui/qt_bridge.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_scan.h"
 
 namespace plat {
 
@@ -453,13 +455,7 @@ void Memo::setAlignment(Alignment alignment) {
 }
 
 void Memo::loadFromFile(const std::string& fileName) {
-  std::vector<std::string> lines;
-  TextFile file;
-  file.assign(fileName);
-  file.reset();
-  while (!file.eof()) lines.push_back(file.readLine());
-  file.close();
-  setLines(lines);
+  setLines(readAllLines(fileName));
   QPlainTextEdit* memo = editor(widget_);
   memo->moveCursor(QTextCursor::Start);
   memo->verticalScrollBar()->setValue(0);

@@ -1,5 +1,8 @@
 // The program's texts and files are 8-bit, in the Windows code page 1252;
 // these convert them to and from Unicode for the screen and the terminal.
+//
+// Threads: pure functions of their arguments; may be called from several
+// threads at once.
 #pragma once
 
 #include <string>

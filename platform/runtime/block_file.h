@@ -5,6 +5,9 @@
 // Names are looked up like every other file of the layer (exact spelling
 // first, then regardless of letter case), and every open, physical write and
 // close passes the fault seam of file_system.h.
+//
+// Threads: one BlockFile serves one thread at a time; different ones may be
+// used from several threads at once.
 #pragma once
 
 #include <cstddef>

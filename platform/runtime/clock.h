@@ -1,5 +1,8 @@
 // The millisecond tick count and sleep, behind a clock that tests replace so
 // that nothing waits for real time.
+//
+// Threads: clock() and the system clock's members may be called from
+// several threads at once; setClock only while no other thread runs (tests).
 #pragma once
 
 #include <cstdint>

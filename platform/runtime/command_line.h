@@ -9,6 +9,9 @@
 // arguments; after "--" everything is an argument, and so is "-" alone.
 // Standard library only: the line is read before deciding whether the
 // program needs the toolkit at all.
+//
+// Threads: the command line is read once, on the main thread; its results
+// are plain values.
 #pragma once
 
 #include <map>

@@ -3,6 +3,8 @@
 // A handler never catches these itself: the event dispatch (messages.h)
 // catches them once, shows what() in the standard error box and lets the
 // program go on. Files keep whatever was written before the error.
+//
+// Errors are values: any thread may make, raise and catch them.
 #pragma once
 
 #include <stdexcept>

@@ -6,6 +6,10 @@
 // current working folder. Lookups match letter case loosely, like the original
 // platform: an exact match wins, otherwise the first name in the folder that
 // equals it regardless of case.
+//
+// Threads: every function here may be called from several threads at once
+// (the names known of each folder are kept under one lock), except
+// setFileFaultHook, which runs only while no other file operation does.
 #pragma once
 
 #include <cstddef>
@@ -18,27 +22,9 @@
 #include <vector>
 
 #include "platform/runtime/file_names.h"
+#include "platform/runtime/folder_index.h"
 
 namespace plat {
-
-// The name under which `name` exists on disk (exact first, then regardless of
-// letter case); `name` unchanged when neither exists.
-std::string resolveName(std::string_view name);
-
-// For the layer's own file operations: the file at `path` has just been made
-// (`present`) or removed, by this program, so that the names resolveName
-// knows of the folder stay true without reading the folder again. (A
-// folder that changes in any other way is read again at the next look-up.)
-void noteNameChange(std::string_view path, bool present);
-// noteNameChange for a file renamed from `from` to `to`.
-void noteRename(std::string_view from, std::string_view to);
-
-// Whether two names are the same regardless of letter case (ASCII letters),
-// as the file system matches them.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-// `name` with its ASCII capitals made small: the key under which names equal
-// regardless of letter case are one.
-std::string lowerCased(std::string_view name);
 
 bool fileExists(std::string_view name);
 // Whether `name` (found regardless of letter case) is a plain file: not a
@@ -57,8 +43,10 @@ EntryKind entryKind(std::string_view name);
 
 // Whether anything (a file, a folder, a link, dangling or not) stands under
 // `name` exactly as written, not looked up in other letter cases; also true
-// when the system can't tell (the name can't be taken then either). May be
-// called from several threads at once.
+// when the system can't tell (the name can't be taken then either). The
+// folder is not read, so a caller that knows no other spelling stands there
+// can ask while other threads change the folder. May be called from several
+// threads at once.
 bool nameTaken(std::string_view name);
 
 // Like the original services these report failure by their result and raise
@@ -186,7 +174,15 @@ using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 // Installs a hook (an empty one removes it). Tests only.
 void setFileFaultHook(FileFaultHook hook);
 
-// Runs the installed hook, if any. Used by the layer's own file code.
+// Runs the installed hook, if any. Used by the layer's own file code; may be
+// called from several threads (the hook then must bear that too), while
+// setFileFaultHook may not run beside any file operation.
 void checkFileFault(FileOp op, const std::string& path);
+
+// Whether the layer may make unnamed files where the system offers them;
+// false makes it work as on a file system that has none. Tests only (see
+// testing::WithoutUnnamedFiles); may be called from several threads.
+void setUnnamedFilesAllowed(bool allowed);
+bool unnamedFilesAllowed();
 
 }  // namespace plat

@@ -6,6 +6,9 @@
 // system's advisory file lock: it is released when the holder ends, even when
 // it crashes, so a lock file left behind never blocks anyone. The file
 // itself stays. Holders in one process exclude each other too.
+//
+// Threads: one FolderLock object serves one thread; locks held by several
+// threads of one process exclude each other like those of two processes.
 #pragma once
 
 #include <cstdint>

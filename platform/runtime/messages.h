@@ -11,6 +11,10 @@
 // standard sink does (the window layer's boxes once its application object
 // exists); with neither, messages are printed on standard error and
 // questions are answered No.
+//
+// Threads: the program's messages belong to its main thread. Another thread
+// may show a message only through a sink of its own (setThreadMessageSink);
+// every other function here is for the main thread alone.
 #pragma once
 
 #include <deque>

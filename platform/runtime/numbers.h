@@ -4,6 +4,11 @@
 // Formatting for display follows the regional settings, taken from the
 // process locale once and replaceable by tests; text written to the program's
 // files uses formatFixed, which always writes ".".
+//
+// Threads: the parsing and formatting functions may be called from several
+// threads at once, once the regional settings are in force (the first call
+// of regionalSettings, or setRegionalSettings, made before any thread
+// starts; setRegionalSettings never runs beside another thread).
 #pragma once
 
 #include <cfloat>

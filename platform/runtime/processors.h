@@ -1,4 +1,6 @@
 // How much work the program may hand to threads of its own at once.
+//
+// Threads: may be called from several threads at once.
 #pragma once
 
 namespace plat {

@@ -1,5 +1,7 @@
 // A text of limited capacity: assigning a longer value keeps its first N
 // characters, like the original platform's short strings.
+//
+// Threads: a value like std::string: one thread changes one at a time.
 #pragma once
 
 #include <cstddef>

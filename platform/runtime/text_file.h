@@ -17,64 +17,31 @@
 // then any name in the same folder that differs only in letter case.
 // Every open, physical write, close, rename and delete passes the fault seam
 // of file_system.h, so tests can make any of them fail.
+//
+// A TextFile serves one thread at a time; different TextFiles may be used
+// from several threads at once. Its parts live by subject: opening and
+// closing in text_file.cpp, reading in text_read.cpp, writing in
+// text_write.cpp, appending and the repair of a file's end in
+// text_append.cpp.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/runtime/file_system.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/runtime/held_append.h"
+#include "platform/runtime/text_lines.h"
 
 namespace plat {
 
-inline std::size_t findLineStop(const char* p, std::size_t n);
-
-// A file opened by TextFile::append (scanned for character 26 and its last
-// line) and handed over by TextFile::holdAppend, without a write buffer of
-// its own: a writer that must note where many files end before any of them
-// grows holds them all open, notes their ends, then writes each. Closes the
-// file without raising when it goes.
-class HeldAppend {
- public:
-  HeldAppend() = default;
-  HeldAppend(HeldAppend&& other) noexcept { *this = std::move(other); }
-  HeldAppend& operator=(HeldAppend&& other) noexcept;
-  ~HeldAppend() { closeQuietly(); }
-
-  const std::string& name() const { return name_; }
-  // Where the file ended when it was opened (after the cut at a character
-  // 26): what a roll-back cuts it back to.
-  std::uint64_t from() const { return from_; }
-  // Which file it is on the disk, under any name.
-  std::uint64_t device() const { return device_; }
-  std::uint64_t inode() const { return inode_; }
-  // Writes `text` at the file's end and closes it, through the fault seam.
-  // A failed write is taken back (the file cut back to from()) and raises
-  // InOutError naming the file; the file is closed in any case.
-  void writeAndClose(std::string_view text);
-  void closeQuietly() noexcept;
-
- private:
-  friend class TextFile;
-  int fd_ = -1;
-  std::string name_;
-  std::string path_;
-  std::uint64_t from_ = 0;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
-};
+namespace textio {
+// What a TextFile is opened for (see TextFile's opening verbs).
+enum class OpenPurpose { Read, Make, Append, AppendUnscanned };
+}  // namespace textio
 
 class TextFile {
  public:
@@ -101,23 +68,6 @@ class TextFile {
   // removed first, and the new file is made so that no link can take its
   // place in between. A folder of that name raises InOutError.
   void rewriteOwn();
-  // rewriteOwn under the name exactly as assigned, not looked up in other
-  // letter cases, nor noted for the look-up (noteNameChange): for a
-  // temporary name that the caller knows stands in no other spelling (a
-  // batch's own, removed before it begins) and renames or removes through
-  // this layer before anything looks names up.
-  void rewriteOwnAsNamed();
-  // Makes an unnamed file in the folder of the name assigned, for writing:
-  // it takes that name only at closeNaming(), whole, and a kill before then
-  // leaves nothing behind. False, with nothing made, where the system makes
-  // no unnamed files (the caller then writes under a name of its own).
-  bool rewriteUnnamed();
-  // Writes out what is buffered, gives the unnamed file of rewriteUnnamed
-  // the name assigned, as written, where nothing stands under it (never
-  // replacing anything), and closes it. Raises InOutError naming the
-  // assigned name when it can't (File access denied where a file took the
-  // name meanwhile); the unnamed file is closed and gone then.
-  void closeNaming();
   // append for a file that only the program makes: a symbolic link in its
   // place is removed, never followed, and the file is then missing.
   void appendOwn();
@@ -126,7 +76,8 @@ class TextFile {
   // file is cut at the first one, so appended lines stay readable. What
   // stands after that mark, when it is more than line ends, blanks and
   // further marks, is first appended to the file's name + ".bad" (never
-  // replacing what that file holds), with a message that names both files.
+  // replacing what that file holds); movedAside() then tells what, for the
+  // caller to tell the user.
   void append();
   // Opens an existing file for writing at its end without looking for a
   // character 26: for a writer that has just read the whole file and met
@@ -143,6 +94,9 @@ class TextFile {
   // After append: the file was cut at a character 26 when it was opened, so
   // it is now shorter than it was.
   bool cutAtEndMark() const { return cutAtMark_; }
+  // After append: what the cut at a character 26 moved to the ".bad" file;
+  // nothing when it moved nothing.
+  const std::optional<MovedAside>& movedAside() const { return movedAside_; }
   // After append: where the file's last line begins when its text does not
   // end with a line end (a run killed in the middle of a write, a hand
   // edit); nothing when it does, or when the file is empty or write-only.
@@ -178,7 +132,7 @@ class TextFile {
   // True at the end of the data or at character 26. (Inline where the
   // buffer holds the next character: readers ask before every line.)
   bool eof() {
-    if (mode_ == Mode::Reading && pos_ < end_ && buffer_[pos_] != kEndOfFileChar) return false;
+    if (mode_ == Mode::Reading && pos_ < end_ && buffer_[pos_] != kEndOfTextChar) return false;
     return eofOutsideBuffer();
   }
   // True at a line end (CR or LF), or at the end of the file.
@@ -212,7 +166,7 @@ class TextFile {
     if (mode_ != Mode::Reading || pos_ == end_) return bufferedLineAfterRefill();
     const char* const from = buffer_.data() + pos_;
     const std::size_t n = findLineStop(from, end_ - pos_);
-    if (n == end_ - pos_ || from[n] == kEndOfFileChar) return std::nullopt;
+    if (n == end_ - pos_ || from[n] == kEndOfTextChar) return std::nullopt;
     return std::string_view(from, n);
   }
   // Moves past the line that bufferedLine just gave and its line end.
@@ -252,20 +206,61 @@ class TextFile {
   void writeLine(std::string_view text = {});
 
  private:
+  // For SaveFile, which alone makes a file under a name it vouches for, or
+  // an unnamed one.
+  friend class SaveFile;
+  // rewriteOwn under the name exactly as assigned, not looked up in other
+  // letter cases, nor noted for the look-up (noteNameChange): for a
+  // temporary name that the caller knows stands in no other spelling and
+  // renames or removes through this layer before anything looks names up.
+  void rewriteOwnAsNamed();
+  // Makes an unnamed file in the folder of the name assigned, for writing:
+  // it takes a name only at closeNaming(), whole, and a kill before then
+  // leaves nothing behind. False, with nothing made, where the system makes
+  // no unnamed files (or the fault seam says so).
+  bool rewriteUnnamed();
+  // Writes out what is buffered (with `flush`, on to the disk), gives the
+  // unnamed file of rewriteUnnamed the name `as`, as written, where nothing
+  // stands under it (never replacing anything), and closes it. Raises
+  // InOutError naming `as` when it can't (File access denied where a file
+  // took the name meanwhile); the unnamed file is closed and gone then.
+  void closeNaming(std::string_view as, bool flush);
+
   enum class Mode { Closed, Reading, Writing };
-  static constexpr char kEndOfFileChar = 26;
+
+  // What an open is for, and how it treats what stands under the name.
+  using Purpose = textio::OpenPurpose;
+  struct OpenRequest {
+    Purpose purpose = Purpose::Read;
+    // A file that only the program makes: a symbolic link in its place is
+    // removed, never followed, and a file to be made is made anew.
+    bool programsOwn = false;
+    // Under the name exactly as assigned (see rewriteOwnAsNamed).
+    bool asNamed = false;
+  };
 
   bool eofOutsideBuffer();
   std::optional<std::string_view> bufferedLineAfterRefill();
   std::string_view bufferedTextAfterRefill();
   void skipLineFeedAfterBuffer();
 
-  void open(Mode mode, int flags, int missingCode, bool own = false, bool asNamed = false);
+  // The steps of every open: the descriptor got by name through the seam,
+  // an error raised as the user is told of it, the file's record taken,
+  // and for an append the scan of its end.
+  void open(const OpenRequest& request);
+  int openDescriptor(const OpenRequest& request, std::string& path);
+  [[noreturn]] void raiseOpenError(int err, const std::string& path, const OpenRequest& request);
+  void takeRecord(int fd, const OpenRequest& request, const std::string& path);
+  void scanBeforeAppend(int fd, const std::string& path, std::uint64_t size);
   // Takes the open file `fd` (at `path`) into use in `mode`, its buffer empty.
   void startUsing(int fd, const std::string& path, Mode mode);
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();
+  // appendOrCreate and appendOrCreateOwn.
+  bool appendOrMake(bool programsOwn);
+  // Closes the descriptor after a failed close or naming, without raising.
+  void dropDescriptor() noexcept;
   // The fault seam, with this file named in the error it raises.
   void checkFault(FileOp op, const std::string& path);
   int peek();   // next character or -1 at the end (character 26 included)
@@ -295,173 +290,9 @@ class TextFile {
   bool created_ = false;                      // made by appendOrCreate
   std::string lastLine_;                      // see lastLine
   bool cutAtMark_ = false;                    // see cutAtEndMark
+  std::optional<MovedAside> movedAside_;      // see movedAside
   std::uint64_t device_ = 0, inode_ = 0;      // the file opened, by fstat
   std::string spill_;  // reading: a field or token that ran past the buffer's end
 };
-
-// The next number token of `line`, a line held whole (from bufferedLine),
-// taken by the reader's rules: blanks and control characters skipped, then
-// up to the next one; `line` keeps what follows. Empty when no token is left,
-// or when it runs to `maxChars` characters or more, which a reader of
-// numbers leaves to readInteger or readReal. Inline for the readers that go
-// through thousands of lines.
-inline std::string_view takeNumberToken(std::string_view& line, std::size_t maxChars) {
-  constexpr unsigned char kLastBlank = ' ';
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (p < end && static_cast<unsigned char>(*p) <= kLastBlank) ++p;
-  const char* const start = p;
-  while (p < end && static_cast<unsigned char>(*p) > kLastBlank) ++p;
-  if (static_cast<std::size_t>(p - start) >= maxChars) return {};
-  line = std::string_view(p, static_cast<std::size_t>(end - p));
-  return std::string_view(start, static_cast<std::size_t>(p - start));
-}
-
-// Index of the first CR, LF or character 26 in [p, p + n), or n. Inline:
-// readers call it for every line. Nearly every character of a text lies
-// above all three, which sixteen or eight characters at a time tell: only a
-// run holding a character of code 26 or below is looked at character by
-// character.
-inline std::size_t findLineStop(const char* p, std::size_t n) {
-  constexpr char kEndOfFileCode = 26;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kBelow = kOnes * (kEndOfFileCode + 1);
-  auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kEndOfFileCode; };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen characters at a time where the processor compares them at once:
-  // a stock line is found in three or four steps.
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8(kEndOfFileCode);
-  for (; i + sizeof(__m128i) <= n; i += sizeof(__m128i)) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                       _mm_cmpeq_epi8(v, eof));
-    const int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    // Some high bit is set when a character lies below code 27.
-    if (((word - kBelow) & ~word & kHighBits) == 0) continue;
-    for (std::size_t j = i; j < i + sizeof word; ++j) {
-      if (isStop(p[j])) return j;
-    }
-  }
-  for (; i < n; ++i) {
-    if (isStop(p[i])) return i;
-  }
-  return n;
-}
-
-// Hands the whole lines at the start of `text` (a buffer-full from
-// TextFile::bufferedText) to `take`, each without its line end, for as long
-// as its line end lies in `text` with the character after it (to tell CR LF
-// from CR) and `take` returns true; a line that `take` refuses is left
-// unused. Stops before a character 26 and before a line that `text` does
-// not hold whole, which the file's own reader then reads. Returns the
-// characters used, line ends included.
-template <class Take>
-std::size_t takeWholeLines(std::string_view text, Take take) {
-  const char* const start = text.data();
-  const char* p = start;
-  const char* const end = start + text.size();
-  while (p < end) {
-    const std::size_t n = findLineStop(p, static_cast<std::size_t>(end - p));
-    const char* stop = p + n;
-    if (stop + 1 >= end || (*stop != '\r' && *stop != '\n')) break;
-    if (!take(std::string_view(p, n))) break;
-    p = stop + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
-  }
-  return static_cast<std::size_t>(p - start);
-}
-
-// The lines of a text file's bytes held whole in memory, as TextFile reads
-// them: each ends at CR LF, CR or LF, and the text ends at the first
-// character 26; a byte order mark is left to the caller. `take` gets each
-// line without its line end and returns whether to go on.
-template <class Take>
-void forEachTextLine(std::string_view bytes, Take take) {
-  std::string_view text = bytes.substr(0, bytes.find(static_cast<char>(26)));
-  while (!text.empty()) {
-    const std::size_t n = findLineStop(text.data(), text.size());
-    if (!take(text.substr(0, n))) break;
-    if (n == text.size()) break;
-    const std::size_t end = text[n] == '\r' && n + 1 < text.size() && text[n + 1] == '\n' ? 2 : 1;
-    text.remove_prefix(n + end);
-  }
-}
-
-// The longest number tokens readInteger and readReal take at once.
-inline constexpr std::size_t kIntegerTokenChars = 32;
-inline constexpr std::size_t kRealTokenChars = 64;
-
-// The last line of a file whose text (up to its first character 26) does not
-// end with a line end: a run killed in the middle of a write, or a hand edit.
-struct UnendedLine {
-  std::uint64_t start = 0;  // where the line begins in the file
-  std::uint64_t end = 0;    // where it ends: the first character 26, or the file's end
-  std::string text;         // its first characters, at most kShownChars
-  static constexpr std::size_t kShownChars = 80;
-};
-
-// The unended last line of the file `name`, or nothing when the file's text
-// ends with a line end or is empty (a byte order mark alone counts as
-// empty). Raises InOutError naming the file.
-std::optional<UnendedLine> findUnendedLastLine(std::string_view name);
-
-// Where a file holds a character 26 before its end. A reader stops at the
-// first one, so anything after it other than line ends, blanks, tabs and
-// further characters 26 would be lost to it: the file is damaged. A mark
-// followed by nothing else is only the old way of ending a text.
-struct EarlyEndMark {
-  std::uint64_t offset = 0;  // where the mark stands in the file
-  std::uint64_t line = 0;    // the line that holds it, counted from 1
-};
-
-// The first character 26 of the file `name` when something other than line
-// ends, blanks, tabs and further characters 26 follows it; nothing when the
-// file holds no such mark. Raises InOutError naming the file when it cannot
-// be read.
-std::optional<EarlyEndMark> findEarlyEndMark(std::string_view name);
-
-// The same for the bytes of a file held in memory (readFileBytes).
-std::optional<EarlyEndMark> findEarlyEndMarkIn(std::string_view bytes);
-
-// The whole of the file `name`, byte for byte (a byte order mark and
-// characters 26 included), in one read: for a reader that goes through a
-// file in memory. Raises InOutError naming the file.
-std::string readFileBytes(std::string_view name);
-// The same into `bytes`, whose storage serves again.
-void readFileBytes(std::string_view name, std::string& bytes);
-
-// Appends the bytes from `from` to `to` of the file `name` to the file
-// `asideName` (made when missing, never through a symbolic link, and never
-// emptied), ended with CR LF when they do not end with a line end, and writes
-// them out to the disk: so that bytes cut from a file are kept where the user
-// can find them. Raises InOutError naming the file that failed; `name` itself
-// is left unchanged in any case.
-void keepBytesAside(std::string_view name, std::uint64_t from, std::uint64_t to,
-                    std::string_view asideName);
-
-// The name under which the bytes cut from `name` are kept: "AAA.stk.bad".
-std::string asideNameOf(std::string_view name);
-
-// All lines of a text file, read by the rules above. Raises InOutError.
-std::vector<std::string> readAllLines(std::string_view name);
-
-// Writes `lines`, each ended with CR LF, to a new file beside `name`, flushes
-// it to the disk and then replaces `name` with it, so that a failed write (disk full, no permission)
-// leaves the old file as it was. Raises InOutError; the new file is then
-// removed again.
-void writeLinesReplacing(std::string_view name, const std::vector<std::string>& lines);
-
-// The same for `text` written as it stands, byte for byte (a copy of a file
-// kept before it is rewritten).
-void writeTextReplacing(std::string_view name, std::string_view text);
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,35 +14,11 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_file_fixture.h"
 #include "platform/testing/test_support.h"
 
 namespace plat {
 namespace {
-
-class TextFileTest : public testing::WorkingFolderTest {
- protected:
-  // Every line of `name`, read with readLine until eof.
-  std::vector<std::string> readAllLines(const std::string& name) {
-    TextFile file;
-    file.assign(name);
-    file.reset();
-    std::vector<std::string> lines;
-    while (!file.eof()) lines.push_back(file.readLine());
-    file.close();
-    return lines;
-  }
-
-  // The code of the InOutError raised by `action`, or 0 when none is raised.
-  template <typename Action>
-  static int errorCode(Action&& action) {
-    try {
-      action();
-    } catch (const InOutError& error) {
-      return error.code();
-    }
-    return 0;
-  }
-};
 
 TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
   struct Case {
@@ -73,37 +50,6 @@ TEST_F(TextFileTest, LinesEndAtCrLfCrOrLf) {
     writeFile("in.txt", c.bytes);
     EXPECT_EQ(readAllLines("in.txt"), c.lines);
   }
-}
-
-// An unnamed file takes its name only when closed, whole, and never the
-// place of what stands under that name meanwhile; closed before, it leaves
-// nothing.
-TEST_F(TextFileTest, AnUnnamedFileIsNamedWholeOrNotAtAll) {
-  TextFile file;
-  file.assign("A.stk");
-  if (!file.rewriteUnnamed()) GTEST_SKIP() << "no unnamed files on this file system";
-  file.write(std::string(100000, 'x'));
-  EXPECT_FALSE(fileExists("A.stk"));
-  file.writeLine("end");
-  file.closeNaming();
-  EXPECT_EQ(readFile("A.stk"), std::string(100000, 'x') + "end\r\n");
-  EXPECT_EQ(resolveName("a.STK"), "A.stk");
-
-  ASSERT_TRUE(file.rewriteUnnamed());
-  file.write("second");
-  try {
-    file.closeNaming();
-    ADD_FAILURE() << "A.stk was replaced";
-  } catch (const InOutError& error) {
-    EXPECT_STREQ(error.what(), "File access denied: A.stk");
-  }
-  EXPECT_EQ(readFile("A.stk").size(), 100005u);
-
-  file.assign("B.stk");
-  ASSERT_TRUE(file.rewriteUnnamed());
-  file.write("never named");
-  file.closeQuietly();
-  EXPECT_EQ(listFiles("", "*"), std::vector<std::string>{"A.stk"});
 }
 
 TEST_F(TextFileTest, FixedWidthFieldsStopAtTheLineEnd) {
@@ -303,97 +249,6 @@ TEST_F(TextFileTest, WritesLinesWithCrLf) {
   EXPECT_EQ(readFile("out.txt"), expected);
 }
 
-TEST_F(TextFileTest, AppendCutsAtTheFirstEndMarkerAndKeepsWhatFollowedIt) {
-  const std::string far(200 * 1024, 'x');  // a marker far before the end
-  struct Case {
-    const char* what;
-    std::string before, after;
-    std::string aside;  // what out.txt.bad holds afterwards
-    std::string message;  // empty: none
-  };
-  const Case cases[] = {
-      {"no marker", "a\r\n", "a\r\nb\r\n", "", ""},
-      {"marker last", "a\r\n\x1a", "a\r\nb\r\n", "", ""},
-      {"marker, then blanks, line ends and marks", "a\r\n\x1a \r\n\t\x1a\n", "a\r\nb\r\n", "",
-       ""},
-      {"marker far up", "a\r\n\x1a" + far + "\x1a\r\n", "a\r\nb\r\n", far + "\x1a\r\n",
-       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 204803 bytes after it were moved to out.txt.bad:\r" + std::string(80, 'x')},
-      {"marker after a long text", far + "\r\n\x1a" "junk", far + "\r\nb\r\n", "junk\r\n",
-       "out.txt held an end-of-file mark in line 2, before its end; the mark was removed and "
-       "the 4 bytes after it were moved to out.txt.bad:\rjunk"},
-      {"marker first", "\x1a" "a\r\n", "b\r\n", "a\r\n",
-       "out.txt held an end-of-file mark in line 1, before its end; the mark was removed and "
-       "the 3 bytes after it were moved to out.txt.bad:\ra"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove("out.txt.bad");
-    sink.clear();
-    writeFile("out.txt", c.before);
-    TextFile file;
-    file.assign("out.txt");
-    file.append();
-    EXPECT_EQ(file.cutAtEndMark(), c.before.find('\x1a') != std::string::npos);
-    file.writeLine("b");
-    file.close();
-    EXPECT_EQ(readFile("out.txt"), c.after);
-    EXPECT_EQ(readAllLines("out.txt").back(), "b");
-    EXPECT_EQ(readFile("out.txt.bad"), c.aside);
-    EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{c.message});
-  }
-
-  // Bytes kept earlier stay: the new ones are added after them.
-  writeFile("out.txt", "a\r\n\x1a" "second");
-  TextFile file;
-  file.assign("out.txt");
-  file.append();
-  file.close();
-  EXPECT_EQ(readFile("out.txt.bad"), "a\r\nsecond\r\n");
-
-  // When the bytes can't be kept, nothing is cut.
-  writeFile("out.txt", "a\r\n\x1a" "third");
-  setFileFaultHook([](FileOp op, const std::string& path) {
-    if (op == FileOp::Write && path.ends_with(".bad")) throw InOutError(kDiskFull);
-  });
-  EXPECT_EQ(errorCode([&] { file.append(); }), kDiskFull);
-  setFileFaultHook({});
-  EXPECT_EQ(readFile("out.txt"), "a\r\n\x1a" "third");
-}
-
-TEST_F(TextFileTest, FindsAnEndMarkBeforeTheEnd) {
-  struct Case {
-    std::string bytes;
-    std::optional<EarlyEndMark> mark;
-  };
-  const std::string block(70000, 'x');
-  const Case cases[] = {
-      {"", std::nullopt},
-      {"a\r\nb\r\n", std::nullopt},
-      {"a\r\nb\r\n\x1a", std::nullopt},
-      {"a\r\nb\r\n\x1a\r\n \t\x1a\x1a\n", std::nullopt},
-      {"a\r\nb\x1a", std::nullopt},
-      {"a\r\n\x1a" "b\r\n", EarlyEndMark{3, 2}},
-      {"\x1a" "b", EarlyEndMark{0, 1}},
-      {"a\nb\rc\r\n\x1a\r\n\x1a" "d", EarlyEndMark{7, 4}},  // LF, CR and CR LF each end a line
-      {std::string("a\r\n\x1a\0", 5), EarlyEndMark{3, 2}},  // a NUL byte is no blank
-      {block + "\r\n" + block + "\x1a" "tail", EarlyEndMark{140002, 2}},
-      {block + "\x1a" + block, EarlyEndMark{70000, 1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
-    writeFile("in.txt", c.bytes);
-    const std::optional<EarlyEndMark> mark = findEarlyEndMark("IN.txt");
-    ASSERT_EQ(mark.has_value(), c.mark.has_value());
-    if (mark) {
-      EXPECT_EQ(mark->offset, c.mark->offset);
-      EXPECT_EQ(mark->line, c.mark->line);
-    }
-  }
-  EXPECT_EQ(errorCode([] { findEarlyEndMark("missing.txt"); }), kFileNotFound);
-}
-
 TEST_F(TextFileTest, OwnFilesAreMadeAnewAndNeverThroughALink) {
   // A file outside the working folder that a link in the folder points to.
   const std::string outside = std::filesystem::temp_directory_path() / ("outside-" + std::to_string(::getpid()));
@@ -452,157 +307,6 @@ TEST_F(TextFileTest, OwnFilesAreMadeAnewAndNeverThroughALink) {
     EXPECT_STREQ(error.what(), "zy2.$$$ is a folder");
   }
   EXPECT_TRUE(std::filesystem::is_directory("zy2.$$$"));
-}
-
-TEST_F(TextFileTest, BytesKeptAsideAreAddedAndNeverWrittenThroughALink) {
-  writeFile("AAA.stk", "0123456789");
-  keepBytesAside("AAA.stk", 2, 5, asideNameOf("AAA.stk"));
-  keepBytesAside("AAA.stk", 7, 10, "AAA.stk.bad");
-  EXPECT_EQ(readFile("AAA.stk.bad"), "234\r\n789\r\n");
-  EXPECT_EQ(readFile("AAA.stk"), "0123456789");
-
-  const std::string outside = std::filesystem::temp_directory_path() / ("outside-" + std::to_string(::getpid()));
-  writeFile(outside, "keep");
-  std::filesystem::create_symlink(outside, "BBB.stk.bad");
-  EXPECT_NE(errorCode([] { keepBytesAside("AAA.stk", 0, 3, "BBB.stk.bad"); }), 0);
-  EXPECT_EQ(readFile(outside), "keep");
-  std::filesystem::remove(outside);
-}
-
-TEST_F(TextFileTest, AppendOrCreateAndTakingItBack) {
-  struct Case {
-    const char* what;
-    std::optional<std::string> before;  // nothing: no such file
-    bool created;
-    std::string afterWrite;
-  };
-  const Case cases[] = {
-      {"new file", std::nullopt, true, "b\r\n"},
-      {"empty file", "", false, "b\r\n"},
-      {"lines", "a\r\n", false, "a\r\nb\r\n"},
-      {"marker cut", "a\r\n\x1a" "junk", false, "a\r\nb\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove("out.txt");
-    if (c.before) writeFile("out.txt", *c.before);
-    TextFile file;
-    file.assign("OUT.txt");  // an existing file is found in any letter case
-    EXPECT_EQ(file.appendOrCreate(), c.created);
-    file.writeLine("b");
-    file.close();
-    EXPECT_EQ(readFile(c.created ? "OUT.txt" : "out.txt"), c.afterWrite);
-
-    // Taken back: as it was before, less what lay behind the marker; a
-    // file that the open made is gone again.
-    std::filesystem::remove("OUT.txt");
-    std::filesystem::remove("out.txt");
-    if (c.before) writeFile("out.txt", *c.before);
-    file.assign("OUT.txt");
-    file.appendOrCreate();
-    file.writeLine(std::string(100000, 'x'));  // past the buffer: on the disk already
-    file.discardAppended();
-    if (c.before) {
-      EXPECT_EQ(readFile("out.txt"), c.before->substr(0, c.before->find('\x1a')));
-    } else {
-      EXPECT_FALSE(fileExists("OUT.txt"));
-    }
-  }
-  // After a plain read or rewrite there is nothing to take back.
-  writeFile("out.txt", "a\r\n");
-  TextFile file;
-  file.assign("out.txt");
-  file.reset();
-  file.discardAppended();
-  EXPECT_EQ(readFile("out.txt"), "a\r\n");
-}
-
-TEST_F(TextFileTest, AppendTellsTheLastLine) {
-  struct Case {
-    std::string bytes;
-    std::string last;
-  } const cases[] = {
-      {"", ""},
-      {"a\r\n", "a"},
-      {"a\r\nb\r\n", "b"},
-      {"a\r\nb", "b"},
-      {"a\nb\n\r\n", "b"},
-      {"\xEF\xBB\xBF" "abc\r\n", "abc"},
-      {"a\r\nb\x1a" "c\r\n", "b"},  // nothing after the marker counts
-      {std::string(70000, 'x') + "\r\nlast\r\n", "last"},
-      // Across the scan's 64 KiB blocks: a line, and a line end.
-      {std::string(65530, 'x') + "\r\n0123456789\r\n", "0123456789"},
-      {std::string(65530, 'x') + "\r\nabc\r" + "\n", "abc"},
-      {"a\r\n" + std::string(TextFile::kLastLineChars, 'q') + "\r\n",
-       std::string(TextFile::kLastLineChars, 'q')},
-      {"a\r\n" + std::string(TextFile::kLastLineChars + 1, 'q') + "\r\n", ""},  // too long
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
-    writeFile("in.txt", c.bytes);
-    TextFile file;
-    file.assign("in.txt");
-    file.append();
-    EXPECT_EQ(file.lastLine(), c.last);
-    file.close();
-  }
-}
-
-TEST_F(TextFileTest, FindsAnUnendedLastLine) {
-  struct Case {
-    std::string bytes;
-    bool unended;
-    std::uint64_t start;
-    std::string text;
-  };
-  const std::string longLine(100, 'z');
-  const Case cases[] = {
-      {"", false, 0, ""},
-      {"a\r\nb\r\n", false, 0, ""},
-      {"a\nb\n", false, 0, ""},
-      {"a\rb\r", false, 0, ""},
-      {"\xEF\xBB\xBF", false, 0, ""},
-      {"a\r\n\x1a" "torn", false, 0, ""},  // nothing after the marker counts
-      {"a\r\nBHP    02Jan", true, 3, "BHP    02Jan"},
-      {"a\nb", true, 2, "b"},
-      {"abc", true, 0, "abc"},
-      {"\xEF\xBB\xBF" "abc", true, 3, "abc"},
-      {"a\r\nb\x1a\r\n", true, 3, "b"},
-      {"a\r\n" + longLine, true, 3, std::string(80, 'z')},
-      // Files longer than one 64 KiB block of the scan.
-      {std::string(70000, 'x') + "\r\n" + "tail", true, 70002, "tail"},
-      {std::string(65535, 'x') + "\r\n", false, 0, ""},
-      {"a\r\n" + std::string(70000, 'q'), true, 3, std::string(80, 'q')},
-      {std::string(70000, 'x') + "\r\nb\x1a\r\n", true, 70002, "b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    writeFile("in.txt", c.bytes);
-    const std::optional<UnendedLine> line = findUnendedLastLine("IN.txt");
-    ASSERT_EQ(line.has_value(), c.unended);
-    if (line) {
-      EXPECT_EQ(line->start, c.start);
-      EXPECT_EQ(line->text, c.text);
-    }
-    // Opening the file for appending tells the same from its own scan.
-    TextFile file;
-    file.assign("IN.txt");
-    file.append();
-    EXPECT_EQ(file.unendedLastLine(), c.unended ? std::optional<std::uint64_t>(c.start)
-                                                : std::nullopt);
-    file.close();
-  }
-  EXPECT_EQ(errorCode([] { findUnendedLastLine("missing.txt"); }), kFileNotFound);
-
-  writeFile("in.txt", "a\r\nb");
-  EXPECT_TRUE(truncateFile("in.txt", 3));
-  EXPECT_EQ(readFile("in.txt"), "a\r\n");
-  setFileFaultHook([](FileOp op, const std::string&) {
-    if (op == FileOp::Write) throw InOutError(kDiskFull);
-  });
-  EXPECT_FALSE(truncateFile("in.txt", 0));
-  setFileFaultHook({});
-  EXPECT_EQ(readFile("in.txt"), "a\r\n");
 }
 
 TEST_F(TextFileTest, OpenErrors) {
@@ -695,28 +399,22 @@ TEST_F(TextFileTest, ErrorTextsNameTheFile) {
     EXPECT_STREQ(error.what(), "Disk full: new.txt");
   }
   setFileFaultHook({});
-
-  // A replacing save names the file saved, not the new file beside it.
-  setFileFaultHook([](FileOp op, const std::string&) {
-    if (op == FileOp::Write) throw InOutError(kDiskFull);
-  });
-  try {
-    writeLinesReplacing("folder/notes.swl", {"x"});
-    ADD_FAILURE() << "no error raised";
-  } catch (const InOutError& error) {
-    EXPECT_STREQ(error.what(), "Disk full: notes.swl");
-  }
-  setFileFaultHook({});
 }
 
+// A protected file, as the system refuses it: made through the fault seam,
+// since permissions do not bind the super-user that the checks run as.
 TEST_F(TextFileTest, AccessDeniedOnAProtectedFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   writeFile("locked.txt", "x");
-  chmod("locked.txt", 0);
+  setFileFaultHook([](FileOp, const std::string& path) {
+    if (path == "locked.txt") throw inOutErrorFromErrno(EACCES, path);
+  });
   TextFile file;
   file.assign("locked.txt");
   EXPECT_EQ(errorCode([&] { file.reset(); }), 5);
   EXPECT_EQ(errorCode([&] { file.rewrite(); }), 5);
+  EXPECT_EQ(errorCode([&] { file.append(); }), 5);
+  setFileFaultHook({});
+  EXPECT_EQ(readFile("locked.txt"), "x");
 }
 
 TEST_F(TextFileTest, OperationsNeedTheRightMode) {
@@ -878,22 +576,6 @@ TEST_F(TextFileTest, NamesMatchLetterCaseLoosely) {
   file.close();
   EXPECT_EQ(readFile("Kelvanto.res"), "new\r\nmore\r\n");
   EXPECT_EQ(listFiles("", "kelvanto.*"), std::vector<std::string>{"Kelvanto.res"});
-}
-
-TEST_F(TextFileTest, WriteLinesReplacingKeepsTheOldFileWhenAWriteFails) {
-  writeFile("notes.swl", "old\r\n");
-  writeLinesReplacing("NOTES.swl", {"a", "", "b"});
-  EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
-  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
-    SCOPED_TRACE(static_cast<int>(failing));
-    setFileFaultHook([failing](FileOp op, const std::string&) {
-      if (op == failing) throw InOutError(101);
-    });
-    EXPECT_THROW(writeLinesReplacing("notes.swl", {"lost"}), InOutError);
-    setFileFaultHook({});
-    EXPECT_EQ(readFile("notes.swl"), "a\r\n\r\nb\r\n");
-    EXPECT_EQ(listFiles("", "*"), std::vector<std::string>{"notes.swl"});
-  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // stay so until someone releases them: every SSE instruction then waits on
 // what they hold. The stock file's table took two and a half times as long to
 // read in that state.
+//
+// Threads: each call concerns the calling thread's registers alone, and may
+// be made from several threads at once.
 #pragma once
 
 namespace plat {

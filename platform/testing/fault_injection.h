@@ -56,4 +56,14 @@ bool RunKilledAtFileSize(long bytes, const std::function<void()>& run);
 // child was killed.
 bool RunKilledAfter(long microseconds, const std::function<void()>& run);
 
+// While it lives, the file layer works as on a file system that makes no
+// unnamed files, so that the way it takes there is tested too.
+class WithoutUnnamedFiles {
+ public:
+  WithoutUnnamedFiles() { setUnnamedFilesAllowed(false); }
+  ~WithoutUnnamedFiles() { setUnnamedFilesAllowed(true); }
+  WithoutUnnamedFiles(const WithoutUnnamedFiles&) = delete;
+  WithoutUnnamedFiles& operator=(const WithoutUnnamedFiles&) = delete;
+};
+
 }  // namespace plat::testing
