@@ -1,13 +1,5 @@
 #include "main/main_window.h"
 
-#include "chart/practice_trading.h"
-#include "chart/trading_results.h"
-#include "main/daily_list.h"
-#include "main/history_list.h"
-#include "main/stock_selection.h"
-#include "main/text_views.h"
-#include "main/workflow.h"
-
 namespace {
 
 using plat::Font;
@@ -68,11 +60,6 @@ TForm1::TForm1(State& state) : plat::Form("Form1"), S(state) {
   S.MainLink = this;
   layOut();
   wireEvents();
-}
-
-void TForm1::showTextFile(const std::string& fileName, const std::string& title, int top,
-                          int left, int height, int width) {
-  ShowTextFile(S, fileName, title, top, left, height, width);
 }
 
 void TForm1::layOut() {
@@ -183,17 +170,4 @@ void TForm1::layOut() {
   plat::setTabOrder({&ButStart, &FLBox2, &FLBox1, &ButGraph, &FLBox3, &ButRefine, &Edit1,
                      &Edit2, &ButExit, &Memo1, &Memo2, &CheckB70, &CheckBAll, &CheckBTC,
                      &CheckB140});
-}
-
-void TForm1::wireEvents() {
-  onActivate = [this] { FormActivate(); };
-  FLBox2.onExit = [this] { FLBox2Exit(); };
-  About1.onClick = [this] { About1Click(); };
-  WireWorkflow(S);
-  WireTextViews(S);
-  WireStockSelection(S);
-  WireHistoryList(S);
-  WirePracticeTrading(S);
-  WireTradingResults(S);
-  WireDailyList(S);
 }

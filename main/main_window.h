@@ -4,7 +4,9 @@
 // menu, laid out for an 800 x 600 screen at the top left corner.
 //
 // The window only holds its controls and wires their events to the routines
-// of the subjects that own them; start-up and activation live in startup.cpp.
+// of the subjects that own them (main_window_events.cpp, which alone includes
+// those subjects, since each of them includes this header); start-up and
+// activation live in startup.cpp.
 #pragma once
 
 #include "chart/main_window_link.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "main/main_window.h"
-#include "main/workflow.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/save_file.h"
@@ -28,6 +27,22 @@ void closeViewer(TForm1& f) {
   f.Memo2.setVisible(false);
   f.Label9.setCaption("");
   f.Label6.setCaption("");
+}
+
+// While a text is shown, Start, Detail and Graph are off and the notes
+// editor and the mode frames are hidden.
+void disableWorkflow(TForm1& f) {
+  f.Start1.setEnabled(false);
+  f.RefineGraph1.setEnabled(false);
+  f.Graph1.setEnabled(false);
+  f.ButStart.setEnabled(false);
+  f.ButRefine.setEnabled(false);
+  f.ButGraph.setEnabled(false);
+  f.Label6.setCaption(" ");
+  f.Label9.setCaption(" ");
+  f.Label7.setVisible(false);
+  f.Label8.setVisible(false);
+  f.Memo1.setVisible(false);
 }
 
 bool isSummaryLine(std::string_view line) { return line.substr(0, 5) == "     "; }
@@ -71,7 +86,7 @@ void writeCleanCopy(State& s, plat::SaveFile& out) {
 void ShowTextFile(State& s, const std::string& fileName, const std::string& title, int top,
                   int left, int height, int width) {
   TForm1& f = *s.Form1;
-  DisableWorkflow(s);
+  disableWorkflow(f);
   f.Label6.setCaption("");
   plat::Font viewerFont = f.Memo2.font();
   viewerFont.pixelHeight = 12;  // 9 points

@@ -129,21 +129,6 @@ void MainWindowCloseRequest(State& s) {
   RunExit(s);
 }
 
-void DisableWorkflow(State& s) {
-  TForm1& f = *s.Form1;
-  f.Start1.setEnabled(false);
-  f.RefineGraph1.setEnabled(false);
-  f.Graph1.setEnabled(false);
-  f.ButStart.setEnabled(false);
-  f.ButRefine.setEnabled(false);
-  f.ButGraph.setEnabled(false);
-  f.Label6.setCaption(" ");
-  f.Label9.setCaption(" ");
-  f.Label7.setVisible(false);
-  f.Label8.setVisible(false);
-  f.Memo1.setVisible(false);
-}
-
 void View1Click(State& s) {
   TForm1& f = *s.Form1;
   f.Label6.setCaption(" ");

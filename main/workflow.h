@@ -23,8 +23,6 @@ void RunExit(State& s);
 // Alt+F4): as a press of the Exit button, which takes the focus (so the
 // notes editor saves the notes) and then runs Exit.
 void MainWindowCloseRequest(State& s);
-// Disables Start, Detail and Graph while a text is shown.
-void DisableWorkflow(State& s);
 // The View menu is opened.
 void View1Click(State& s);
 
