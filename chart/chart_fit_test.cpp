@@ -12,6 +12,7 @@
 #include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
+#include "chart/chart_window_fixture.h"
 #include "chart/main_window_stand_in.h"
 #include "chart/practice_trading.h"
 #include "chart/price_rows.h"
@@ -87,23 +88,13 @@ struct Screen {
 };
 const Screen kScreens[] = {{800, 600}, {1920, 1080}};
 
-class ChartFitTest : public plat::testing::WorkingFolderTest {
+class ChartFitTest : public ChartWindowFixture {
  protected:
   void SetUp() override {
-    WorkingFolderTest::SetUp();
-    main = std::make_unique<MainWindowStandIn>(s);
-    chart = std::make_unique<TForm2>(s);
-    s.StockListFileName = "Kelvanto.lst";
+    ChartWindowFixture::SetUp();
     s.ResultsFileName = "Kelvanto.res";
-    s.TradeSizeFactor = 20;
     s.StopLossPercent = 2;
     s.WinPercent = 2;
-  }
-  void TearDown() override {
-    chart.reset();
-    main.reset();
-    plat::setScreenSizeForTesting(800, 600);
-    WorkingFolderTest::TearDown();
   }
 
   // The whole file charted, as stock selection leaves it for the chart.
@@ -117,10 +108,6 @@ class ChartFitTest : public plat::testing::WorkingFolderTest {
     s.DaysShown = g.days;
     ScanPriceRange(s);
   }
-
-  State s;
-  std::unique_ptr<MainWindowStandIn> main;
-  std::unique_ptr<TForm2> chart;
 };
 
 // Every pixel that the bars add to the grid lies inside it: not above the
@@ -244,11 +231,7 @@ TEST_F(ChartFitTest, APracticeBuyOfADearShareTakesThePriceItsGridShows) {
     s.LastLine = 21;
     s.DaysShown = 20;
     ScanPriceRange(s);
-    main->CheckBTC.setChecked(true);
-    main->hide();
-    chart->show();
-    chart->runActivate();
-    chart->FormPaint();
+    OpenPracticeChart();
     // The row of a grid line's price: GridY as the grid walks up to it.
     const auto gridRow = [this](std::int64_t cents) {
       EXPECT_EQ((cents - s.ScaleBottom) % s.GridStep, 0);
@@ -293,11 +276,7 @@ TEST_F(ChartFitTest, ABuyThatTenThousandDollarsCantPayIsRefused) {
   s.LastLine = 21;
   s.DaysShown = 20;
   ScanPriceRange(s);
-  main->CheckBTC.setChecked(true);
-  main->hide();
-  chart->show();
-  chart->runActivate();
-  chart->FormPaint();
+  OpenPracticeChart();
   plat::ShiftState ctrlAlt;
   ctrlAlt.ctrl = true;
   ctrlAlt.alt = true;

@@ -128,13 +128,7 @@ void DrawDay(State& s, plat::Canvas& canvas, std::int32_t lineNumber, const Stoc
     midMonthPending = true;
     WriteMonthStart(labels, canvas, s, line, s.ChartX);
   }
-  canvas.moveTo(s.ChartX, day.top);
-  canvas.lineTo(s.ChartX, day.bottom);
-
-  const int close = PriceToRow(s, s.ClosePrice);
-  canvas.pen.color = plat::kRed;
-  canvas.moveTo(s.ChartX, close);
-  canvas.lineTo(s.ChartX, close + s.CloseTickLength);
+  DrawBarAt(s, canvas, day.top, day.bottom, s.ClosePrice);
   s.ChartX += s.BarStep;
   KeepDrawnDay(s, day);
 }

@@ -20,6 +20,15 @@ class ChartWindowFixture : public plat::testing::WorkingFolderTest {
     s.StockListFileName = "Kelvanto.lst";
     s.TradeSizeFactor = 20;
   }
+  // Ticks the TC box and shows the chart of the range chosen, as the main
+  // window does for practice trading, painted once.
+  void OpenPracticeChart() {
+    main->CheckBTC.setChecked(true);
+    main->hide();
+    chart->show();
+    chart->runActivate();
+    chart->FormPaint();
+  }
   void TearDown() override {
     chart.reset();
     main.reset();

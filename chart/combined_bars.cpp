@@ -65,6 +65,15 @@ void WriteMonthStart(TimeLabels& labels, plat::Canvas& canvas, const State& s,
   }
 }
 
+void DrawBarAt(const State& s, plat::Canvas& canvas, int top, int bottom, double close) {
+  canvas.moveTo(s.ChartX, top);
+  canvas.lineTo(s.ChartX, bottom);
+  const int closeRow = PriceToRow(s, close);
+  canvas.pen.color = plat::kRed;
+  canvas.moveTo(s.ChartX, closeRow);
+  canvas.lineTo(s.ChartX, closeRow + s.CloseTickLength);
+}
+
 CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays& table,
                                  std::int64_t first, std::int64_t last, const BarLayout& layout,
                                  int gridLeft, int gridWidth) {
@@ -99,13 +108,7 @@ CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays
       midPeriodPending = true;
       WriteMonthStart(labels, canvas, s, lastDay, s.ChartX);
     }
-    canvas.moveTo(s.ChartX, drawn.top);
-    canvas.lineTo(s.ChartX, drawn.bottom);
-
-    const int close = PriceToRow(s, bar.close);
-    canvas.pen.color = plat::kRed;
-    canvas.moveTo(s.ChartX, close);
-    canvas.lineTo(s.ChartX, close + s.CloseTickLength);
+    DrawBarAt(s, canvas, drawn.top, drawn.bottom, bar.close);
     s.ChartX += width;
     drawn.drawn = true;
     drawn.lastLine = bar.lastLine;

@@ -31,6 +31,11 @@ int MonthLabelRoom(const plat::Canvas& canvas);
 AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, int gridWidth,
                          const plat::Canvas& canvas);
 
+// Draws one bar at ChartX, in the pen set, from row `top` to row `bottom`,
+// then its close mark in red on the row of `close`, CloseTickLength long,
+// as wide as the bar.
+void DrawBarAt(const State& state, plat::Canvas& canvas, int top, int bottom, double close);
+
 // Under a bar at x (the canvas's font; rows BaseY + 8 and + 18) whose day
 // `day` starts a month, as MonthText and YearText hold it: every month
 // writes MonthText and YearText; Months writes them when they leave room
