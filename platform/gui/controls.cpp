@@ -571,11 +571,25 @@ void FileListBox::setItemHeight(int pixels) {
   box->doItemsLayout();
 }
 
+namespace {
+
+// The file name an entry of a file list stands for, as the folder spells it.
+std::string itemName(const QListWidgetItem* item) {
+  const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
 void FileListBox::update() {
   QListWidget* box = list(widget_);
   box->clear();
+  // The list shows each name as the desktop does (UTF-8 where it is) and
+  // keeps its bytes for the program.
   for (const std::string& name : listFiles(directory_, mask_)) {
-    box->addItem(bridge::toQString(name));
+    auto* item = new QListWidgetItem(bridge::toShownQString(name));
+    item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    box->addItem(item);
   }
   box->setCurrentRow(-1);
 }
@@ -584,7 +598,7 @@ std::vector<std::string> FileListBox::items() const {
   std::vector<std::string> names;
   QListWidget* box = list(widget_);
   for (int row = 0; row < box->count(); ++row) {
-    names.push_back(bridge::fromQString(box->item(row)->text()));
+    names.push_back(itemName(box->item(row)));
   }
   return names;
 }
@@ -610,7 +624,7 @@ std::string FileListBox::fileName() const {
   int index = itemIndex();
   if (index < 0) return {};
   std::string folder = directory_.empty() ? currentFolder() : directory_;
-  return joinPath(folder, bridge::fromQString(list(widget_)->item(index)->text()));
+  return joinPath(folder, itemName(list(widget_)->item(index)));
 }
 
 // --- Bevel

@@ -330,6 +330,23 @@ TEST_F(FileListBoxTest, ListsTheFolderByMaskRegardlessOfCase) {
   EXPECT_TRUE(log.empty());  // setting the index by program clicks nothing
 }
 
+// A name in UTF-8, as this system's file names are, shows as the desktop
+// shows it; a name of code page 1252 bytes as before; either is opened by
+// its own bytes.
+TEST_F(FileListBoxTest, NamesShowInUtf8AndAreOpenedByTheirOwnBytes) {
+  writeFile("Nestl\xC3\xA9.stk", "x");
+  writeFile("M\xE9ta.stk", "x");
+  list.setMask("*.stk");
+  auto* widget = static_cast<QListWidget*>(list.widget());
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"M\xE9ta.stk", "Nestl\xC3\xA9.stk"}));
+  EXPECT_EQ(widget->item(0)->text(), QString::fromUtf8("M\xC3\xA9ta.stk"));
+  EXPECT_EQ(widget->item(1)->text(), QString::fromUtf8("Nestl\xC3\xA9.stk"));
+  list.setItemIndex(1);
+  EXPECT_EQ(list.fileName(), joinPath(currentFolder(), "Nestl\xC3\xA9.stk"));
+  EXPECT_TRUE(fileExists(list.fileName()));
+}
+
 TEST_F(FileListBoxTest, LeftPressMovesTheHighlightBeforeTheHandlerOtherButtonsDoNot) {
   list.setMask("*.*");
   ASSERT_EQ(list.count(), 4);

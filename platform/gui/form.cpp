@@ -378,6 +378,9 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
 
 struct Form::Impl : FormCore {
   using FormCore::FormCore;
+  // The title as the program set it: what the window shows may be its
+  // UTF-8 reading.
+  std::string caption;
 };
 
 Form::Form(const std::string& name) : impl_(std::make_unique<Impl>(*this)), name_(name) {
@@ -394,10 +397,11 @@ Form::~Form() {
 }
 
 void Form::setCaption(const std::string& caption) {
-  impl_->window->setWindowTitle(bridge::toQString(caption));
+  impl_->caption = caption;
+  impl_->window->setWindowTitle(bridge::toShownQString(caption));
 }
 
-std::string Form::caption() const { return bridge::fromQString(impl_->window->windowTitle()); }
+std::string Form::caption() const { return impl_->caption; }
 
 void Form::setBorderStyle(BorderStyle style) {
   impl_->borderStyle = style;

@@ -31,6 +31,23 @@ class FormTest : public testing::WorkingFolderTest {
   std::vector<std::string> log;
 };
 
+// A title holding a company name in UTF-8 shows it as written, one of code
+// page 1252 as before; either way the program reads back its own bytes.
+TEST_F(FormTest, TitlesShowNamesInUtf8AndKeepTheirBytes) {
+  const struct {
+    std::string caption;
+    const char* shown;
+  } cases[] = {
+      {"HEAVY Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9   Days=300", "HEAVY Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9   Days=300"},
+      {"HEAVY Soci\xE9t\xE9   Days=300", "HEAVY Soci\xC3\xA9t\xC3\xA9   Days=300"},
+  };
+  for (const auto& c : cases) {
+    form.setCaption(c.caption);
+    EXPECT_EQ(form.widget()->windowTitle(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(form.caption(), c.caption);
+  }
+}
+
 TEST_F(FormTest, ShowingActivatesThenPaints) {
   showAndSettle();
   EXPECT_EQ(log, (std::vector<std::string>{"activate", "paint"}));

@@ -35,7 +35,7 @@ class MessageBoxes : public MessageSink {
     QWidget* parent = (owner != nullptr && owner->visible() && owner->enabled())
                           ? owner->widget()
                           : nullptr;
-    QMessageBox box(icon, bridge::toQString(record.caption), shown, buttons, parent);
+    QMessageBox box(icon, bridge::toShownQString(record.caption), shown, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     if (record.kind == MessageRecord::Kind::Question) {
       box.setDefaultButton(QMessageBox::Yes);
@@ -74,7 +74,7 @@ QString bridge::messageBoxText(std::string_view text) {
       lines += text[i];
     }
   }
-  return toQString(lines);
+  return toShownQString(lines);
 }
 
 QString bridge::errorBoxText(std::string_view text) {

@@ -41,6 +41,12 @@ QString toQString(std::string_view text) {
   return out;
 }
 
+QString toShownQString(std::string_view text) {
+  const std::size_t length = utf8TextLength(text);
+  if (length == 0) return toQString(text);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(length));
+}
+
 int toAnsiChar(QChar c) { return unicodeToAnsi(c.unicode()); }
 
 std::string fromQString(const QString& text) {

@@ -24,6 +24,11 @@ class Form;
 namespace bridge {
 
 QString toQString(std::string_view text);
+// A name or a title to be shown: UTF-8 where it is UTF-8
+// (plat::utf8TextLength), code page 1252 otherwise. For what only shows a
+// text (file lists, window titles, message boxes), never for what gives it
+// back to the program.
+QString toShownQString(std::string_view text);
 // Characters outside the code page become '?'.
 std::string fromQString(const QString& text);
 // The code-page byte of one character, or -1 when it has none.

@@ -47,4 +47,53 @@ std::string ansiToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// How many bytes the UTF-8 character starting with `lead` takes, 0 for a
+// byte that starts none. Overlong two-byte forms (C0, C1) and leads beyond
+// the last code point (F5 and up) start none.
+std::size_t Utf8CharLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t utf8TextLength(std::string_view text) {
+  bool beyondAscii = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8CharLength(lead);
+    if (length == 0) return 0;
+    std::size_t k = 1;
+    while (k < length && i + k < text.size() &&
+           IsContinuation(static_cast<unsigned char>(text[i + k]))) {
+      ++k;
+    }
+    if (k < length) {
+      // Cut short: only at the very end of the text, after a whole
+      // character beyond ASCII, does the text still count as UTF-8.
+      return i + k == text.size() && beyondAscii ? i : 0;
+    }
+    beyondAscii = true;
+    i += length;
+  }
+  return beyondAscii ? text.size() : 0;
+}
+
+std::string shownAsUtf8(std::string_view text) {
+  const std::size_t length = utf8TextLength(text);
+  if (length > 0) return std::string(text.substr(0, length));
+  return ansiToUtf8(text);
+}
+
 }  // namespace plat

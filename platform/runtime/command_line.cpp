@@ -230,6 +230,6 @@ std::string commandLineHelp(const std::string& program, const std::string& descr
   return text;
 }
 
-std::string toLocalText(const std::string& text) { return ansiToUtf8(text); }
+std::string toLocalText(const std::string& text) { return shownAsUtf8(text); }
 
 }  // namespace plat

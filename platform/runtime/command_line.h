@@ -59,7 +59,8 @@ std::string commandLineHelp(const std::string& program, const std::string& descr
                             const std::string& argumentsSyntax);
 
 // A program text (8-bit, in the Windows code page of its files) in the
-// terminal's encoding, UTF-8.
+// terminal's encoding, UTF-8; a name that is UTF-8 already (a file name, a
+// company name saved in UTF-8) as it stands (shownAsUtf8).
 std::string toLocalText(const std::string& text);
 
 }  // namespace plat
