@@ -7,27 +7,6 @@
 
 namespace {
 
-// Days from 1 January 1970 of a day number (the civil calendar's count).
-std::int64_t DaysFromCivil(DayNumber day) {
-  std::int64_t y = day / 10000;
-  const std::int64_t m = day / 100 % 100;
-  const std::int64_t d = day % 100;
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-// The week of a day, Monday to Sunday (1 January 1970 was a Thursday).
-std::int64_t WeekOf(DayNumber day) { return FloorDiv(DaysFromCivil(day) + 3, 7); }
-
 std::int64_t MonthOf(DayNumber day) { return day / 10000 * 12 + day / 100 % 100; }
 
 // A period for a date that does not read: the day stays in the period
@@ -40,7 +19,7 @@ std::int64_t PeriodOf(const StockDay& day, std::int64_t n, std::int64_t first,
   if (layout.period == BarPeriod::Run) return (n - first) / layout.runLength;
   const DayNumber date = HeadDay(day);
   if (date == 0) return kNoPeriod;
-  if (layout.period == BarPeriod::Week) return WeekOf(date);
+  if (layout.period == BarPeriod::Week) return WeekOfDay(date);
   if (layout.period == BarPeriod::Month) return MonthOf(date);
   return n;
 }

@@ -7,6 +7,7 @@
 
 #include "chart/chart_scale.h"
 #include "chart/chart_window.h"
+#include "chart/chart_window_fixture.h"
 #include "chart/main_window_stand_in.h"
 #include "data/stock_file.h"
 #include "platform/gui/application.h"
@@ -33,16 +34,13 @@ std::string fiveDays() {
   return text;
 }
 
-class PracticeTradingTest : public plat::testing::WorkingFolderTest {
+class PracticeTradingTest : public ChartWindowFixture {
  protected:
   void SetUp() override {
-    WorkingFolderTest::SetUp();
-    main = std::make_unique<MainWindowStandIn>(s);
-    chart = std::make_unique<TForm2>(s);
+    ChartWindowFixture::SetUp();
     s.StopLossPercent = 7.5f;
     s.WinPercent = 10.0f;
     s.ResultsFileName = "Kelvanto.res";
-    s.StockListFileName = "Kelvanto.lst";
     writeFile("BHP.stk", fiveDays());
     s.CurrentFileName = "BHP.stk";
     s.StockCode = "BHP  ";
@@ -51,16 +49,7 @@ class PracticeTradingTest : public plat::testing::WorkingFolderTest {
     s.LastLine = 3;
     s.DaysShown = 2;
     ScanPriceRange(s);
-    main->CheckBTC.setChecked(true);
-    main->hide();
-    chart->show();
-    chart->runActivate();
-    chart->FormPaint();
-  }
-  void TearDown() override {
-    chart.reset();
-    main.reset();
-    WorkingFolderTest::TearDown();
+    OpenPracticeChart();
   }
 
   void click(int x, int y, bool ctrl = false, bool alt = false) {
@@ -87,10 +76,6 @@ class PracticeTradingTest : public plat::testing::WorkingFolderTest {
       if (pixel(x, y) == colour) return false;
     return true;
   }
-
-  State s;
-  std::unique_ptr<MainWindowStandIn> main;
-  std::unique_ptr<TForm2> chart;
 };
 
 TEST_F(PracticeTradingTest, TheScaleOfTheseTestsIsOnePixelPerCentFromTwoDollars) {

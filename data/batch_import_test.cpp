@@ -14,19 +14,13 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/processors.h"
+#include "data/history_import_fixture.h"
 #include "platform/testing/test_support.h"
 
 namespace {
 
-class BatchImportTest : public plat::testing::WorkingFolderTest {
+class BatchImportTest : public HistoryImportFixture {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    s.StockExt = ".stk";
-    s.HistoryExt = ".csv";
-    s.ReverseOption = "Noreverse";
-  }
-
   // A code of four letters for history `i`.
   static std::string CodeOf(int i) {
     return std::string("Q") + static_cast<char>('A' + i / 26 % 26) +
@@ -57,7 +51,6 @@ class BatchImportTest : public plat::testing::WorkingFolderTest {
 
   std::string pathOf(const std::string& name) const { return plat::joinPath(folder, name); }
 
-  State s;
 };
 
 // Enough new histories for lanes, where the processors allow them, with a

@@ -15,6 +15,7 @@
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "data/history_import_fixture.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -86,15 +87,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-class HistoryImportTest : public plat::testing::WorkingFolderTest {
+class HistoryImportTest : public HistoryImportFixture {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    s.StockExt = ".stk";
-    s.HistoryExt = ".csv";
-    s.ReverseOption = "Noreverse";
-  }
-
   // Imports the history `name` of the working folder, as a click on it does.
   void import(const std::string& name) {
     s.CurrentFileName = plat::joinPath(folder, name);
@@ -119,7 +113,6 @@ class HistoryImportTest : public plat::testing::WorkingFolderTest {
     EXPECT_EQ(names, expected);
   }
 
-  State s;
   std::vector<std::string> statuses;
 };
 

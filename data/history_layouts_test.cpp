@@ -9,6 +9,7 @@
 #include "data/history_import.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/messages.h"
+#include "data/history_import_fixture.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -167,15 +168,8 @@ TEST(HistoryNumber, ReadsDecimalCommasAndThousandsWithoutMisreading) {
 
 // --- the import of headed histories
 
-class HeadedHistoryTest : public plat::testing::WorkingFolderTest {
+class HeadedHistoryTest : public HistoryImportFixture {
  protected:
-  void SetUp() override {
-    WorkingFolderTest::SetUp();
-    s.StockExt = ".stk";
-    s.HistoryExt = ".csv";
-    s.ReverseOption = "Noreverse";
-  }
-
   // Imports the history `name` as a click on it does; returns the error
   // box's text, or nothing when none was shown.
   std::string import(const std::string& name) {
@@ -209,7 +203,6 @@ class HeadedHistoryTest : public plat::testing::WorkingFolderTest {
     return names;
   }
 
-  State s;
 };
 
 // Three days as the import's own layout gives them, for the code XYZ.

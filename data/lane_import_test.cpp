@@ -15,6 +15,7 @@
 #include "data/history_import.h"
 #include "platform/runtime/file_system.h"
 #include "platform/testing/fault_injection.h"
+#include "data/history_import_fixture.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -28,12 +29,6 @@ std::string LaneHistory(const std::string& code, int days) {
             "," + price + "," + price + "," + price + "," + std::to_string(1000 + i) + "\r\n";
   }
   return text;
-}
-
-void SetUpImport(State& s) {
-  s.StockExt = ".stk";
-  s.HistoryExt = ".csv";
-  s.ReverseOption = "Noreverse";
 }
 
 constexpr int kHistories = 9;
@@ -69,7 +64,7 @@ class LaneImportTest : public plat::testing::WorkingFolderTest,
 // leave it: every history gone, its stock file there, nothing else.
 TEST_P(LaneImportTest, LanesStoreWhatImportsOneAtATimeStore) {
   State s;
-  SetUpImport(s);
+  UseImportSettings(s);
   WriteHistories();
   for (int i = 0; i < kHistories; ++i) {
     s.CurrentFileName = CodeOf(i) + ".csv";
@@ -84,7 +79,7 @@ TEST_P(LaneImportTest, LanesStoreWhatImportsOneAtATimeStore) {
     HistoryBatch batch;
     for (int i = 0; i < kHistories; ++i) {
       State lane;
-      SetUpImport(lane);
+      UseImportSettings(lane);
       lane.CurrentFileName = CodeOf(i) + ".csv";
       EXPECT_TRUE(ImportHistoryInLane(lane, batch, 1 + i % kBatchLanes));
     }
@@ -102,7 +97,7 @@ TEST_P(LaneImportTest, LanesStoreWhatImportsOneAtATimeStore) {
 // batch's start.
 TEST_P(LaneImportTest, AFailingOperationLeavesTheStockFileWholeOrMissing) {
   State s;
-  SetUpImport(s);
+  UseImportSettings(s);
   const std::string history = LaneHistory("L100", 40);
   std::string whole;
   {
@@ -120,7 +115,7 @@ TEST_P(LaneImportTest, AFailingOperationLeavesTheStockFileWholeOrMissing) {
       [&] {
         HistoryBatch batch;
         State lane;
-        SetUpImport(lane);
+        UseImportSettings(lane);
         lane.CurrentFileName = "L100.csv";
         ImportHistoryInLane(lane, batch, 2);
         const BatchOutcome outcome = FinishHistoryBatch(batch);

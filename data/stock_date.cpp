@@ -28,7 +28,28 @@ int DaysInMonth(int year, int month) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Days from 1 January 1970 of a day number, by the civil calendar.
+std::int64_t DaysFromCivil(DayNumber day) {
+  std::int64_t y = day / 10000;
+  const std::int64_t m = day / 100 % 100;
+  const std::int64_t d = day % 100;
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace
+
+std::int64_t WeekOfDay(DayNumber day) {
+  // 1 January 1970 was a Thursday: three days on, a week begins. Real days
+  // lie in years from 1000 on, after 1970 - 1000 * 366 days, so the count
+  // is taken from there to stay positive.
+  constexpr std::int64_t kOffset = 7 * 60000;
+  return (DaysFromCivil(day) + 3 + kOffset) / 7;
+}
 
 std::optional<DayNumber> ParseStockDate(std::string_view date) {
   std::size_t dayDigits = 0;

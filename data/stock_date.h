@@ -26,6 +26,11 @@ std::optional<DayNumber> MakeDayNumber(int year, int month, int day);
 // when the line is too short or its date does not read.
 std::optional<DayNumber> StockLineDay(std::string_view line);
 
+// The calendar week, Monday to Sunday, that a real day (from
+// MakeDayNumber or ParseStockDate) falls in, as a number that orders weeks:
+// two days have the same number exactly when they share a week.
+std::int64_t WeekOfDay(DayNumber day);
+
 // "03Jun2024" of a day number (October as "Okt", as the top-up writes it).
 // For messages; `day` must come from ParseStockDate.
 std::string FormatDayNumber(DayNumber day);

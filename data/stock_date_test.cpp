@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(StockDate, ReadsDatesAsTheWritersWriteThem) {
@@ -47,3 +49,26 @@ TEST(StockDate, FindsTheDateOfAStockLine) {
 }
 
 }  // namespace
+
+// Days share a week number exactly when they lie in one week from Monday to
+// Sunday, across a month's, a year's and a century's turn, and weeks keep
+// their order.
+TEST(StockDate, WeeksRunFromMondayToSunday) {
+  struct Case {
+    DayNumber a, b;
+    bool sameWeek;
+  };
+  const Case cases[] = {
+      {20240603, 20240609, true},   // Monday 3 June 2024 to Sunday 9 June
+      {20240609, 20240610, false},  // Sunday, then the next Monday
+      {20231231, 20240101, false},  // Sunday 31 December 2023, Monday 1 January
+      {20241230, 20250105, true},   // a week across a year's turn
+      {19991231, 20000102, true},   // Friday to Sunday across the century
+      {10000105, 10000106, false},  // in the year 1000, a Sunday and a Monday
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
+    EXPECT_EQ(WeekOfDay(c.a) == WeekOfDay(c.b), c.sameWeek);
+    EXPECT_LE(WeekOfDay(c.a), WeekOfDay(c.b));
+  }
+}
