@@ -35,8 +35,7 @@ namespace {
 // Puts everything written so far on the disk, for the histories of the
 // folder of `history`.
 void FlushForHistories(const std::string& history) {
-  const std::size_t slash = history.rfind(plat::kPathSeparator);
-  const std::string folder = slash == std::string::npos ? std::string() : history.substr(0, slash + 1);
+  const std::string folder(plat::folderPartOf(history));
   if (!plat::flushFileSystemToDisk(folder)) throw plat::InOutError(plat::kGeneralFailure);
 }
 
@@ -231,7 +230,7 @@ std::size_t ChooseLaneHistories(const State& s, const std::string& folder,
     }
     for (std::size_t i = 0; i < files; ++i) {
       if (paths[i].empty() || makers[stocks[i]] > 1) continue;
-      if (present.count(stocks[i].substr(stocks[i].rfind(plat::kPathSeparator) + 1)) != 0) {
+      if (present.count(std::string(plat::fileNameOf(stocks[i]))) != 0) {
         continue;
       }
       inLane[i] = true;

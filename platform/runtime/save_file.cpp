@@ -5,15 +5,6 @@
 
 namespace plat {
 
-namespace {
-
-std::string folderOf(std::string_view path) {
-  const std::size_t slash = path.rfind(kPathSeparator);
-  return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
-}
-
-}  // namespace
-
 SaveFile::~SaveFile() { discard(); }
 
 void SaveFile::open(std::string_view name, const SaveOptions& options) {
@@ -94,7 +85,7 @@ void SaveFile::commitUnnamed(const CommitOptions& options,
 }
 
 void SaveFile::flushFolder() {
-  if (!flushToDisk(folderOf(target_))) throw InOutError(kGeneralFailure, target_);
+  if (!flushToDisk(std::string(folderPartOf(target_)))) throw InOutError(kGeneralFailure, target_);
 }
 
 void SaveFile::discard() noexcept {

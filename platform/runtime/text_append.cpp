@@ -80,10 +80,7 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   if (failed) throw inOutErrorFromErrno(errno, name_);
   // Named as the file stands on the disk, whatever spelling found it: the
   // bytes of one stock file all go to one ".bad" file.
-  const std::string_view given = name_;
-  const std::string asideName =
-      std::string(given.substr(0, given.size() - textio::baseName(given).size())) +
-      asideNameOf(textio::baseName(path));
+  const std::string asideName = std::string(folderPartOf(name_)) + asideNameOf(fileNameOf(path));
   std::string shown;
   if (mark && mark->textAfter) {
     textio::copyBytesAside(fd, markAt + 1, size, asideNameOf(path), asideName);
@@ -93,9 +90,8 @@ void TextFile::cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t 
   if (::ftruncate(fd, static_cast<off_t>(markAt)) != 0) throw inOutErrorFromErrno(errno, name_);
   cutAtMark_ = true;
   if (mark && mark->textAfter) {
-    movedAside_ = MovedAside{std::string(textio::baseName(path)),
-                             std::string(textio::baseName(asideName)), mark->line,
-                             size - markAt - 1, std::move(shown)};
+    movedAside_ = MovedAside{std::string(fileNameOf(path)), std::string(fileNameOf(asideName)),
+                             mark->line, size - markAt - 1, std::move(shown)};
   }
 }
 

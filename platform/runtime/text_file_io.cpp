@@ -37,17 +37,13 @@ void cutBackAppend(const std::string& path, std::uint64_t from) noexcept {
 }
 
 bool folderOfExists(const std::string& path) {
-  const std::size_t slash = path.rfind(kPathSeparator);
-  if (slash == std::string::npos) return true;
-  if (slash == 0) return true;
+  // A name without a folder, or one in the root, lies in a folder that is there.
+  const std::string folder = containingFolderOf(path);
+  if (folder.empty() || folder == std::string(1, kPathSeparator)) return true;
   struct stat info;
-  return ::stat(path.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string_view baseName(std::string_view path) {
-  const std::size_t slash = path.rfind(kPathSeparator);
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 int openForScan(const std::string& fileName) {
   std::string path;

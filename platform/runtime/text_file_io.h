@@ -42,8 +42,6 @@ void cutBackAppend(const std::string& path, std::uint64_t from) noexcept;
 // Whether the folder that `path` names a file in exists.
 bool folderOfExists(const std::string& path);
 
-// The file name of `path`, without its folder.
-std::string_view baseName(std::string_view path);
 
 // A block of the file read with readAt, for the scans that look at a whole
 // file: left unfilled, as every byte is read before it is looked at.

@@ -54,8 +54,7 @@ bool TextFile::rewriteUnnamed() {
   static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
   if (!canName || !unnamedFilesAllowed()) return false;
   checkFault(FileOp::Create, name_);
-  const std::string_view given = name_;
-  std::string folder(given.substr(0, given.size() - textio::baseName(given).size()));
+  std::string folder(folderPartOf(name_));
   if (folder.empty()) folder = ".";
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
