@@ -28,7 +28,8 @@ constexpr std::int64_t kLargestLineNumber = 999999999;
 
 const std::vector<plat::CommandLineOption>& Options() {
   static const std::vector<plat::CommandLineOption> options = {
-      {{"workdir"}, "Work in the folder DIR, made when missing (default: the current folder).",
+      {{"workdir"}, "Work in the folder DIR (default: the current folder). Only the window makes a missing "
+       "one: ~/Kelvanto at once, another after asking.",
        "DIR"},
       {{"import"}, "Import each FILE, a price history, as a click on it in the history list.", ""},
       {{"topup"},

@@ -1155,7 +1155,7 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
 
 // --- the working folder
 
-TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
+TEST_F(CommandTest, TheWindowMakesItsDefaultFolderWithTheSamples) {
   const std::string root = plat::currentFolder();
   // The installed samples: manuals, a history, a daily file dated by its
   // last change, and what is no sample (a folder, a link).
@@ -1169,8 +1169,11 @@ TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   fs::create_symlink("/etc/passwd", samples + "/link.txt");
   enter(root);
 
+  const std::string home = root + "/home";
   std::string error;
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
+  ASSERT_TRUE(EnterWindowFolder(home + "/Kelvanto", DesktopWorkingFolder(home), samples, error))
+      << error;
+  EXPECT_TRUE(messages().empty());  // the desktop's folder is made without asking
   EXPECT_EQ(plat::currentFolder(), root + "/home/Kelvanto");
   EXPECT_EQ(readFile("Kelvantos.man"), "short manual\r\n");
   EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
@@ -1183,13 +1186,86 @@ TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   // A folder that exists keeps its own files and gets no samples.
   writeFile("Kelvantos.man", "mine\r\n");
   plat::deleteFile("AGL.csv");
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
+  ASSERT_TRUE(EnterWindowFolder(home + "/Kelvanto", DesktopWorkingFolder(home), samples, error))
+      << error;
   EXPECT_EQ(readFile("Kelvantos.man"), "mine\r\n");
   EXPECT_FALSE(plat::fileExists("AGL.csv"));
 
   writeFile(root + "/plain", "a file");
-  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", samples, error));
+  EXPECT_FALSE(EnterWindowFolder(root + "/plain/sub", root + "/plain/sub", samples, error));
   EXPECT_NE(error.find("can't make the working folder"), std::string::npos) << error;
+}
+
+TEST_F(CommandTest, AnotherMissingFolderIsMadeOnlyAfterTheUserSaidYes) {
+  const std::string root = plat::currentFolder();
+  const std::string samples = root + "/share";
+  enter(samples);
+  writeFile("AGL.csv", "AGL,31 May 2024,1,1,1,1\r\n");
+  enter(root);
+  const std::string home = root + "/home";
+  const std::string mistyped = home + "/Kelvnato";
+  std::string error = "unchanged";
+
+  sink.answers = {false};
+  EXPECT_FALSE(EnterWindowFolder(mistyped, DesktopWorkingFolder(home), samples, error));
+  EXPECT_EQ(messages(), std::vector<std::string>{"The working folder " + mistyped +
+                                                 " doesn't exist.\rMake it and start Kelvanto "
+                                                 "there?"});
+  EXPECT_EQ(error, "");  // the user's own choice, no error to show
+  EXPECT_FALSE(fs::exists(home));
+  EXPECT_EQ(plat::currentFolder(), root);
+
+  sink.clear();
+  sink.answers = {true};
+  ASSERT_TRUE(EnterWindowFolder(mistyped, DesktopWorkingFolder(home), samples, error)) << error;
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_EQ(plat::currentFolder(), mistyped);
+  EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
+}
+
+TEST_F(CommandTest, ACommandNeverMakesItsFolder) {
+  const std::string root = plat::currentFolder();
+  writeFile("plain", "a file");
+  struct Case {
+    std::string folder;
+    std::string error;
+  };
+  const Case cases[] = {
+      {root + "/a/b/c",
+       "the working folder " + root + "/a/b/c doesn't exist; a command never makes one."},
+      {root + "/plain", "the working folder " + root + "/plain is no folder."},
+      {root + "/plain/sub",
+       "the working folder " + root + "/plain/sub doesn't exist; a command never makes one."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(EnterExistingFolder(c.folder, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(plat::currentFolder(), root);
+  }
+  EXPECT_FALSE(fs::exists(root + "/a"));
+  EXPECT_TRUE(messages().empty());
+
+  std::string error;
+  fs::create_directory("here");
+  ASSERT_TRUE(EnterExistingFolder(root + "/here", error)) << error;
+  EXPECT_EQ(plat::currentFolder(), root + "/here");
+}
+
+TEST_F(CommandTest, AMistypedWorkingFolderIsAUsageErrorThatLeavesNothingBehind) {
+  writeFile("x.csv", kHistory);
+  const std::string root = plat::currentFolder();
+  for (const char* command : {"--topup", "--import x.csv", "--check", "--repair BHP",
+                              "--chart BHP --png chart.png"}) {
+    SCOPED_TRACE(command);
+    const std::string line = std::string("'") + KELVANTO_PROGRAM + "' --workdir '" + root +
+                             "/a/b/c' " + command + " >out.txt 2>err.txt";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitUsage);
+    EXPECT_EQ(readFile("err.txt"), "Kelvanto: the working folder " + root +
+                                       "/a/b/c doesn't exist; a command never makes one.\n");
+    EXPECT_FALSE(fs::exists(root + "/a"));
+  }
 }
 
 }  // namespace

@@ -66,8 +66,15 @@ int main(int argc, char** argv) {
 
   if (!line.workingFolder.empty()) {
     std::string error;
-    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM),
-                            error)) {
+    const char* home = std::getenv("HOME");
+    const bool entered =
+        window ? EnterWindowFolder(line.workingFolder,
+                                   DesktopWorkingFolder(home != nullptr ? home : ""),
+                                   InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM), error)
+               : EnterExistingFolder(line.workingFolder, error);
+    if (!entered) {
+      // A folder the user chose not to make needs no further word.
+      if (error.empty()) return kExitUsage;
       if (window) plat::showErrorBox(error);
       std::cerr << "Kelvanto: " << error << '\n';
       return kExitUsage;
