@@ -304,7 +304,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
       RunImport(s, line, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, err, sink);
+      RunTopUp(s, line, sink);
       break;
     case CommandAction::Check:
     case CommandAction::Repair: {

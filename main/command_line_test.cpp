@@ -799,7 +799,7 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
       {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
       {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
       {"--repair", kExitUsage, "Kelvanto: --repair needs at least one STOCK."},
-      {"--topup", kExitDone, "Kelvanto: no daily price files to top up from"},
+      {"--topup", kExitDone, ""},  // nothing to do
       {"--check", kExitDone, ""},   // the one stock file is sound
       {"--check GONE", kExitUsage, "GONE: no such stock file"},
       {"--import BHP.csv", kExitDone, ""},
@@ -813,6 +813,10 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments << ": "
                                                                       << errors;
     EXPECT_EQ(errors.rfind(c.errorStart, 0), 0u) << c.arguments << ": " << errors;
+    // Status 0 means that nothing was said.
+    if (c.status == kExitDone) {
+      EXPECT_EQ(errors, "") << c.arguments;
+    }
   }
   EXPECT_NE(readFile("BHP.stk"), "");
 }
@@ -890,15 +894,11 @@ TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
   }
 }
 
-TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysSoAndChangesNothing) {
+TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysNothingAndChangesNothing) {
   writeFile("readme.txt", "not a daily price file\r\n");
   writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
   EXPECT_EQ(run({"--topup"}), kExitDone);
-  EXPECT_EQ(err.str().rfind("Kelvanto: no daily price files to top up from; the daily list takes "
-                            "the cw, cs, ct, cp and cd files (*.txt) of ",
-                            0),
-            0u)
-      << err.str();
+  EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(readFile("readme.txt"), "not a daily price file\r\n");
   EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
