@@ -287,6 +287,14 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
     }
   }
 
+  State s;
+  const int saidBefore = sink.count;
+  LoadSettings(s, sink);
+  // Settings that would put files in the wrong place stop every command
+  // before it writes or lists anything, even the lock's file; a fault
+  // already said is not said twice.
+  if (!SettingsPlaceFilesSafely(s, sink.count == saidBefore)) return kExitMessages;
+
   plat::FolderLock lock;
   // A folder that can't hold the lock file can't take a command's writes
   // either; the command then meets its own file errors.
@@ -297,8 +305,6 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
     return kExitLocked;
   }
 
-  State s;
-  LoadSettings(s, sink);
   switch (line.action) {
     case CommandAction::Import:
       RunImport(s, line, sink);

@@ -821,6 +821,42 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
   EXPECT_NE(readFile("BHP.stk"), "");
 }
 
+TEST_F(CommandTest, AConfigurationThatWouldMisplaceFilesStopsEveryCommand) {
+  writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+  writeFile("AAA.csv", "AAA,02 Jan 2004,1,1,1,1\r\n");
+  writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500\r\n");
+  setFileDay("cw1.txt", 2024, 6, 3);
+  struct Case {
+    std::string config;
+    int line;
+    std::string what;
+  };
+  const Case cases[] = {
+      {".lst\r\n.csv\r\n.txt\r\n", 4, "stock file extension must be an extension such as .stk"},
+      {".lst\r\n\r\n.txt\r\n.stk\r\n", 2, "history extension must be an extension such as .csv"},
+      {".lst\r\n.csv\r\n.txt\r\n../x\r\n", 4,
+       "stock file extension must be an extension such as .stk"},
+  };
+  const std::vector<std::string> before = plat::listFiles("", "*");
+  for (const Case& c : cases) {
+    writeFile("Zazeza.cfg", c.config);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--topup", "cw1.txt"}, {"--topup"}, {"--import", "AAA.csv"},
+          {"--check"}, {"--repair", "BHP"}}) {
+      SCOPED_TRACE(c.config + " " + args.front());
+      EXPECT_EQ(run(args), kExitMessages);
+      const std::string word = c.what.substr(0, c.what.find(" must"));
+      EXPECT_EQ(err.str(), "Zazeza.cfg: Error in file Zazeza.cfg Line " + std::to_string(c.line) +
+                               " (" + word + ")" + c.what.substr(word.size()) +
+                               " Menu/View/Long Manual explains every line under "
+                               "\"Configuring\".\n");
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(plat::listFiles("", "*").size(), before.size() + 1);  // with Zazeza.cfg alone
+      EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+    }
+  }
+}
+
 // --- batches of daily files, checks and repairs
 
 // The dates of the lines of a stock file, in file order, with the close of

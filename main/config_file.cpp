@@ -1,6 +1,7 @@
 #include "main/config_file.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/runtime/errors.h"
@@ -50,8 +51,85 @@ constexpr std::array<std::string_view, 38> kDefaultLines = {
     "line 21: Type here the Stamp duty (Tax)for a $10,000.- deal.",
 };
 
-constexpr const char* kFaultyConfigMessage =
-    "Error in file Zazeza.cfg\rClick on \"Info\" and read \"Configuring\".";
+// What each value line is for and, where a value can be wrong, what it
+// must hold; the fault message names both.
+struct ValueLine {
+  const char* what;
+  const char* mustBe;  // nullptr: any text will do
+};
+
+constexpr std::array<ValueLine, 21> kValueLines = {{
+    {"stock list extension", "an extension such as .lst"},
+    {"history extension", "an extension such as .csv"},
+    {"daily file extension", "an extension such as .txt"},
+    {"stock file extension", "an extension such as .stk"},
+    {"header word", nullptr},
+    {"Top 50 list file", "a file name such as ct.lst"},
+    {"watch list file", "a file name such as cw1.lst"},
+    {"second watch list file", nullptr},
+    {"third watch list file", nullptr},
+    {"fourth watch list file", nullptr},
+    {"reverse setting", nullptr},
+    {"upper notes guide", nullptr},
+    {"lower notes guide", nullptr},
+    {"notes indent", "a whole number such as 0"},
+    {"stop-loss per cent", "a number such as 7.5"},
+    {"win-taking per cent", "a number such as 10.0"},
+    {"trade-size divisor", "a number such as 8.0"},
+    {"buy/sell indicator", nullptr},
+    {"days examined", nullptr},
+    {"brokerage per $10,000", "a number such as 14.95"},
+    {"stamp duty per $10,000", "a number such as 15.00"},
+}};
+
+// The fault message for value line `number` (1 to 21).
+std::string faultyLineMessage(int number) {
+  const ValueLine& line = kValueLines[static_cast<std::size_t>(number - 1)];
+  std::string text = "Error in file Zazeza.cfg\rLine " + std::to_string(number) + " (" +
+                     line.what + ") ";
+  text += line.mustBe != nullptr ? std::string("must be ") + line.mustBe : "can't be read";
+  return text + "\rMenu/View/Long Manual explains every line under \"Configuring\".";
+}
+
+// False for a value of line `number` that would put files in the wrong
+// place. Extensions are appended to names and list files taken as they
+// stand, so a path character would leave the working folder; in the
+// extensions of the three file lists a blank, a control character or a mask
+// character makes names that no list shows as they were meant, and an empty
+// one makes stock files without extension and lists of every file. The stock
+// list's extension may be empty (the list is then "Kelvanto") and keeps
+// blanks, as it always has.
+bool valueIsSafe(int number, std::string_view text) {
+  const auto holds = [text](std::string_view characters) {
+    return text.find_first_of(characters) != std::string_view::npos;
+  };
+  switch (number) {
+    case 1:
+      return !holds("/\\*?");
+    case 2:
+    case 3:
+    case 4:
+      if (text.empty() || holds("/\\*?")) return false;
+      for (char c : text) {
+        if (static_cast<unsigned char>(c) <= ' ') return false;
+      }
+      return true;
+    case 6:
+    case 7:
+      return !holds("/\\");
+    default:
+      return true;
+  }
+}
+
+// Raised by a value line that reads but would misplace files.
+struct UnsafeValue {};
+
+// The value of line `number`, refused when it would misplace files.
+std::string checked(int number, std::string text) {
+  if (!valueIsSafe(number, text)) throw UnsafeValue{};
+  return text;
+}
 
 // The short texts of lines 1-4: the first four characters, the rest skipped.
 std::string readFirstFour(plat::TextFile& in) {
@@ -78,29 +156,51 @@ float readDecimalLine(plat::TextFile& in) {
   return value;
 }
 
-void readValueLines(State& s, plat::TextFile& in) {
-  // Each value is stored as soon as it is read, so a faulty line leaves the
-  // lines before it in force and those after it untouched.
-  s.ListExt = readFirstFour(in);
-  s.HistoryExt = readFirstFour(in);
-  s.DailyExt = readFirstFour(in);
-  s.StockExt = readFirstFour(in);
+// Reads the value lines in order, each stored as soon as it is read, so a
+// faulty line leaves the lines before it in force and those after it
+// untouched. `number` follows the line being read, for the fault message.
+void readValueLines(State& s, plat::TextFile& in, int& number) {
+  number = 1;
+  s.ListExt = checked(1, readFirstFour(in));
+  number = 2;
+  s.HistoryExt = checked(2, readFirstFour(in));
+  number = 3;
+  s.DailyExt = checked(3, readFirstFour(in));
+  number = 4;
+  s.StockExt = checked(4, readFirstFour(in));
+  number = 5;
   s.HeaderWord = readWholeLine(in);
-  s.Top50FileName = readWholeLine(in);
-  s.WatchFileName1 = readWholeLine(in);
+  number = 6;
+  s.Top50FileName = checked(6, readWholeLine(in));
+  number = 7;
+  s.WatchFileName1 = checked(7, readWholeLine(in));
+  number = 8;
   s.WatchFileName2 = readWholeLine(in);
+  number = 9;
   s.WatchFileName3 = readWholeLine(in);
+  number = 10;
   s.WatchFileName4 = readWholeLine(in);
+  number = 11;
   s.ReverseOption = readWholeLine(in);
+  number = 12;
   s.NotesPreferred = readWholeLine(in);
+  number = 13;
   s.NotesGuide = readWholeLine(in);
+  number = 14;
   s.NotesIndent = readIntegerLine(in);
+  number = 15;
   s.StopLossPercent = readDecimalLine(in);
+  number = 16;
   s.WinPercent = readDecimalLine(in);
+  number = 17;
   s.TradeSizeFactor = readDecimalLine(in);
+  number = 18;
   s.LineBuffer = readWholeLine(in);  // buy/sell indicator, not used
+  number = 19;
   s.LineBuffer = readWholeLine(in);  // days examined, not used
+  number = 20;
   s.Brokerage = readDecimalLine(in);
+  number = 21;
   s.StampDuty = readDecimalLine(in);
 }
 
@@ -110,14 +210,34 @@ void ReadConfig(State& s) {
   plat::TextFile& in = s.InFile;
   in.assign(kConfigFileName);
   in.reset();  // an open failure is the caller's to show
+  int number = 0;
   try {
-    readValueLines(s, in);
+    readValueLines(s, in, number);
   } catch (const plat::PlatformError&) {
     in.close();
-    plat::showMessage(kFaultyConfigMessage);
+    plat::showMessage(faultyLineMessage(number));
+    return;
+  } catch (const UnsafeValue&) {
+    in.close();
+    plat::showMessage(faultyLineMessage(number));
     return;
   }
   in.close();
+}
+
+bool SettingsPlaceFilesSafely(const State& s, bool sayWhy) {
+  if (valueIsSafe(4, s.StockExt.str())) return true;
+  // Values are stored in line order and only when safe, so an unsafe stock
+  // file extension is one never read: the line to name is the first of the
+  // four extensions that is not safe, the one whose fault stopped the read.
+  if (sayWhy) {
+    const std::string_view extensions[] = {s.ListExt.str(), s.HistoryExt.str(), s.DailyExt.str(),
+                                           s.StockExt.str()};
+    int line = 1;
+    while (valueIsSafe(line, extensions[line - 1])) ++line;
+    plat::showMessage(faultyLineMessage(line));
+  }
+  return false;
 }
 
 void WriteDefaultConfig(State& s) {
