@@ -857,6 +857,25 @@ TEST_F(CommandTest, AConfigurationThatWouldMisplaceFilesStopsEveryCommand) {
   }
 }
 
+TEST_F(CommandTest, TheWindowWithoutADisplaySaysSoInOneLineWithStatusTwo) {
+  const std::string root = plat::currentFolder();
+  // No display named at all, and one named that isn't there.
+  for (const char* display : {"-u DISPLAY", "DISPLAY=:97"}) {
+    SCOPED_TRACE(display);
+    const std::string command = std::string("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") +
+                                display + " '" + KELVANTO_PROGRAM + "' --workdir '" + root +
+                                "/Kelvnato' >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitUsage);
+    EXPECT_EQ(readFile("err.txt"),
+              "Kelvanto: the window needs a graphical display, and none was found; the commands "
+              "(--import, --topup, --check, --repair, --chart) work without one: see Kelvanto "
+              "--help.\n");
+    EXPECT_EQ(readFile("out.txt"), "");
+    EXPECT_FALSE(fs::exists(root + "/Kelvnato"));  // no folder made for a window never shown
+  }
+}
+
 // --- batches of daily files, checks and repairs
 
 // The dates of the lines of a stock file, in file order, with the close of
