@@ -266,9 +266,10 @@ std::string CommandLineHelp() {
       kProgram,
       "Kelvanto, share charts for the private investor.\n"
       "Without a command it opens its window in the working folder.\n"
-      "Exit status of a command: 0 done, 1 messages were printed (--check: problems\n"
-      "found), 2 wrong command line or missing file, 3 the working folder was in use\n"
-      "for 10 seconds.",
+      "Exit status of a command: 0 done or nothing to do, 1 messages were printed\n"
+      "(--check: problems found), 2 wrong command line, missing file or working\n"
+      "folder (or no display for the window), 3 the working folder was in use for\n"
+      "10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
       "  --chart STOCK --png OUT.png]");
