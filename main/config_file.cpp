@@ -122,12 +122,10 @@ bool valueIsSafe(int number, std::string_view text) {
   }
 }
 
-// Raised by a value line that reads but would misplace files.
-struct UnsafeValue {};
-
-// The value of line `number`, refused when it would misplace files.
+// The value of line `number`, refused as a faulty line when it would
+// misplace files.
 std::string checked(int number, std::string text) {
-  if (!valueIsSafe(number, text)) throw UnsafeValue{};
+  if (!valueIsSafe(number, text)) throw plat::PlatformError("a value that would misplace files");
   return text;
 }
 
@@ -160,48 +158,43 @@ float readDecimalLine(plat::TextFile& in) {
 // faulty line leaves the lines before it in force and those after it
 // untouched. `number` follows the line being read, for the fault message.
 void readValueLines(State& s, plat::TextFile& in, int& number) {
-  number = 1;
-  s.ListExt = checked(1, readFirstFour(in));
-  number = 2;
-  s.HistoryExt = checked(2, readFirstFour(in));
-  number = 3;
-  s.DailyExt = checked(3, readFirstFour(in));
-  number = 4;
-  s.StockExt = checked(4, readFirstFour(in));
-  number = 5;
-  s.HeaderWord = readWholeLine(in);
-  number = 6;
-  s.Top50FileName = checked(6, readWholeLine(in));
-  number = 7;
-  s.WatchFileName1 = checked(7, readWholeLine(in));
-  number = 8;
-  s.WatchFileName2 = readWholeLine(in);
-  number = 9;
-  s.WatchFileName3 = readWholeLine(in);
-  number = 10;
-  s.WatchFileName4 = readWholeLine(in);
-  number = 11;
-  s.ReverseOption = readWholeLine(in);
-  number = 12;
-  s.NotesPreferred = readWholeLine(in);
-  number = 13;
-  s.NotesGuide = readWholeLine(in);
-  number = 14;
-  s.NotesIndent = readIntegerLine(in);
-  number = 15;
-  s.StopLossPercent = readDecimalLine(in);
-  number = 16;
-  s.WinPercent = readDecimalLine(in);
-  number = 17;
-  s.TradeSizeFactor = readDecimalLine(in);
-  number = 18;
-  s.LineBuffer = readWholeLine(in);  // buy/sell indicator, not used
-  number = 19;
-  s.LineBuffer = readWholeLine(in);  // days examined, not used
-  number = 20;
-  s.Brokerage = readDecimalLine(in);
-  number = 21;
-  s.StampDuty = readDecimalLine(in);
+  const auto firstFour = [&](int line) {
+    number = line;
+    return checked(line, readFirstFour(in));
+  };
+  const auto wholeLine = [&](int line) {
+    number = line;
+    return checked(line, readWholeLine(in));
+  };
+  const auto integer = [&](int line) {
+    number = line;
+    return readIntegerLine(in);
+  };
+  const auto decimal = [&](int line) {
+    number = line;
+    return readDecimalLine(in);
+  };
+  s.ListExt = firstFour(1);
+  s.HistoryExt = firstFour(2);
+  s.DailyExt = firstFour(3);
+  s.StockExt = firstFour(4);
+  s.HeaderWord = wholeLine(5);
+  s.Top50FileName = wholeLine(6);
+  s.WatchFileName1 = wholeLine(7);
+  s.WatchFileName2 = wholeLine(8);
+  s.WatchFileName3 = wholeLine(9);
+  s.WatchFileName4 = wholeLine(10);
+  s.ReverseOption = wholeLine(11);
+  s.NotesPreferred = wholeLine(12);
+  s.NotesGuide = wholeLine(13);
+  s.NotesIndent = integer(14);
+  s.StopLossPercent = decimal(15);
+  s.WinPercent = decimal(16);
+  s.TradeSizeFactor = decimal(17);
+  s.LineBuffer = wholeLine(18);  // buy/sell indicator, not used
+  s.LineBuffer = wholeLine(19);  // days examined, not used
+  s.Brokerage = decimal(20);
+  s.StampDuty = decimal(21);
 }
 
 }  // namespace
@@ -214,10 +207,6 @@ void ReadConfig(State& s) {
   try {
     readValueLines(s, in, number);
   } catch (const plat::PlatformError&) {
-    in.close();
-    plat::showMessage(faultyLineMessage(number));
-    return;
-  } catch (const UnsafeValue&) {
     in.close();
     plat::showMessage(faultyLineMessage(number));
     return;
