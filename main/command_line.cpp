@@ -28,7 +28,8 @@ constexpr std::int64_t kLargestLineNumber = 999999999;
 
 const std::vector<plat::CommandLineOption>& Options() {
   static const std::vector<plat::CommandLineOption> options = {
-      {{"workdir"}, "Work in the folder DIR, made when missing (default: the current folder).",
+      {{"workdir"}, "Work in the folder DIR (default: the current folder). Only the window makes a missing "
+       "one: ~/Kelvanto at once, another after asking.",
        "DIR"},
       {{"import"}, "Import each FILE, a price history, as a click on it in the history list.", ""},
       {{"topup"},
@@ -265,9 +266,10 @@ std::string CommandLineHelp() {
       kProgram,
       "Kelvanto, share charts for the private investor.\n"
       "Without a command it opens its window in the working folder.\n"
-      "Exit status of a command: 0 done, 1 messages were printed (--check: problems\n"
-      "found), 2 wrong command line or missing file, 3 the working folder was in use\n"
-      "for 10 seconds.",
+      "Exit status of a command: 0 done or nothing to do, 1 messages were printed\n"
+      "(--check: problems found), 2 wrong command line, missing file or working\n"
+      "folder (or no display for the window), 3 the working folder was in use for\n"
+      "10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
       "  --chart STOCK --png OUT.png]");
@@ -286,6 +288,14 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
     }
   }
 
+  State s;
+  const int saidBefore = sink.count;
+  LoadSettings(s, sink);
+  // Settings that would put files in the wrong place stop every command
+  // before it writes or lists anything, even the lock's file; a fault
+  // already said is not said twice.
+  if (!SettingsPlaceFilesSafely(s, sink.count == saidBefore)) return kExitMessages;
+
   plat::FolderLock lock;
   // A folder that can't hold the lock file can't take a command's writes
   // either; the command then meets its own file errors.
@@ -296,14 +306,12 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
     return kExitLocked;
   }
 
-  State s;
-  LoadSettings(s, sink);
   switch (line.action) {
     case CommandAction::Import:
       RunImport(s, line, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, err, sink);
+      RunTopUp(s, line, sink);
       break;
     case CommandAction::Check:
     case CommandAction::Repair: {

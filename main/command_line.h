@@ -8,8 +8,9 @@
 //                      in the order given. Without FILE, every daily price
 //                      file the daily list shows (cw, cs, ct, cp and cd files
 //                      of the daily extension, in any letter case); when
-//                      there is none it says so on standard error and ends
-//                      with status 0, as a scheduled run on a holiday should.
+//                      there is none it has nothing to do: it says nothing
+//                      and ends with status 0, as a scheduled run on a
+//                      holiday should.
 //   --check [STOCK...] reads each stock file (without STOCK: every one of the
 //                      working folder) and prints one line on standard output
 //                      for each problem: days doubled or out of date order,

@@ -799,7 +799,7 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
       {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
       {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
       {"--repair", kExitUsage, "Kelvanto: --repair needs at least one STOCK."},
-      {"--topup", kExitDone, "Kelvanto: no daily price files to top up from"},
+      {"--topup", kExitDone, ""},  // nothing to do
       {"--check", kExitDone, ""},   // the one stock file is sound
       {"--check GONE", kExitUsage, "GONE: no such stock file"},
       {"--import BHP.csv", kExitDone, ""},
@@ -813,8 +813,67 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments << ": "
                                                                       << errors;
     EXPECT_EQ(errors.rfind(c.errorStart, 0), 0u) << c.arguments << ": " << errors;
+    // Status 0 means that nothing was said.
+    if (c.status == kExitDone) {
+      EXPECT_EQ(errors, "") << c.arguments;
+    }
   }
   EXPECT_NE(readFile("BHP.stk"), "");
+}
+
+TEST_F(CommandTest, AConfigurationThatWouldMisplaceFilesStopsEveryCommand) {
+  writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+  writeFile("AAA.csv", "AAA,02 Jan 2004,1,1,1,1\r\n");
+  writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500\r\n");
+  setFileDay("cw1.txt", 2024, 6, 3);
+  struct Case {
+    std::string config;
+    int line;
+    std::string what;
+  };
+  const Case cases[] = {
+      {".lst\r\n.csv\r\n.txt\r\n", 4, "stock file extension must be an extension such as .stk"},
+      {".lst\r\n\r\n.txt\r\n.stk\r\n", 2, "history extension must be an extension such as .csv"},
+      {".lst\r\n.csv\r\n.txt\r\n../x\r\n", 4,
+       "stock file extension must be an extension such as .stk"},
+  };
+  const std::vector<std::string> before = plat::listFiles("", "*");
+  for (const Case& c : cases) {
+    writeFile("Zazeza.cfg", c.config);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--topup", "cw1.txt"}, {"--topup"}, {"--import", "AAA.csv"},
+          {"--check"}, {"--repair", "BHP"}}) {
+      SCOPED_TRACE(c.config + " " + args.front());
+      EXPECT_EQ(run(args), kExitMessages);
+      const std::string word = c.what.substr(0, c.what.find(" must"));
+      EXPECT_EQ(err.str(), "Zazeza.cfg: Error in file Zazeza.cfg Line " + std::to_string(c.line) +
+                               " (" + word + ")" + c.what.substr(word.size()) +
+                               " Menu/View/Long Manual explains every line under "
+                               "\"Configuring\".\n");
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(plat::listFiles("", "*").size(), before.size() + 1);  // with Zazeza.cfg alone
+      EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+    }
+  }
+}
+
+TEST_F(CommandTest, TheWindowWithoutADisplaySaysSoInOneLineWithStatusTwo) {
+  const std::string root = plat::currentFolder();
+  // No display named at all, and one named that isn't there.
+  for (const char* display : {"-u DISPLAY", "DISPLAY=:97"}) {
+    SCOPED_TRACE(display);
+    const std::string command = std::string("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") +
+                                display + " '" + KELVANTO_PROGRAM + "' --workdir '" + root +
+                                "/Kelvnato' >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitUsage);
+    EXPECT_EQ(readFile("err.txt"),
+              "Kelvanto: the window needs a graphical display, and none was found; the commands "
+              "(--import, --topup, --check, --repair, --chart) work without one: see Kelvanto "
+              "--help.\n");
+    EXPECT_EQ(readFile("out.txt"), "");
+    EXPECT_FALSE(fs::exists(root + "/Kelvnato"));  // no folder made for a window never shown
+  }
 }
 
 // --- batches of daily files, checks and repairs
@@ -890,15 +949,11 @@ TEST_F(CommandTest, ABatchOfDailyFilesIsToppedUpOldestDayFirst) {
   }
 }
 
-TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysSoAndChangesNothing) {
+TEST_F(CommandTest, ATopUpWithoutFileAndNoDailyFileSaysNothingAndChangesNothing) {
   writeFile("readme.txt", "not a daily price file\r\n");
   writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
   EXPECT_EQ(run({"--topup"}), kExitDone);
-  EXPECT_EQ(err.str().rfind("Kelvanto: no daily price files to top up from; the daily list takes "
-                            "the cw, cs, ct, cp and cd files (*.txt) of ",
-                            0),
-            0u)
-      << err.str();
+  EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(readFile("readme.txt"), "not a daily price file\r\n");
   EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
@@ -1155,7 +1210,7 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
 
 // --- the working folder
 
-TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
+TEST_F(CommandTest, TheWindowMakesItsDefaultFolderWithTheSamples) {
   const std::string root = plat::currentFolder();
   // The installed samples: manuals, a history, a daily file dated by its
   // last change, and what is no sample (a folder, a link).
@@ -1169,8 +1224,11 @@ TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   fs::create_symlink("/etc/passwd", samples + "/link.txt");
   enter(root);
 
+  const std::string home = root + "/home";
   std::string error;
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
+  ASSERT_TRUE(EnterWindowFolder(home + "/Kelvanto", DesktopWorkingFolder(home), samples, error))
+      << error;
+  EXPECT_TRUE(messages().empty());  // the desktop's folder is made without asking
   EXPECT_EQ(plat::currentFolder(), root + "/home/Kelvanto");
   EXPECT_EQ(readFile("Kelvantos.man"), "short manual\r\n");
   EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
@@ -1183,13 +1241,86 @@ TEST_F(CommandTest, EnteringAWorkingFolderMakesItWithTheSamples) {
   // A folder that exists keeps its own files and gets no samples.
   writeFile("Kelvantos.man", "mine\r\n");
   plat::deleteFile("AGL.csv");
-  ASSERT_TRUE(EnterWorkingFolder(root + "/home/Kelvanto", samples, error)) << error;
+  ASSERT_TRUE(EnterWindowFolder(home + "/Kelvanto", DesktopWorkingFolder(home), samples, error))
+      << error;
   EXPECT_EQ(readFile("Kelvantos.man"), "mine\r\n");
   EXPECT_FALSE(plat::fileExists("AGL.csv"));
 
   writeFile(root + "/plain", "a file");
-  EXPECT_FALSE(EnterWorkingFolder(root + "/plain/sub", samples, error));
+  EXPECT_FALSE(EnterWindowFolder(root + "/plain/sub", root + "/plain/sub", samples, error));
   EXPECT_NE(error.find("can't make the working folder"), std::string::npos) << error;
+}
+
+TEST_F(CommandTest, AnotherMissingFolderIsMadeOnlyAfterTheUserSaidYes) {
+  const std::string root = plat::currentFolder();
+  const std::string samples = root + "/share";
+  enter(samples);
+  writeFile("AGL.csv", "AGL,31 May 2024,1,1,1,1\r\n");
+  enter(root);
+  const std::string home = root + "/home";
+  const std::string mistyped = home + "/Kelvnato";
+  std::string error = "unchanged";
+
+  sink.answers = {false};
+  EXPECT_FALSE(EnterWindowFolder(mistyped, DesktopWorkingFolder(home), samples, error));
+  EXPECT_EQ(messages(), std::vector<std::string>{"The working folder " + mistyped +
+                                                 " doesn't exist.\rMake it and start Kelvanto "
+                                                 "there?"});
+  EXPECT_EQ(error, "");  // the user's own choice, no error to show
+  EXPECT_FALSE(fs::exists(home));
+  EXPECT_EQ(plat::currentFolder(), root);
+
+  sink.clear();
+  sink.answers = {true};
+  ASSERT_TRUE(EnterWindowFolder(mistyped, DesktopWorkingFolder(home), samples, error)) << error;
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_EQ(plat::currentFolder(), mistyped);
+  EXPECT_EQ(readFile("AGL.csv"), "AGL,31 May 2024,1,1,1,1\r\n");
+}
+
+TEST_F(CommandTest, ACommandNeverMakesItsFolder) {
+  const std::string root = plat::currentFolder();
+  writeFile("plain", "a file");
+  struct Case {
+    std::string folder;
+    std::string error;
+  };
+  const Case cases[] = {
+      {root + "/a/b/c",
+       "the working folder " + root + "/a/b/c doesn't exist; a command never makes one."},
+      {root + "/plain", "the working folder " + root + "/plain is no folder."},
+      {root + "/plain/sub",
+       "the working folder " + root + "/plain/sub doesn't exist; a command never makes one."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(EnterExistingFolder(c.folder, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(plat::currentFolder(), root);
+  }
+  EXPECT_FALSE(fs::exists(root + "/a"));
+  EXPECT_TRUE(messages().empty());
+
+  std::string error;
+  fs::create_directory("here");
+  ASSERT_TRUE(EnterExistingFolder(root + "/here", error)) << error;
+  EXPECT_EQ(plat::currentFolder(), root + "/here");
+}
+
+TEST_F(CommandTest, AMistypedWorkingFolderIsAUsageErrorThatLeavesNothingBehind) {
+  writeFile("x.csv", kHistory);
+  const std::string root = plat::currentFolder();
+  for (const char* command : {"--topup", "--import x.csv", "--check", "--repair BHP",
+                              "--chart BHP --png chart.png"}) {
+    SCOPED_TRACE(command);
+    const std::string line = std::string("'") + KELVANTO_PROGRAM + "' --workdir '" + root +
+                             "/a/b/c' " + command + " >out.txt 2>err.txt";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitUsage);
+    EXPECT_EQ(readFile("err.txt"), "Kelvanto: the working folder " + root +
+                                       "/a/b/c doesn't exist; a command never makes one.\n");
+    EXPECT_FALSE(fs::exists(root + "/a"));
+  }
 }
 
 }  // namespace

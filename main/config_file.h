@@ -14,10 +14,21 @@
 inline constexpr const char* kConfigFileName = "Zazeza.cfg";
 
 // Reads value lines 1 to 21 into the configuration globals. A line that
-// can't be read stops the reading: the values before it stay stored, the rest
-// keep what they held, and the "Error in file Zazeza.cfg" message is shown.
+// can't be read, or whose value would put files in the wrong place (an
+// extension of the three file lists that is empty or holds a blank, a path
+// or a mask character; a path character in the stock list's extension or
+// in the Top 50 or watch list's name), stops the reading: the values before
+// it stay stored, the rest keep what they held, and the "Error in file
+// Zazeza.cfg" message is shown, naming the line and what it must hold.
 // A file that can't be opened raises the platform's error to the caller.
 void ReadConfig(State& s);
+
+// The gate of every writer of stock files (the import, the top-up, each
+// command): true when the stock files' extension in force is safe;
+// otherwise shows (when `sayWhy`) the configuration's fault message for the
+// line whose fault left it unread (at start-up a faulty line leaves the
+// values after it empty) and returns false, and the caller writes nothing.
+bool SettingsPlaceFilesSafely(const State& s, bool sayWhy = true);
 
 // Writes the 38-line default file and sets the configuration globals to the
 // defaults. A failure to create or write raises the platform's error to the

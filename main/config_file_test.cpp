@@ -1,5 +1,6 @@
 #include "main/config_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,12 @@ class ConfigFileTest : public plat::testing::WorkingFolderTest {
   State s;
 };
 
-constexpr const char* kFaultyMessage =
-    "Error in file Zazeza.cfg\rClick on \"Info\" and read \"Configuring\".";
+// The fault message for value line `line`, which is for `what` and must be
+// `mustBe`.
+std::string faultyMessage(int line, const std::string& what, const std::string& mustBe) {
+  return "Error in file Zazeza.cfg\rLine " + std::to_string(line) + " (" + what + ") must be " +
+         mustBe + "\rMenu/View/Long Manual explains every line under \"Configuring\".";
+}
 
 TEST_F(ConfigFileTest, DefaultFileIsWrittenByteForByte) {
   WriteDefaultConfig(s);
@@ -134,7 +139,8 @@ TEST_F(ConfigFileTest, NumberLinesTakeTheLeadingNumber) {
     writeFile("Zazeza.cfg", configText(defaultsWith(15, c.line15)));
     ReadConfig(s);
     if (c.faulty) {
-      EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+      EXPECT_EQ(messages(), std::vector<std::string>{
+                                faultyMessage(15, "stop-loss per cent", "a number such as 7.5")});
       EXPECT_FLOAT_EQ(s.StopLossPercent, -1);
       EXPECT_EQ(s.NotesIndent, 0);  // line 14 came before the fault
     } else {
@@ -151,7 +157,8 @@ TEST_F(ConfigFileTest, FaultyLine16KeepsLine15AndLeavesTheRest) {
   writeFile("Zazeza.cfg", configText(lines));
   presetValues();
   ReadConfig(s);
-  EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            faultyMessage(16, "win-taking per cent", "a number such as 10.0")});
   EXPECT_FLOAT_EQ(s.StopLossPercent, 3.0f);
   EXPECT_FLOAT_EQ(s.WinPercent, -1);
   EXPECT_FLOAT_EQ(s.TradeSizeFactor, -1);
@@ -170,7 +177,8 @@ TEST_F(ConfigFileTest, EmptyNumberLineIsFaultyAndTakesNothingFromTheNext) {
     writeFile("Zazeza.cfg", configText(lines));
     presetValues();
     ReadConfig(s);
-    EXPECT_EQ(messages(), std::vector<std::string>{kFaultyMessage});
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              faultyMessage(14, "notes indent", "a whole number such as 0")});
     EXPECT_EQ(s.NotesIndent, -1);
     EXPECT_EQ(s.NotesGuide, kDefaults[12]);
   }
@@ -186,6 +194,96 @@ TEST_F(ConfigFileTest, FileCutAfterLine13ReadsZerosWithoutMessage) {
   EXPECT_EQ(s.NotesIndent, 0);
   EXPECT_FLOAT_EQ(s.StopLossPercent, 0);
   EXPECT_FLOAT_EQ(s.StampDuty, 0);
+}
+
+// What the stock file, list and history extensions held before a read.
+void presetNames(State& s) {
+  s.ListExt = "-ls";
+  s.HistoryExt = "-cs";
+  s.DailyExt = "-tx";
+  s.StockExt = "-st";
+  s.Top50FileName = "-ct";
+  s.WatchFileName1 = "-cw";
+}
+
+TEST_F(ConfigFileTest, AValueThatWouldMisplaceFilesIsTheFaultyLine) {
+  struct Case {
+    int line;
+    std::string value;
+    std::string what;
+    std::string mustBe;
+  };
+  const Case cases[] = {
+      {2, "", "history extension", "an extension such as .csv"},
+      {2, " .cs", "history extension", "an extension such as .csv"},
+      {3, "\t.tx", "daily file extension", "an extension such as .txt"},
+      {3, "*", "daily file extension", "an extension such as .txt"},
+      {4, "", "stock file extension", "an extension such as .stk"},
+      {4, ".s k", "stock file extension", "an extension such as .stk"},
+      {4, "/stk", "stock file extension", "an extension such as .stk"},
+      {4, "\\stk", "stock file extension", "an extension such as .stk"},
+      {4, ".st?", "stock file extension", "an extension such as .stk"},
+      {1, "/lst", "stock list extension", "an extension such as .lst"},
+      {6, "../ct.lst", "Top 50 list file", "a file name such as ct.lst"},
+      {7, "/tmp/cw1.lst", "watch list file", "a file name such as cw1.lst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": '" + c.value + "'");
+    sink.clear();
+    presetNames(s);
+    presetValues();
+    writeFile("Zazeza.cfg", configText(defaultsWith(c.line, c.value)));
+    ReadConfig(s);
+    EXPECT_EQ(messages(), std::vector<std::string>{faultyMessage(c.line, c.what, c.mustBe)});
+    // The lines before it are stored; it and those after it are not.
+    EXPECT_EQ(s.ListExt.str(), c.line > 1 ? ".lst" : "-ls");
+    EXPECT_EQ(s.StockExt.str(), c.line > 4 ? ".stk" : "-st");
+    EXPECT_EQ(s.WatchFileName1, c.line > 7 ? "cw1.lst" : "-cw");
+    EXPECT_FLOAT_EQ(s.StopLossPercent, -1);
+  }
+}
+
+TEST_F(ConfigFileTest, AFileCutAfterAnyLineNamesTheFirstMissingExtension) {
+  for (int kept = 0; kept <= 21; ++kept) {
+    SCOPED_TRACE("cut after line " + std::to_string(kept));
+    sink.clear();
+    State fresh;
+    writeFile("Zazeza.cfg",
+              configText(std::vector<std::string>(kDefaults.begin(), kDefaults.begin() + kept)));
+    ReadConfig(fresh);
+    // An empty stock list extension is allowed: the first that is not is
+    // the history's, on line 2.
+    const int faulty = kept < 4 ? std::max(kept + 1, 2) : 0;
+    const char* const whats[] = {"", "", "history extension", "daily file extension",
+                                 "stock file extension"};
+    const char* const examples[] = {"", "", ".csv", ".txt", ".stk"};
+    std::vector<std::string> expected;
+    if (faulty != 0) {
+      expected.push_back(
+          faultyMessage(faulty, whats[faulty], std::string("an extension such as ") +
+                                                   examples[faulty]));
+    }
+    EXPECT_EQ(messages(), expected);
+    // The gate of the writers refuses the settings held, naming the same
+    // line, for as long as they would misplace files.
+    sink.clear();
+    EXPECT_EQ(SettingsPlaceFilesSafely(fresh), faulty == 0);
+    EXPECT_EQ(messages(), expected);
+  }
+}
+
+TEST_F(ConfigFileTest, TheWritersGateNamesTheLineThatLeftTheStockExtensionUnread) {
+  SetDefaultConfig(s);
+  EXPECT_TRUE(SettingsPlaceFilesSafely(s));
+  s.StockExt = "";
+  EXPECT_FALSE(SettingsPlaceFilesSafely(s, false));
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(SettingsPlaceFilesSafely(s));
+  s.HistoryExt = "";
+  EXPECT_FALSE(SettingsPlaceFilesSafely(s));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            faultyMessage(4, "stock file extension", "an extension such as .stk"),
+                            faultyMessage(2, "history extension", "an extension such as .csv")}));
 }
 
 TEST_F(ConfigFileTest, WholeLinesKeepBlanksAndLetterCase) {

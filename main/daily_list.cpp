@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/daily_topup.h"
+#include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/working_folder.h"
 #include "platform/runtime/file_system.h"
@@ -11,6 +12,8 @@ void FLBox1Click(State& s) {
   TForm1& f = *s.Form1;
   const int index = f.FLBox1.itemIndex();
   if (index < 0 || index >= f.FLBox1.count()) return;
+  // Settings read faulty would name the files wrongly.
+  if (!SettingsPlaceFilesSafely(s)) return;
   // A command-line import or top-up may be writing the same stock files.
   plat::FolderLock lock;
   if (!LockWorkingFolder(lock)) return;

@@ -3,12 +3,15 @@
 #include <string>
 
 #include "data/history_import.h"
+#include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/working_folder.h"
 #include "platform/runtime/file_system.h"
 
 void FLBox2Click(State& s) {
   TForm1& f = *s.Form1;
+  // Settings read faulty would name the files wrongly.
+  if (!SettingsPlaceFilesSafely(s)) return;
   // A command-line import or top-up may be writing the same stock files.
   plat::FolderLock lock;
   if (!LockWorkingFolder(lock)) return;

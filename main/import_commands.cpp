@@ -71,7 +71,7 @@ DayNumber DailyFileDay(const std::string& name) {
 
 }  // namespace
 
-void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink& sink) {
+void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
   const std::string mask = "*" + s.DailyExt;
   std::string prefix = s.DailyPrefix.str();
   for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -94,11 +94,9 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
     for (const std::string& name : plat::listFiles("", mask)) {
       if (ofAKind(name)) batch.push_back({name, name, DailyFileDay(name)});
     }
-    if (batch.empty()) {
-      err << kProgramName << ": no daily price files to top up from; the daily list takes the "
-          << kinds << " of " << plat::currentFolder() << ".\n";
-      return;
-    }
+    // Nothing to do is no failure and no news: a scheduled run on a
+    // holiday ends with status 0 and leaves its log empty.
+    if (batch.empty()) return;
   }
   const std::vector<bool> givenBefore = GivenBefore(line);
   const ListedFiles listed(plat::listFiles("", mask));

@@ -18,7 +18,6 @@ struct State;
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink);
 
 // Tops the stock files up from each FILE of `line` (without FILE: every
-// daily price file the daily list shows), oldest day first. `err` gets the
-// word that there was nothing to top up from: not counted as a message, so
-// that a scheduled run on a day without files is no failure.
-void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink& sink);
+// daily price file the daily list shows), oldest day first. Without FILE
+// and without a daily price file there is nothing to do: nothing is said.
+void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink);

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
   plat::setApplicationTitle(kApplicationTitle);
   if (!line.workingFolder.empty()) {
     std::string error;
-    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM),
-                            error)) {
+    if (!EnterExistingFolder(line.workingFolder, error)) {
       std::cerr << "Kelvanto: " << error << '\n';
       return kExitUsage;
     }

@@ -8,6 +8,7 @@
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
+#include "main/workflow.h"
 #include "platform/gui/application.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -105,6 +106,30 @@ TEST_F(StartupTest, UnreadableConfigurationStillSetsTheFileNames) {
   EXPECT_EQ(sink.records[0].text, "File access denied: Zazeza.cfg");
   EXPECT_EQ(s.StockListFileName.str(), "Kelvanto");
   EXPECT_EQ(s.NotesFileName, "Kelvanto.swl");
+}
+
+TEST_F(StartupTest, AConfigurationCutShortOfItsExtensionsLetsNoClickWrite) {
+  // Cut after line 3: the stock files' extension is never read.
+  writeFile("Zazeza.cfg", ".lst\r\n.csv\r\n.txt\r\n");
+  writeFile("BHP.stk", "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+  writeFile("AAA.csv", "AAA,02 Jan 2004,1,1,1,1\r\n");
+  writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500\r\n");
+  setFileDay("cw1.txt", 2024, 6, 3);
+  const std::string lineFour =
+      "Error in file Zazeza.cfg\rLine 4 (stock file extension) must be an extension such as "
+      ".stk\rMenu/View/Long Manual explains every line under \"Configuring\".";
+  TForm1 form(s);
+  form.FormCreate();
+  EXPECT_EQ(messages(), std::vector<std::string>{lineFour});
+  RunStart(s);  // reads the file again: the same fault
+  EXPECT_EQ(messages(), (std::vector<std::string>{lineFour, lineFour}));
+  sink.clear();
+  plat::testing::clickListEntry(form.FLBox1, "cw1.txt");
+  plat::testing::clickListEntry(form.FLBox2, "AAA.csv");
+  EXPECT_EQ(messages(), (std::vector<std::string>{lineFour, lineFour}));
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.500  12.200   1.000  1500\r\n");
+  EXPECT_EQ(plat::listFiles("", "*"),
+            (std::vector<std::string>{"AAA.csv", "BHP.stk", "cw1.txt", "Zazeza.cfg"}));
 }
 
 TEST_F(StartupTest, SplashIsHiddenByStartup) {

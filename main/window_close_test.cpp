@@ -4,12 +4,15 @@
 #include <QTimer>
 
 #include <string>
+#include <vector>
 
 #include "chart/chart_window.h"
 #include "data/stock_file.h"
 #include "main/main_window_fixture.h"
 #include "main/workflow.h"
 #include "platform/gui/application.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_system.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -130,6 +133,36 @@ TEST_F(WindowCloseTest, ClosingTheMainWindowWhileATextIsViewedExitsAsTheButtonWo
   ASSERT_TRUE(form->Memo2.visible());
   closeByWindowManager(*form);
   EXPECT_EQ(readFile("Kelvanto.res"), "BHP   10000.00   11000.00   1000.00\r\n");
+  EXPECT_FALSE(form->visible());
+}
+
+TEST_F(WindowCloseTest, ClosingTheMainWindowSavesTheTextViewsEditsAsEscWouldFirst) {
+  form->ButStart.click();
+  form->Configurfile1.click();
+  ASSERT_TRUE(form->Memo2.visible());
+  std::vector<std::string> lines = form->Memo2.lines();
+  ASSERT_GE(lines.size(), 15u);
+  lines[14] = "6.5";  // the stop-loss line
+  form->Memo2.setLines(lines);
+
+  // A save that fails keeps the window, the view and its edits.
+  plat::setFileFaultHook([](plat::FileOp op, const std::string&) {
+    if (op == plat::FileOp::Create) throw plat::InOutError(plat::kDiskFull);
+  });
+  closeByWindowManager(*form);
+  plat::setFileFaultHook({});
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
+  EXPECT_TRUE(form->visible());
+  EXPECT_TRUE(form->Memo2.visible());
+  EXPECT_EQ(form->Memo2.lines()[14], "6.5");
+  EXPECT_NE(readFile("Zazeza.cfg").find("\r\n7.5\r\n"), std::string::npos);
+
+  sink.clear();
+  closeByWindowManager(*form);
+  EXPECT_TRUE(sink.records.empty());
+  EXPECT_NE(readFile("Zazeza.cfg").find("\r\n6.5\r\n"), std::string::npos);
+  EXPECT_EQ(readFile("Zazeza.cfg").find("\r\n7.5\r\n"), std::string::npos);
   EXPECT_FALSE(form->visible());
 }
 

@@ -24,6 +24,12 @@
 
 namespace {
 
+// Said instead of the toolkit's abort when the window has no screen to open
+// on (a terminal without a graphical session, a remote shell).
+constexpr const char* kNoDisplayLine =
+    "Kelvanto: the window needs a graphical display, and none was found; the commands "
+    "(--import, --topup, --check, --repair, --chart) work without one: see Kelvanto --help.";
+
 int RunWindow(plat::Application& app) {
   State state;
 
@@ -60,14 +66,21 @@ int main(int argc, char** argv) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
       plat::silenceToolkitWarnings();
     }
-    app.emplace(argc, argv);
+    app.emplace(argc, argv, window ? kNoDisplayLine : "", kExitUsage);
   }
   plat::setApplicationTitle(kApplicationTitle);
 
   if (!line.workingFolder.empty()) {
     std::string error;
-    if (!EnterWorkingFolder(line.workingFolder, InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM),
-                            error)) {
+    const char* home = std::getenv("HOME");
+    const bool entered =
+        window ? EnterWindowFolder(line.workingFolder,
+                                   DesktopWorkingFolder(home != nullptr ? home : ""),
+                                   InstalledSampleFolder(KELVANTO_SHARE_FROM_PROGRAM), error)
+               : EnterExistingFolder(line.workingFolder, error);
+    if (!entered) {
+      // A folder the user chose not to make needs no further word.
+      if (error.empty()) return kExitUsage;
       if (window) plat::showErrorBox(error);
       std::cerr << "Kelvanto: " << error << '\n';
       return kExitUsage;

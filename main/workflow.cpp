@@ -1,6 +1,7 @@
 #include "main/workflow.h"
 
 #include <functional>
+#include <string>
 
 #include "data/stock_list.h"
 #include "main/config_file.h"
@@ -16,13 +17,22 @@ namespace {
 // True when a file in the working folder matches the mask.
 bool anyFileMatches(const std::string& mask) { return !plat::listFiles("", mask).empty(); }
 
-// A list that cannot be rebuilt keeps its old lines; the user is told why,
-// and the program still ends as asked.
-void RebuildShowingFailure(const std::function<void()>& rebuild) {
+// A list that cannot be rebuilt keeps its old lines, and the program stays
+// open so that the user can mend the cause (a full disk, a file in use) and
+// Exit again; the message names the list. False when it failed. A list
+// without a name (a configuration that could not be read) has nothing to
+// rebuild.
+bool RebuildOrStayOpen(const std::string& title, const std::string& listName,
+                       const std::function<void()>& rebuild) {
+  if (listName.empty()) return true;
   try {
     rebuild();
+    return true;
   } catch (const plat::PlatformError& error) {
-    plat::showErrorBox(error.what());
+    plat::showErrorBox("The " + title + " " + listName + " could not be rebuilt from " +
+                       plat::changeFileExtension(listName, ".bak") + ": " + error.what() +
+                       "\rKelvanto stays open; the list keeps its lines.");
+    return false;
   }
 }
 
@@ -119,13 +129,22 @@ void EnableListViews(State& s) {
 
 void RunExit(State& s) {
   CleanResultsFile(s);
-  RebuildShowingFailure([&s] { RebuildTop50List(s); });
-  RebuildShowingFailure([&s] { RebuildWatchList(s, s.WatchFileName1); });
+  if (!RebuildOrStayOpen("Top 50 list", s.Top50FileName, [&s] { RebuildTop50List(s); })) return;
+  if (!RebuildOrStayOpen("watch list", s.WatchFileName1,
+                         [&s] { RebuildWatchList(s, s.WatchFileName1); }))
+    return;
   s.Form1->close();
 }
 
 void MainWindowCloseRequest(State& s) {
-  s.Form1->ButExit.setFocus();
+  TForm1& f = *s.Form1;
+  // The text in the viewer is the user's edit: it is saved as Esc saves it
+  // before Exit runs; a save that fails ends here, and the window stays.
+  if (f.Memo2.visible()) {
+    char key = plat::kCharEscape;
+    Memo2KeyPress(s, key);
+  }
+  f.ButExit.setFocus();
   RunExit(s);
 }
 

@@ -15,12 +15,14 @@ void RunGraph(State& s);
 // Enables the View entries of the lists and results whose file exists.
 void EnableListViews(State& s);
 // Exit: cleans the results file, rebuilds the Top 50 and watch lists and
-// closes the main window, which ends the program. A failed clean-up skips the
-// rest and leaves the program open; a list that cannot be rebuilt keeps its
-// old lines, its error is shown and the program still ends.
+// closes the main window, which ends the program. A step that fails skips
+// the rest and leaves the program open: a failed clean-up with its error, a
+// list that cannot be rebuilt keeping its old lines, with a message that
+// names it.
 void RunExit(State& s);
 // The window system asks the main window to close (its close button,
-// Alt+F4): as a press of the Exit button, which takes the focus (so the
+// Alt+F4): an open text view is left first as Esc leaves it (saving its
+// text), then as a press of the Exit button, which takes the focus (so the
 // notes editor saves the notes) and then runs Exit.
 void MainWindowCloseRequest(State& s);
 // The View menu is opened.

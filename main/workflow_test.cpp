@@ -3,6 +3,7 @@
 #include "chart/chart_window.h"
 #include "main/stock_selection.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -321,19 +322,46 @@ TEST_F(WorkflowTest, ExitRebuildsTheListsFromTheirBackUps) {
   EXPECT_FALSE(form->visible());
 }
 
-TEST_F(WorkflowTest, ExitShowsAFailedRebuildKeepsTheOldListAndStillCloses) {
-  // No stock list to rebuild from.
+TEST_F(WorkflowTest, ExitStaysOpenWhenAListCannotBeRebuiltAndNamesIt) {
+  // No stock list to rebuild from: the Top 50 list fails, the watch list is
+  // not tried, and both keep their lines.
   writeFile("ct.lst", "old top 50\r\n");
   writeFile("cw1.lst", "old watch\r\n");
   writeFile("ct.bak", "BHP LIMITED   12.40 12.50 12.20 12.30\r\n");
   writeFile("cw1.bak", "BHP\r\n");
   form->ExitKelvanto1.click();
-  ASSERT_EQ(sink.records.size(), 2u);
+  ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].kind, plat::MessageRecord::Kind::Error);
-  EXPECT_EQ(sink.records[1].kind, plat::MessageRecord::Kind::Error);
+  EXPECT_EQ(sink.records[0].text.rfind("The Top 50 list ct.lst could not be rebuilt from ct.bak: ", 0),
+            0u)
+      << sink.records[0].text;
+  EXPECT_NE(sink.records[0].text.find("Kelvanto.lst"), std::string::npos);  // the cause
   EXPECT_EQ(readFile("ct.lst"), "old top 50\r\n");
   EXPECT_EQ(readFile("cw1.lst"), "old watch\r\n");
+  EXPECT_TRUE(form->visible());
+
+  // The cause mended, Exit ends the program.
+  sink.clear();
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  form->ExitKelvanto1.click();
+  EXPECT_TRUE(sink.records.empty());
+  EXPECT_EQ(readFile("ct.lst"), "BHP   BHP LIMITED                    ct.bak\r\n");
+  EXPECT_EQ(readFile("cw1.lst"), "BHP   BHP LIMITED                    cw1.bak\r\n");
   EXPECT_FALSE(form->visible());
+}
+
+TEST_F(WorkflowTest, ExitStaysOpenWhenTheWatchListCannotBeRebuilt) {
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  writeFile("ct.bak", "BHP LIMITED   12.40 12.50 12.20 12.30\r\n");
+  writeFile("cw1.bak", "BHP\r\n");
+  std::filesystem::create_directory("cw1.lst");  // where the list was to be written
+  form->ButExit.click();
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].text.rfind("The watch list cw1.lst could not be rebuilt from cw1.bak: ", 0),
+            0u)
+      << sink.records[0].text;
+  EXPECT_EQ(readFile("ct.lst"), "BHP   BHP LIMITED                    ct.bak\r\n");
+  EXPECT_TRUE(form->visible());
 }
 
 }  // namespace

@@ -42,21 +42,49 @@ std::string ExpandHome(const std::string& folder, const std::string& home) {
   return folder;
 }
 
-bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFolder,
-                        std::string& error) {
+bool EnterExistingFolder(const std::string& folder, std::string& error) {
   std::error_code ec;
-  const bool made = fs::create_directories(folder, ec);
-  if (ec) {
-    error = "can't make the working folder " + folder + ": " + ec.message();
+  const fs::file_status status = fs::status(folder, ec);
+  if (!fs::exists(status)) {
+    error = "the working folder " + folder + " doesn't exist; a command never makes one.";
     return false;
   }
-  if (made && !sampleFolder.empty()) CopySamples(sampleFolder, folder);
+  if (!fs::is_directory(status)) {
+    error = "the working folder " + folder + " is no folder.";
+    return false;
+  }
   fs::current_path(folder, ec);
   if (ec) {
     error = "can't enter the working folder " + folder + ": " + ec.message();
     return false;
   }
   return true;
+}
+
+bool EnterWindowFolder(const std::string& folder, const std::string& defaultFolder,
+                       const std::string& sampleFolder, std::string& error) {
+  std::error_code ec;
+  // A link to a folder counts as the folder; a dangling one is not made.
+  if (!fs::exists(fs::symlink_status(folder, ec))) {
+    const bool asked = fs::path(folder).lexically_normal() !=
+                       fs::path(defaultFolder).lexically_normal();
+    if (asked && !plat::askYesNo("The working folder " + folder +
+                                 " doesn't exist.\rMake it and start Kelvanto there?")) {
+      error.clear();
+      return false;
+    }
+    fs::create_directories(folder, ec);
+    if (ec) {
+      error = "can't make the working folder " + folder + ": " + ec.message();
+      return false;
+    }
+    if (!sampleFolder.empty()) CopySamples(sampleFolder, folder);
+  }
+  return EnterExistingFolder(folder, error);
+}
+
+std::string DesktopWorkingFolder(const std::string& home) {
+  return plat::joinPath(home, "Kelvanto");
 }
 
 std::string InstalledSampleFolder(const std::string& fromProgramFolder) {

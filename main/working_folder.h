@@ -26,16 +26,29 @@ bool LockWorkingFolder(plat::FolderLock& lock);
 // `folder` with a leading "~" (alone or before a "/") replaced by `home`.
 std::string ExpandHome(const std::string& folder, const std::string& home);
 
-// Makes `folder` when missing (with the folders above it) and makes it the
-// current folder. A folder made here is filled with copies of the files in
-// `sampleFolder` (the installed sample histories, daily price files, stock
-// list, notes and manuals), each keeping its modification time, which dates
-// a daily price file; so the short manual's first steps work there as after
-// the installer. Only plain files are copied, never links or folders. A
-// sample that can't be copied is left out: the folder works all the same.
-// False with `error` set when the folder can't be made or entered.
-bool EnterWorkingFolder(const std::string& folder, const std::string& sampleFolder,
-                        std::string& error);
+// Makes `folder` the current folder. A command never makes its folder: a
+// missing one (a mistyped --workdir) is the user's to correct, and leaves
+// nothing behind. False with `error` naming the folder when it is missing,
+// no folder, or can't be entered.
+bool EnterExistingFolder(const std::string& folder, std::string& error);
+
+// The window's folder: `folder` entered as EnterExistingFolder does, but a
+// missing one is made (with the folders above it) when it is
+// `defaultFolder`, the desktop entry's, or else when the user says Yes to a
+// question that names it. A folder made here is filled with copies of the
+// files in `sampleFolder` (the installed sample histories, daily price
+// files, stock list, notes and manuals), each keeping its modification time,
+// which dates a daily price file; so the short manual's first steps work
+// there as after the installer. Only plain files are copied, never links or
+// folders. A sample that can't be copied is left out: the folder works all
+// the same. False when the folder is not entered: with `error` empty when
+// the user said No, else saying why it can't be made or entered.
+bool EnterWindowFolder(const std::string& folder, const std::string& defaultFolder,
+                       const std::string& sampleFolder, std::string& error);
+
+// The folder that the desktop entry starts the window in: "~/Kelvanto"
+// under `home`.
+std::string DesktopWorkingFolder(const std::string& home);
 
 // Where an installed program keeps its sample files: the folder
 // `fromProgramFolder` (relative, as "../share/kelvanto") from the folder of

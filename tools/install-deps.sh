@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Kelvanto
 # need; does nothing when they are all present. Works as root without
-# prompts (uses sudo otherwise).
+# prompts (uses sudo otherwise). When another installation holds the
+# package manager's locks (unattended upgrades, a software centre), it
+# waits for it, up to five minutes, instead of failing.
 set -euo pipefail
 
 packages=(
@@ -22,6 +24,30 @@ done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+lock_wait=300
+
+# apt-get with its arguments, waiting for the package manager's locks. The
+# dpkg lock waits by apt's own timeout; the lock of the package lists (taken
+# by update) has none, so a run refused for a lock is tried again until the
+# same deadline.
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) errors
+  errors="$(mktemp)"
+  until DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" \
+    2>"$errors"; do
+    cat "$errors" >&2
+    if ! grep -qiE "could not get lock|unable to acquire|unable to lock" "$errors" ||
+      [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$errors"
+      return 1
+    fi
+    echo "Waiting for another package installation to finish..." >&2
+    sleep 5
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -24,8 +24,13 @@ class Form;
 class Application {
  public:
   // Creates the Qt application and makes message boxes the standard sink of
-  // messages. Only one may exist at a time.
-  Application(int& argc, char** argv);
+  // messages. Only one may exist at a time. When the window system can't be
+  // reached (no display named, or one that refuses the connection), the
+  // toolkit's own notes are dropped, `noDisplayLine` is printed on standard
+  // error and the process ends with `noDisplayStatus`, where the toolkit
+  // would abort; with an empty `noDisplayLine` the toolkit's way stands.
+  Application(int& argc, char** argv, const std::string& noDisplayLine = {},
+              int noDisplayStatus = 1);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
