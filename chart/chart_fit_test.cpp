@@ -51,7 +51,7 @@ std::string StockText(const Generated& g) {
   std::string text;
   for (int i = 0; i < g.days;) {
     if (weekday < 5) {
-      char date[16];
+      char date[32];
       std::snprintf(date, sizeof date, "%02d%s%04d", dayOfMonth, kMonths[month], year);
       const double middle = Middle(g, i);
       const double high = std::min(highest, middle * 1.01);
