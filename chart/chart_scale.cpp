@@ -111,16 +111,63 @@ int GridWidthOf(const State& state) {
   return area.gridRight - area.gridLeft;
 }
 
+namespace {
+
+// The lowest price the log scale tells apart: every price below it, and a
+// scale bottom of 0, lie on the base line.
+constexpr long double kLogFloor = 0.01L;
+
+// The log scale over the plain scale's rows: from the base line (the scale
+// bottom, or kLogFloor) to the scale top, on the same rows as the plain
+// scale puts them, rows rising with the logarithm of the price.
+struct LogRows {
+  bool usable = false;
+  long double lnBottom = 0;
+  long double lnRange = 0;   // ln(top) - ln(bottom)
+  long double height = 0;    // rows from the base line to the scale top
+};
+
+LogRows LogRowsOf(const State& state) {
+  LogRows rows;
+  if (!state.Layers.logScale || state.PixelsPerUnit <= 0) return rows;
+  const long double bottom = std::max<long double>(state.ChartBottom, kLogFloor);
+  const long double top = static_cast<long double>(state.ScaleTop) / 100;
+  if (!(top > bottom)) return rows;
+  rows.lnBottom = std::log(bottom);
+  rows.lnRange = std::log(top) - rows.lnBottom;
+  rows.height = (top - state.ChartBottom) * 100 * state.PixelsPerUnit;
+  rows.usable = rows.lnRange > 0 && rows.height > 0;
+  return rows;
+}
+
+int HeldRow(std::int64_t row) {
+  return static_cast<int>(std::clamp<std::int64_t>(row, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 int PriceToRow(const State& state, double price) {
+  const LogRows log = LogRowsOf(state);
+  if (log.usable) {
+    const long double p = std::max<long double>(price, kLogFloor);
+    const long double rise = (std::log(p) - log.lnBottom) / log.lnRange * log.height;
+    if (std::isnan(rise)) return state.BaseY;
+    const long double held = std::clamp<long double>(rise, -1e15L, 1e15L);
+    return HeldRow(static_cast<std::int64_t>(state.BaseY) - static_cast<std::int64_t>(held));
+  }
   const long double rise = static_cast<long double>(price) - state.ChartBottom;
   const double d = static_cast<double>(rise * state.PixelsPerUnit);
   const std::int64_t row = static_cast<std::int64_t>(state.BaseY) - TruncTimes100(d);
-  return static_cast<int>(std::clamp<std::int64_t>(row, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+  return HeldRow(row);
 }
 
 double RowToPrice(const State& state, int row) {
   if (state.PixelsPerUnit == 0) return state.ChartBottom;
   const long double rise = static_cast<long double>(state.BaseY) - row;
+  const LogRows log = LogRowsOf(state);
+  if (log.usable) {
+    return static_cast<double>(std::exp(log.lnBottom + rise / log.height * log.lnRange));
+  }
   return static_cast<double>(rise / 100 / state.PixelsPerUnit + state.ChartBottom);
 }
