@@ -5,6 +5,7 @@
 #include "chart/layer_figures.h"
 #include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
+#include "data/layer_choice.h"
 #include "platform/gui/controls.h"
 #include "platform/runtime/messages.h"
 

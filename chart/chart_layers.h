@@ -1,8 +1,7 @@
 // The chart's optional layers over the bars: the moving averages of the
 // close, the volume strip under the prices, the grid of the log scale, and
-// the line at the top that reads out the day under the pointer. Also the
-// file in the working folder that keeps which layers the user chose, and
-// the list of the chart's keys.
+// the line at the top that reads out the day under the pointer; and the
+// list of the chart's keys.
 //
 // Every layer is off until chosen; with all of them off the chart is drawn
 // exactly as without them. Plain routines over the state record and a
@@ -14,9 +13,6 @@
 #include "chart/chart_area.h"
 #include "platform/gui/canvas.h"
 #include "state/state.h"
-
-// The file of the chosen layers, in the working folder.
-inline constexpr const char* kLayersFileName = "Kelvanto.lay";
 
 // The colours of the two averages and of the volumes: none that the chart
 // uses for anything else.
@@ -50,23 +46,6 @@ void DrawLayers(State& state, plat::Canvas& canvas);
 // one does not fit between the grid's ends; or `summary`, the title, when
 // the pointer is away from the bars. Nothing without the pointer.
 void DrawReadout(const State& state, plat::Canvas& canvas, const std::string& summary);
-
-// Reads the chosen layers from kLayersFileName; a missing file, or a line
-// that does not read, leaves those layers off.
-void LoadChartLayers(State& state);
-
-// Writes the chosen layers to kLayersFileName, replacing the file only once
-// the new one is whole. Raises plat::InOutError when it can't be written.
-void SaveChartLayers(const State& state);
-
-// The layers as the file's lines, and back; what does not read is left as
-// it was in `layers`.
-std::string LayersText(const ChartLayers& layers);
-void ReadLayersText(const std::string& text, ChartLayers& layers);
-
-// Two periods of the averages ("20,50"), each from kShortestAverage to
-// kLongestAverage; false (and `layers` unchanged) for anything else.
-bool ReadAveragePeriods(const std::string& text, ChartLayers& layers);
 
 // The text of the key list (F1 or ?).
 std::string ChartKeysText();

@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "chart/bar_periods.h"
+#include "data/layer_choice.h"
 #include "state/state.h"
-
-// The periods a moving average may take.
-inline constexpr int kShortestAverage = 2;
-inline constexpr int kLongestAverage = 500;
 
 // The simple moving average of the close over `period` trading days
 // (IsTradingDayHead; lines before the range count) ending at each bar's
