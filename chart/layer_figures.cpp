@@ -64,23 +64,33 @@ std::vector<double> MovingAverages(const StockDays& table, const std::vector<Cha
                                    int period) {
   std::vector<double> averages(bars.size(), std::numeric_limits<double>::quiet_NaN());
   if (period < 1 || bars.empty()) return averages;
-  // The closes of the trading days up to the newest bar, oldest first, and
-  // for each line the number of trading days up to it.
   const std::size_t end = std::min<std::size_t>(
       table.days.size(), static_cast<std::size_t>(std::max(bars.back().lastLine, 0)));
-  std::vector<double> sums(1, 0.0);
-  std::vector<std::size_t> countAt(end + 1, 0);
-  sums.reserve(end + 1);
-  for (std::size_t i = 0; i < end; ++i) {
-    const StockDay& day = table.days[i];
-    if (!day.faulty && IsTradingDayHead(day.headText())) sums.push_back(sums.back() + day.close);
-    countAt[i + 1] = sums.size() - 1;
-  }
+  const auto trading = [&](std::size_t i) {
+    return !table.days[i].faulty && IsTradingDayHead(table.days[i].headText());
+  };
+  // Only the days from `period` trading days before the oldest bar on take
+  // part, so that a painting does not add up the whole file.
   const std::size_t p = static_cast<std::size_t>(period);
+  std::size_t start = std::min<std::size_t>(
+      end, static_cast<std::size_t>(std::max(bars.front().lastLine, 0)));
+  for (std::size_t counted = 0; start > 0 && counted < p;) {
+    --start;
+    if (trading(start)) ++counted;
+  }
+  // The sums of the closes of the trading days from `start` on, and for
+  // each line the number of those days up to it.
+  std::vector<double> sums(1, 0.0);
+  std::vector<std::size_t> countAt(end - start + 1, 0);
+  sums.reserve(end - start + 1);
+  for (std::size_t i = start; i < end; ++i) {
+    if (trading(i)) sums.push_back(sums.back() + table.days[i].close);
+    countAt[i - start + 1] = sums.size() - 1;
+  }
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const std::size_t line = static_cast<std::size_t>(std::max(bars[k].lastLine, 0));
-    if (line > end) continue;
-    const std::size_t count = countAt[line];
+    if (line > end || line < start) continue;
+    const std::size_t count = countAt[line - start];
     if (count < p) continue;
     averages[k] = (sums[count] - sums[count - p]) / period;
   }
