@@ -47,13 +47,16 @@ void DrawVolumes(const State& s, plat::Canvas& canvas) {
   const int axis = AxisRow(s);
   const int room = VolumeStripRoom(s, s.ChartWindowHeight) - kVolumeGap;
   const std::vector<int> heights = VolumeHeights(s.Drawn.bars, room);
-  canvas.pen = plat::Pen{kVolumeColour, s.Drawn.step, plat::PenStyle::Solid};
+  // Each volume covers the columns of its bar, which a pen as wide as the
+  // step centres on the bar's x, and the rows above the axis.
+  const int width = s.Drawn.step;
+  canvas.brush = plat::Brush{kVolumeColour, false};
   for (std::size_t k = 0; k < heights.size(); ++k) {
     if (heights[k] <= 0) continue;
-    const int x = s.Drawn.left + static_cast<int>(k) * s.Drawn.step;
-    canvas.moveTo(x, axis);
-    canvas.lineTo(x, axis - heights[k]);
+    const int left = s.Drawn.left + static_cast<int>(k) * width - width / 2;
+    canvas.fillRect(left, axis - heights[k], left + width, axis);
   }
+  canvas.brush = plat::Brush{plat::kBlack, false};
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ int PriceToRow(const State& state, double price) {
     const long double p = std::max<long double>(price, kLogFloor);
     const long double rise = (std::log(p) - log.lnBottom) / log.lnRange * log.height;
     if (std::isnan(rise)) return state.BaseY;
-    const long double held = std::clamp<long double>(rise, -1e15L, 1e15L);
+    // A row's own price (RowToPrice) lies on that row, whatever the last
+    // bits of the logarithms.
+    const long double held = std::clamp<long double>(rise + 1e-9L, -1e15L, 1e15L);
     return HeldRow(static_cast<std::int64_t>(state.BaseY) - static_cast<std::int64_t>(held));
   }
   const long double rise = static_cast<long double>(price) - state.ChartBottom;
