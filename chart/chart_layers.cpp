@@ -108,16 +108,18 @@ void DrawLayers(State& s, plat::Canvas& canvas) {
   }
 }
 
-void DrawReadout(const State& s, plat::Canvas& canvas, const std::string& summary) {
+void DrawReadout(const State& s, plat::Canvas& canvas, const std::string& summary,
+                 int lineEnd) {
   if (s.PointerX < 0 || s.PointerY < 0) return;
   const ChartArea area = ChartAreaOf(s);
   const int axis = AxisRow(s);
+  const int textEnd = std::min(lineEnd, area.gridRight);
   const int k = s.PointerY <= axis ? BarAtX(s.Drawn, s.PointerX) : -1;
   std::string text = summary;
   if (k >= 0) {
     const ChartBar& bar = s.Drawn.bars[static_cast<std::size_t>(k)];
     text = ReadoutText(s.ChartDays, bar, false);
-    if (area.gridLeft + canvas.textWidth(text) > area.gridRight) {
+    if (area.gridLeft + canvas.textWidth(text) > textEnd) {
       text = ReadoutText(s.ChartDays, bar, true);
     }
     const int x = s.Drawn.left + k * s.Drawn.step;
@@ -125,9 +127,12 @@ void DrawReadout(const State& s, plat::Canvas& canvas, const std::string& summar
     canvas.moveTo(x, kReadoutBottom + 1);
     canvas.lineTo(x, axis);
   }
+  // What still does not fit is cut at its end, so that nothing is written
+  // past the line's end.
+  while (!text.empty() && area.gridLeft + canvas.textWidth(text) > textEnd) text.pop_back();
   canvas.pen = plat::Pen{plat::kBlack, 1, plat::PenStyle::Solid};
   canvas.brush = plat::Brush{plat::kBlack, false};
-  canvas.fillRect(0, 0, s.ChartWindowWidth - 7, kReadoutBottom + 1);
+  canvas.fillRect(0, 0, std::min(lineEnd, s.ChartWindowWidth - 7), kReadoutBottom + 1);
   canvas.textOut(area.gridLeft, kReadoutRow, text);
 }
 

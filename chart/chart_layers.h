@@ -41,11 +41,13 @@ void DrawLogGrid(State& state, plat::Canvas& canvas, const ChartArea& area);
 void DrawLayers(State& state, plat::Canvas& canvas);
 
 // With the pointer in the chart (PointerX, PointerY not -1): over the top
-// line of the chart (above the highest bar), the readout of the bar under
-// the pointer with a thin line through it, in the short form when the long
-// one does not fit between the grid's ends; or `summary`, the title, when
-// the pointer is away from the bars. Nothing without the pointer.
-void DrawReadout(const State& state, plat::Canvas& canvas, const std::string& summary);
+// line of the chart (above the highest bar) up to x = lineEnd, the readout
+// of the bar under the pointer with a thin line through it, in the short
+// form when the long one does not fit from the grid's start to lineEnd or
+// the grid's end; or `summary`, the title, when the pointer is away from
+// the bars. A text still too long is cut. Nothing without the pointer.
+void DrawReadout(const State& state, plat::Canvas& canvas, const std::string& summary,
+                 int lineEnd);
 
 // The text of the key list (F1 or ?).
 std::string ChartKeysText();

@@ -224,9 +224,23 @@ TEST_F(ChartLayersTest, TheReadoutFollowsThePointerOverTheRevealedDaysOnly) {
   // The pointer gone, the chart is as without the readout.
   EXPECT_EQ(over(-1, -1), noReadout);
 
-  // In the practice mode the days not yet revealed read as the summary.
+  // In the practice mode the days not yet revealed read as the summary, and
+  // the hint to leave keeps its pixels beside the readout.
+  ChartPointerMoved(s, *chart, -1, -1);
   OpenPracticeChart();
   ASSERT_EQ(s.Drawn.bars.back().lastLine, 100);
+  const auto hintPart = [&] {
+    std::vector<Color> pixels;
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 800 / 2 - 63 - 8; x < chart->canvas().width(); ++x) {
+        pixels.push_back(chart->canvas().pixel(x, y));
+      }
+    }
+    return pixels;
+  };
+  const std::vector<Color> hint = hintPart();
+  over(x10, 300);
+  EXPECT_EQ(hintPart(), hint);
   const std::vector<Color> unrevealed = over(s.Drawn.left + 100 * s.Drawn.step, 300);
   EXPECT_EQ(over(s.Drawn.left + 110 * s.Drawn.step, 300), unrevealed);
   EXPECT_NE(over(s.Drawn.left + 99 * s.Drawn.step, 300), unrevealed);

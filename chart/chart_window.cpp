@@ -90,8 +90,12 @@ void SetPriceTexts(State& s, const DrawnDay& day) {
 // In practice trading the hint to leave is written over the top of the
 // chart. Its background is opaque, so writing it once after the last day
 // drawn leaves the same pixels as writing it after every day.
+int PracticeHintX(int windowWidth) { return windowWidth / 2 - 63; }
+// Room kept between the readout and the hint.
+constexpr int kHintGap = 8;
+
 void DrawPracticeHint(const State& s, plat::Canvas& canvas, int windowWidth) {
-  if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
+  if (PracticeModeOn(s)) canvas.textOut(PracticeHintX(windowWidth), 3, kPracticeHint);
 }
 
 // Keeps the fields of the line read last as the day drawn.
@@ -196,7 +200,9 @@ void TForm2::FormPaint() {
   } else {
     setCaption(ChartTitle(S, S.MainLink != nullptr && S.MainLink->checkBAll().checked()));
   }
-  DrawReadout(S, c, caption());
+  // The practice mode's hint keeps its place; the readout stands left of it.
+  const int lineEnd = PracticeModeOn(S) ? PracticeHintX(windowWidth()) - kHintGap : windowWidth();
+  DrawReadout(S, c, caption(), lineEnd);
 }
 
 void TForm2::FormKeyDown(int& key, plat::ShiftState shift) {
