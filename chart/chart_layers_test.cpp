@@ -16,6 +16,7 @@
 #include "data/layer_choice.h"
 #include "data/stock_file.h"
 #include "platform/runtime/file_system.h"
+#include "platform/testing/fault_injection.h"
 
 namespace {
 
@@ -304,6 +305,34 @@ TEST_F(ChartLayersTest, ThePracticeModeTradesByKeysAloneAtTheNewestClose) {
   EXPECT_FALSE(s.Bought);
   EXPECT_TRUE(chart->visible());
   EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ChartLayersTest, AFailedSaveOfTheLayersLeavesTheFileBeforeWhole) {
+  const std::string before =
+      "averages=off\r\nperiods=10,30\r\nvolume=on\r\nlog=off\r\nbars=day\r\n";
+  const std::string after =
+      "averages=on\r\nperiods=10,30\r\nvolume=on\r\nlog=off\r\nbars=day\r\n";
+  const int runs = plat::testing::ForEachFailingOperation(
+      [&] {
+        writeFile(kLayersFileName, before);
+        s.Layers = ChartLayers{};
+        LoadChartLayers(s);
+      },
+      [&] {
+        s.Layers.averages = true;
+        SaveChartLayers(s);
+      },
+      [&](const plat::testing::FaultRun& run) {
+        const std::string now = readFile(kLayersFileName);
+        if (run.met) {
+          EXPECT_TRUE(run.raised) << run.describe();
+          // The old choice or the new one, whole: never a file cut short.
+          EXPECT_TRUE(now == before || now == after) << run.describe() << ": " << now;
+        } else {
+          EXPECT_EQ(now, after);
+        }
+      });
+  EXPECT_GT(runs, 2);
 }
 
 TEST(LayersFile, ReadsBackWhatItWritesAndLeavesWhatDoesNotRead) {

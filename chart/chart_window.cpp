@@ -176,6 +176,9 @@ void TForm2::FormActivate() {
   ChooseScale(S);
   LookUpStockTitle(S);
   S.TradeClosed = true;
+  // The readout waits for the pointer to move over the chart shown now.
+  S.PointerX = -1;
+  S.PointerY = -1;
   // The scale and the company name just chosen show at once, also when the
   // window was already painted (after a message box over it).
   invalidate();
