@@ -115,29 +115,52 @@ namespace {
 
 // The lowest price the log scale tells apart: every price below it, and a
 // scale bottom of 0, lie on the base line.
-constexpr long double kLogFloor = 0.01L;
+constexpr double kLogFloor = 0.01;
 
 // The log scale over the plain scale's rows: from the base line (the scale
 // bottom, or kLogFloor) to the scale top, on the same rows as the plain
 // scale puts them, rows rising with the logarithm of the price.
 struct LogRows {
   bool usable = false;
-  long double lnBottom = 0;
-  long double lnRange = 0;   // ln(top) - ln(bottom)
-  long double height = 0;    // rows from the base line to the scale top
+  double lnBottom = 0;
+  double lnRange = 0;  // ln(top) - ln(bottom)
+  double height = 0;   // rows from the base line to the scale top
 };
 
-LogRows LogRowsOf(const State& state) {
+// A painting converts thousands of prices on one scale: the scale's two
+// logarithms are worked out once for each scale, not for every price.
+struct LogScaleKey {
+  float chartBottom = 0;
+  std::int32_t scaleTop = 0;
+  double pixelsPerUnit = 0;
+  bool operator==(const LogScaleKey&) const = default;
+};
+
+LogRows WorkOutLogRows(const LogScaleKey& key) {
   LogRows rows;
-  if (!state.Layers.logScale || state.PixelsPerUnit <= 0) return rows;
-  const long double bottom = std::max<long double>(state.ChartBottom, kLogFloor);
-  const long double top = static_cast<long double>(state.ScaleTop) / 100;
+  const double bottom = std::max<double>(key.chartBottom, kLogFloor);
+  const double top = static_cast<double>(key.scaleTop) / 100;
   if (!(top > bottom)) return rows;
   rows.lnBottom = std::log(bottom);
   rows.lnRange = std::log(top) - rows.lnBottom;
-  rows.height = (top - state.ChartBottom) * 100 * state.PixelsPerUnit;
-  rows.usable = rows.lnRange > 0 && rows.height > 0;
+  rows.height = (top - key.chartBottom) * 100 * key.pixelsPerUnit;
+  rows.usable = rows.lnRange > 0 && rows.height > 0 && std::isfinite(rows.height);
   return rows;
+}
+
+LogRows LogRowsOf(const State& state) {
+  if (!state.Layers.logScale || state.PixelsPerUnit <= 0) return LogRows{};
+  // One scale remembered for each thread that paints.
+  thread_local LogScaleKey lastKey;
+  thread_local LogRows lastRows;
+  thread_local bool known = false;
+  const LogScaleKey key{state.ChartBottom, state.ScaleTop, state.PixelsPerUnit};
+  if (!known || !(key == lastKey)) {
+    lastRows = WorkOutLogRows(key);
+    lastKey = key;
+    known = true;
+  }
+  return lastRows;
 }
 
 int HeldRow(std::int64_t row) {
@@ -150,12 +173,12 @@ int HeldRow(std::int64_t row) {
 int PriceToRow(const State& state, double price) {
   const LogRows log = LogRowsOf(state);
   if (log.usable) {
-    const long double p = std::max<long double>(price, kLogFloor);
-    const long double rise = (std::log(p) - log.lnBottom) / log.lnRange * log.height;
+    const double p = std::max(price, kLogFloor);
+    const double rise = (std::log(p) - log.lnBottom) / log.lnRange * log.height;
     if (std::isnan(rise)) return state.BaseY;
     // A row's own price (RowToPrice) lies on that row, whatever the last
     // bits of the logarithms.
-    const long double held = std::clamp<long double>(rise + 1e-9L, -1e15L, 1e15L);
+    const double held = std::clamp(rise + 1e-9, -1e15, 1e15);
     return HeldRow(static_cast<std::int64_t>(state.BaseY) - static_cast<std::int64_t>(held));
   }
   const long double rise = static_cast<long double>(price) - state.ChartBottom;
@@ -169,7 +192,7 @@ double RowToPrice(const State& state, int row) {
   const long double rise = static_cast<long double>(state.BaseY) - row;
   const LogRows log = LogRowsOf(state);
   if (log.usable) {
-    return static_cast<double>(std::exp(log.lnBottom + rise / log.height * log.lnRange));
+    return std::exp(log.lnBottom + static_cast<double>(rise) / log.height * log.lnRange);
   }
   return static_cast<double>(rise / 100 / state.PixelsPerUnit + state.ChartBottom);
 }

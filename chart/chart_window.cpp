@@ -350,8 +350,12 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
   bars.left = area.gridLeft;
   bars.step = std::max<int>(s.BarStep, 1);
   s.BarNote = BarLayoutNote(layout);
+  // Combined bars choose their own labels; the day bars' are measured only
+  // for them.
   TimeLabels labels;
-  labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
+  if (layout.period == BarPeriod::Day) {
+    labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
+  }
   try {
     if (layout.period != BarPeriod::Day) {
       CombinedDrawing combined =
