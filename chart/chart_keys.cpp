@@ -3,17 +3,11 @@
 #include "chart/chart_layers.h"
 #include "chart/chart_scale.h"
 #include "chart/layer_figures.h"
-#include "chart/main_window_link.h"
 #include "chart/practice_trading.h"
 #include "data/layer_choice.h"
-#include "platform/gui/controls.h"
 #include "platform/runtime/messages.h"
 
 namespace {
-
-bool PracticeModeOn(const State& s) {
-  return s.MainLink != nullptr && s.MainLink->checkBTC().checked();
-}
 
 void PracticeByKey(State& s, plat::Form& chart, plat::ShiftState shift) {
   PracticeKey(s, chart, shift);

@@ -29,10 +29,6 @@ constexpr int kGridLabelReach = 64;
 constexpr const char* kGraphStatus = "Press the Graph button.";
 constexpr const char* kPracticeHint = "P r e s s   E s c   t o   e x i t";
 
-bool PracticeModeOn(const State& state) {
-  return state.MainLink != nullptr && state.MainLink->checkBTC().checked();
-}
-
 // Closes a text file when a reader leaves by an error, so that no handler
 // leaves a file open for the next.
 class CloseOnError {

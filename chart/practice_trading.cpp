@@ -85,6 +85,10 @@ void CreateResultsFile(State& s) {
 
 }  // namespace
 
+bool PracticeModeOn(const State& s) {
+  return s.MainLink != nullptr && s.MainLink->checkBTC().checked();
+}
+
 bool CanBuyAt(double price) { return price > 0 && kTradeAmount / price >= 1; }
 
 void PracticeClick(State& s, plat::Form& chart, plat::ShiftState shift, int x, int y) {

@@ -60,6 +60,10 @@ void PracticeKey(State& state, plat::Form& chart, plat::ShiftState shift);
 void PracticeStep(State& state, plat::Form& chart, plat::ShiftState shift, int x, int y,
                   double price);
 
+// Whether the chart is in the practice mode: the main window's TC box is
+// ticked (false before the main window is linked).
+bool PracticeModeOn(const State& state);
+
 // Whether 10,000 dollars buy at least one share at `price`: it is above 0
 // and no more than 10,000.
 bool CanBuyAt(double price);
