@@ -299,7 +299,8 @@ std::string CommandLineHelp() {
       "for 10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
-      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log] [--weekly|--monthly]]");
+      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log]\n"
+      "  [--weekly|--monthly]]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
