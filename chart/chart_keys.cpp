@@ -83,5 +83,8 @@ void ChartPointerMoved(State& s, plat::Form& chart, int x, int y) {
   s.PointerY = y;
   const int now = x < 0 ? -2 : BarAtX(s.Drawn, x);
   const bool away = x < 0 || y > AxisRow(s);
+  // A file with a faulty line says so at every painting: the pointer alone
+  // brings no more of those messages.
+  if (s.ChartDays.fault) return;
   if (now != before || away != wasAway) chart.invalidate();
 }

@@ -29,5 +29,6 @@ void ChartKeyPress(State& state, char& key);
 
 // The pointer moved to (x, y) in the client area, or left it (-1, -1):
 // the readout follows it at the next painting, which is asked for when
-// the pointer moved onto another bar or off the bars.
+// the pointer moved onto another bar or off the bars (and the stock file
+// read whole: a faulty one is painted only as it was before).
 void ChartPointerMoved(State& state, plat::Form& chart, int x, int y);
