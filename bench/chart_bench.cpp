@@ -3,7 +3,9 @@
 // read for the line count, volume and price range, the chart window's
 // activation with the company name from the stock list, and the painting
 // into the window's image, which reads the file once more), and one click
-// of practice trading, which reveals a day and paints again.
+// of practice trading, which reveals a day and paints again; and the
+// painting with every layer on (averages, volume strip, log scale, week
+// bars, the readout under the pointer) against the bars alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -117,5 +119,38 @@ void BM_PracticeClick(benchmark::State& state) {
   state.SetLabel(std::to_string(setup.days) + " days");
 }
 BENCHMARK(BM_PracticeClick)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One painting of a year's chart with every layer on and the pointer over
+// it, measured against the painting of the bars alone.
+void BM_PaintLayers(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  ChartSetup setup(bench::Scaled(kDays), bench::Scaled(kListedStocks));
+  setup.choose();
+  ChartLayers all;
+  all.averages = true;
+  all.volume = true;
+  all.logScale = true;
+  all.bars = LayerBars::Week;
+
+  bench::Pairing pairing;
+  pairing.goal = 2;
+  pairing.prepare = [&] { plat::Application::processEvents(); };
+  pairing.subject = [&] {
+    setup.s.Layers = all;
+    setup.s.PointerX = 300;
+    setup.s.PointerY = 300;
+    setup.chart.FormPaint();
+    if (setup.s.Drawn.bars.empty()) throw std::runtime_error("no bar was drawn");
+  };
+  pairing.floor = [&] {
+    setup.s.Layers = ChartLayers{};
+    setup.s.PointerX = -1;
+    setup.s.PointerY = -1;
+    setup.chart.FormPaint();
+  };
+  bench::MeasureAgainstFloor(state, pairing);
+  state.SetLabel(std::to_string(setup.days) + " days, a year shown");
+}
+BENCHMARK(BM_PaintLayers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,8 @@ constexpr int kLeftLabelX = 4;
 constexpr int kRightLabelMargin = 32;
 constexpr int kBaseLineMargin = 57;  // rows from the base line to the window's bottom
 constexpr int kTopY = 15;
+// The volume strip takes this share of the room from the axis to the top.
+constexpr int kVolumeShare = 5;
 
 // Labels up to this many characters ("999.99") fit the margins above.
 constexpr std::size_t kNarrowLabel = 6;
@@ -49,11 +51,22 @@ ChartArea ChartAreaFor(const State& state, int windowWidth, int windowHeight) {
     area.rightLabelX = windowWidth - kFrameWidth - kRightLabelEdge - width;
     area.gridRight = area.rightLabelX - kRightLabelGap;
   }
-  area.baseY = windowHeight - kBaseLineMargin;
+  area.axisY = windowHeight - kBaseLineMargin;
+  area.baseY = area.axisY - VolumeStripRoom(state, windowHeight);
   area.topY = std::min(kTopY, area.baseY - 1);
   return area;
 }
 
 ChartArea ChartAreaOf(const State& state) {
   return ChartAreaFor(state, state.ChartWindowWidth, state.ChartWindowHeight);
+}
+
+int VolumeStripRoom(const State& state, int windowHeight) {
+  if (!state.Layers.volume) return 0;
+  const int axis = windowHeight - kBaseLineMargin;
+  return std::max(0, (axis - kTopY) / kVolumeShare);
+}
+
+int AxisRow(const State& state) {
+  return state.BaseY + VolumeStripRoom(state, state.ChartWindowHeight);
 }

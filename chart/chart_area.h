@@ -11,6 +11,10 @@
 // wider) move the grid's ends inward, so that they stand clear of the bars
 // and inside the window.
 //
+// With the volume strip on, the bottom fifth of the chart's height holds
+// the volumes: the time axis stays where it was and the price scale's base
+// line moves up above the strip.
+//
 // Plain functions of their arguments; may be called from several threads.
 #pragma once
 
@@ -21,7 +25,8 @@ struct ChartArea {
   int gridRight = 761;    // x where the grid lines end, excluded
   int leftLabelX = 4;     // x of the labels left of the grid
   int rightLabelX = 768;  // x of the labels right of the grid
-  int baseY = 515;        // row of the base line
+  int baseY = 515;        // row of the price scale's base line
+  int axisY = 515;        // row of the time axis, with the month labels under it
   int topY = 15;          // highest row that the top of the scale reaches
 };
 
@@ -32,3 +37,10 @@ ChartArea ChartAreaFor(const State& state, int windowWidth, int windowHeight);
 // The area of the chart window at the size its activation gave it
 // (ChartWindowWidth x ChartWindowHeight).
 ChartArea ChartAreaOf(const State& state);
+
+// Rows between the time axis and the price scale's base line: the volume
+// strip's height when the strip is on, else 0.
+int VolumeStripRoom(const State& state, int windowHeight);
+
+// The row of the time axis for the base line that `state` holds.
+int AxisRow(const State& state);

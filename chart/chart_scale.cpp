@@ -111,16 +111,88 @@ int GridWidthOf(const State& state) {
   return area.gridRight - area.gridLeft;
 }
 
+namespace {
+
+// The lowest price the log scale tells apart: every price below it, and a
+// scale bottom of 0, lie on the base line.
+constexpr double kLogFloor = 0.01;
+
+// The log scale over the plain scale's rows: from the base line (the scale
+// bottom, or kLogFloor) to the scale top, on the same rows as the plain
+// scale puts them, rows rising with the logarithm of the price.
+struct LogRows {
+  bool usable = false;
+  double lnBottom = 0;
+  double lnRange = 0;  // ln(top) - ln(bottom)
+  double height = 0;   // rows from the base line to the scale top
+};
+
+// A painting converts thousands of prices on one scale: the scale's two
+// logarithms are worked out once for each scale, not for every price.
+struct LogScaleKey {
+  float chartBottom = 0;
+  std::int32_t scaleTop = 0;
+  double pixelsPerUnit = 0;
+  bool operator==(const LogScaleKey&) const = default;
+};
+
+LogRows WorkOutLogRows(const LogScaleKey& key) {
+  LogRows rows;
+  const double bottom = std::max<double>(key.chartBottom, kLogFloor);
+  const double top = static_cast<double>(key.scaleTop) / 100;
+  if (!(top > bottom)) return rows;
+  rows.lnBottom = std::log(bottom);
+  rows.lnRange = std::log(top) - rows.lnBottom;
+  rows.height = (top - key.chartBottom) * 100 * key.pixelsPerUnit;
+  rows.usable = rows.lnRange > 0 && rows.height > 0 && std::isfinite(rows.height);
+  return rows;
+}
+
+LogRows LogRowsOf(const State& state) {
+  if (!state.Layers.logScale || state.PixelsPerUnit <= 0) return LogRows{};
+  // One scale remembered for each thread that paints.
+  thread_local LogScaleKey lastKey;
+  thread_local LogRows lastRows;
+  thread_local bool known = false;
+  const LogScaleKey key{state.ChartBottom, state.ScaleTop, state.PixelsPerUnit};
+  if (!known || !(key == lastKey)) {
+    lastRows = WorkOutLogRows(key);
+    lastKey = key;
+    known = true;
+  }
+  return lastRows;
+}
+
+int HeldRow(std::int64_t row) {
+  return static_cast<int>(std::clamp<std::int64_t>(row, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 int PriceToRow(const State& state, double price) {
+  const LogRows log = LogRowsOf(state);
+  if (log.usable) {
+    const double p = std::max(price, kLogFloor);
+    const double rise = (std::log(p) - log.lnBottom) / log.lnRange * log.height;
+    if (std::isnan(rise)) return state.BaseY;
+    // A row's own price (RowToPrice) lies on that row, whatever the last
+    // bits of the logarithms.
+    const double held = std::clamp(rise + 1e-9, -1e15, 1e15);
+    return HeldRow(static_cast<std::int64_t>(state.BaseY) - static_cast<std::int64_t>(held));
+  }
   const long double rise = static_cast<long double>(price) - state.ChartBottom;
   const double d = static_cast<double>(rise * state.PixelsPerUnit);
   const std::int64_t row = static_cast<std::int64_t>(state.BaseY) - TruncTimes100(d);
-  return static_cast<int>(std::clamp<std::int64_t>(row, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+  return HeldRow(row);
 }
 
 double RowToPrice(const State& state, int row) {
   if (state.PixelsPerUnit == 0) return state.ChartBottom;
   const long double rise = static_cast<long double>(state.BaseY) - row;
+  const LogRows log = LogRowsOf(state);
+  if (log.usable) {
+    return std::exp(log.lnBottom + static_cast<double>(rise) / log.height * log.lnRange);
+  }
   return static_cast<double>(rise / 100 / state.PixelsPerUnit + state.ChartBottom);
 }

@@ -73,9 +73,13 @@ int GridWidthOf(const State& state);
 // widest floating type and rounded once to double, d * 100 is taken
 // exactly (not rounded) and trunc cuts toward zero. A higher price gives a
 // smaller row. Rows beyond the int range are held at its ends.
+// With the log scale on, the rows from the base line to the scale top (the
+// same rows as above) rise with the logarithm of the price instead, from
+// the scale bottom or a cent, whichever is more; cut toward the base line.
 int PriceToRow(const State& state, double price);
 
 // Price at a pixel row: (BaseY - row) / 100 / PixelsPerUnit + ChartBottom,
 // worked out in the widest floating type and rounded once to double.
 // Before any scale was chosen (PixelsPerUnit 0) every row reads ChartBottom.
+// With the log scale on, the inverse of its rows.
 double RowToPrice(const State& state, int row);

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "chart/chart_area.h"
+#include "chart/chart_keys.h"
+#include "chart/chart_layers.h"
+#include "chart/layer_figures.h"
 #include "chart/chart_scale.h"
 #include "chart/combined_bars.h"
 #include "chart/main_window_link.h"
@@ -25,10 +28,6 @@ namespace {
 constexpr int kGridLabelReach = 64;
 constexpr const char* kGraphStatus = "Press the Graph button.";
 constexpr const char* kPracticeHint = "P r e s s   E s c   t o   e x i t";
-
-bool PracticeModeOn(const State& state) {
-  return state.MainLink != nullptr && state.MainLink->checkBTC().checked();
-}
 
 // Closes a text file when a reader leaves by an error, so that no handler
 // leaves a file open for the next.
@@ -63,15 +62,6 @@ std::int64_t RoundToInt64(long double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-// The pen colour of a grid line, from how its label ends.
-plat::Color GridColour(const std::string& label) {
-  const std::size_t n = label.size();
-  if (n >= 2 && label.compare(n - 2, 2, "00") == 0) return plat::kAqua;
-  if (n >= 2 && label.compare(n - 2, 2, "50") == 0) return plat::kWhite;
-  if (n >= 1 && label[n - 1] == '0') return plat::kSilver;
-  return plat::kGray;
-}
-
 // The fields of one day drawn, kept so that the title can report it.
 struct DrawnDay {
   plat::ShortString<2> day;
@@ -96,8 +86,12 @@ void SetPriceTexts(State& s, const DrawnDay& day) {
 // In practice trading the hint to leave is written over the top of the
 // chart. Its background is opaque, so writing it once after the last day
 // drawn leaves the same pixels as writing it after every day.
+int PracticeHintX(int windowWidth) { return windowWidth / 2 - 63; }
+// Room kept between the readout and the hint.
+constexpr int kHintGap = 8;
+
 void DrawPracticeHint(const State& s, plat::Canvas& canvas, int windowWidth) {
-  if (PracticeModeOn(s)) canvas.textOut(windowWidth / 2 - 63, 3, kPracticeHint);
+  if (PracticeModeOn(s)) canvas.textOut(PracticeHintX(windowWidth), 3, kPracticeHint);
 }
 
 // Keeps the fields of the line read last as the day drawn.
@@ -160,6 +154,8 @@ TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
   onMouseDown = [this](plat::MouseButton button, plat::ShiftState shift, int x, int y) {
     FormMouseDown(button, shift, x, y);
   };
+  onKeyPress = [this](char& key) { ChartKeyPress(S, key); };
+  onMouseMove = [this](int x, int y) { ChartPointerMoved(S, *this, x, y); };
   // Closed by the window system, the chart is left as by the Esc key: a
   // hidden chart with the main window hidden too would leave no window.
   onCloseRequest = [this] {
@@ -176,6 +172,9 @@ void TForm2::FormActivate() {
   ChooseScale(S);
   LookUpStockTitle(S);
   S.TradeClosed = true;
+  // The readout waits for the pointer to move over the chart shown now.
+  S.PointerX = -1;
+  S.PointerY = -1;
   // The scale and the company name just chosen show at once, also when the
   // window was already painted (after a message box over it).
   invalidate();
@@ -189,21 +188,24 @@ void TForm2::FormPaint() {
   ClearChart(c, windowWidth(), windowHeight());
   DrawGrid(S, c, windowWidth());
   DrawBars(S, c, windowWidth(), windowHeight());
+  DrawLayers(S, c);
   NarrowBarStep(S);
 
   if (S.Bought || S.Sold) {
     if (S.Bought) DrawBuyMarks(S, c, *this);
     if (S.Sold) DrawSellMarks(S, c, *this);
-    return;
-  }
-  if (PracticeModeOn(S)) {
+  } else if (PracticeModeOn(S)) {
     setCaption(PracticeTitle(S));
   } else {
     setCaption(ChartTitle(S, S.MainLink != nullptr && S.MainLink->checkBAll().checked()));
   }
+  // The practice mode's hint keeps its place; the readout stands left of it.
+  const int lineEnd = PracticeModeOn(S) ? PracticeHintX(windowWidth()) - kHintGap : windowWidth();
+  DrawReadout(S, c, caption(), lineEnd);
 }
 
-void TForm2::FormKeyDown(int& key, plat::ShiftState) {
+void TForm2::FormKeyDown(int& key, plat::ShiftState shift) {
+  if (ChartKeyDown(S, *this, key, shift)) return;
   if (key != plat::kVkEscape && key != plat::kVkDown) return;
   MainWindowLink& main = *S.MainLink;
   main.checkBTC().setChecked(false);
@@ -249,6 +251,10 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
   const ChartArea area = ChartAreaFor(s, windowWidth, s.ChartWindowHeight);
   s.BaseY = static_cast<std::int16_t>(area.baseY);
   s.GridY = s.BaseY;
+  if (s.Layers.logScale) {
+    DrawLogGrid(s, canvas, area);
+    return;
+  }
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
   if (s.GridStep <= 0) return;
 
@@ -279,7 +285,7 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
   // written, for the last line when it is not drawn.
   const auto leavePen = [&](std::int64_t cents) {
     const std::string label = GridLabel(cents);
-    canvas.pen.color = GridColour(label);
+    canvas.pen.color = GridLabelColour(label);
     const int offset = s.GridY > 8 ? 11 : 3;
     canvas.moveTo(area.rightLabelX + canvas.textWidth(label), s.GridY - offset);
   };
@@ -294,7 +300,7 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
     }
     if (row >= lowestShown && row <= highestShown) {
       const std::string label = GridLabel(p);
-      canvas.pen.color = GridColour(label);
+      canvas.pen.color = GridLabelColour(label);
       canvas.moveTo(area.gridLeft, s.GridY + 1);
       canvas.lineTo(area.gridRight, s.GridY + 1);
       const int offset = s.GridY > 8 ? 11 : 3;
@@ -334,21 +340,34 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
       first = std::max<std::int64_t>(first, stop + 1 - gridWidth / std::max<int>(s.BarStep, 1));
     }
   } else {
-    layout = ChooseBarLayout(table, first, stop, s.DaysShown, gridWidth);
+    layout = LayerLayout(s.Layers.bars, ChooseBarLayout(table, first, stop, s.DaysShown, gridWidth));
   }
+  DrawnBars bars;
+  bars.left = area.gridLeft;
+  bars.step = std::max<int>(s.BarStep, 1);
   s.BarNote = BarLayoutNote(layout);
+  // Combined bars choose their own labels; the day bars' are measured only
+  // for them.
   TimeLabels labels;
-  labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
+  if (layout.period == BarPeriod::Day) {
+    labels.kind = AxisLabelsFor(layout, s.BarStep, gridWidth, canvas);
+  }
   try {
     if (layout.period != BarPeriod::Day) {
-      const CombinedDrawing bars =
+      CombinedDrawing combined =
           DrawCombinedBars(s, canvas, table, first, stop, layout, area.gridLeft, gridWidth);
-      if (bars.drawn) {
+      bars.step = combined.width;
+      for (const CombinedBar& bar : combined.bars) {
+        bars.bars.push_back({static_cast<std::int32_t>(bar.firstLine),
+                             static_cast<std::int32_t>(bar.lastLine), bar.high, bar.low,
+                             bar.close, 0});
+      }
+      if (combined.drawn) {
         // The title reports the newest day itself.
-        TakeStockDaySplitDate(s, table.days[static_cast<std::size_t>(bars.lastLine - 1)]);
+        TakeStockDaySplitDate(s, table.days[static_cast<std::size_t>(combined.lastLine - 1)]);
         KeepDrawnDay(s, last);
-        last.top = bars.top;
-        last.bottom = bars.bottom;
+        last.top = combined.top;
+        last.bottom = combined.bottom;
         drawn = true;
       }
     } else {
@@ -357,6 +376,8 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
         TakeStockDaySplitDate(s, line);
         DrawDay(s, canvas, static_cast<std::int32_t>(n), line, lastMonth, midMonthPending, labels,
                 last);
+        bars.bars.push_back({static_cast<std::int32_t>(n), static_cast<std::int32_t>(n),
+                             line.high, line.low, line.close, 0});
         drawn = true;
       }
     }
@@ -365,12 +386,14 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
       RaiseStockDaysFault(table);
     }
   } catch (...) {
+    KeepDrawnBars(s, table, std::move(bars));
     if (drawn) {
       SetPriceTexts(s, last);
       DrawPracticeHint(s, canvas, windowWidth);
     }
     throw;
   }
+  KeepDrawnBars(s, table, std::move(bars));
   if (drawn) {
     SetPriceTexts(s, last);
     DrawPracticeHint(s, canvas, windowWidth);

@@ -44,7 +44,9 @@ class TForm2 : public plat::Form {
   // asks for a fresh painting.
   void FormActivate();
 
-  // Paints the whole chart: clears it, draws the grid and the bars, narrows
+  // Paints the whole chart: clears it, draws the grid, the bars and the
+  // layers chosen over them, then the readout of the day under the
+  // pointer (DrawReadout); narrows
   // BarStep for the next painting and sets the title, or draws the marks of
   // a practice trade with their title. A stock file that
   // can't be opened or read raises plat::InOutError: what was drawn stays
@@ -53,7 +55,9 @@ class TForm2 : public plat::Form {
 
   // Esc (27) and the Down key (40) leave the chart: the TC box is unticked,
   // the trade closed and its marks cleared, Detail disabled and Graph
-  // enabled, and the main window comes back. Every other key does nothing.
+  // enabled, and the main window comes back. The layers' and the practice
+  // mode's keys and F1 act as ChartKeyDown says; every other key does
+  // nothing.
   // A close request of the window system (Alt+F4) leaves the chart as Esc
   // does.
   void FormKeyDown(int& key, plat::ShiftState shift);
@@ -90,6 +94,7 @@ void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight);
 // whole dollars and gray otherwise, and is labelled p / 100 (GridLabel) at
 // the area's label positions, 11 pixels above GridY (3 above when GridY is
 // 8 or less). Draws nothing when GridStep is not positive.
+// With the log scale on, the log scale's grid (DrawLogGrid) instead.
 void DrawGrid(State& state, plat::Canvas& canvas, int windowWidth);
 
 // Draws the lines n of the stock file CurrentFileName with FirstLine <= n <

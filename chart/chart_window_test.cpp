@@ -774,11 +774,13 @@ TEST_F(ChartWindowTest, EscAndDownLeaveDisablingDetailAndUntickingTC) {
 }
 
 TEST_F(ChartWindowTest, OtherKeysDoNothing) {
+  // Right and space step the practice mode, so they do nothing only outside it.
   for (int key : {13, 32, 37, 38, 39, 65, 0}) {
     SCOPED_TRACE(key);
+    const bool practiceKey = key == 32 || key == 39;
     chart->show();
     main->hide();
-    main->CheckBTC.setChecked(true);
+    main->CheckBTC.setChecked(!practiceKey);
     main->ButRefine.setEnabled(true);
     main->Label3.setCaption("status");
     s.TradeClosed = false;
@@ -786,7 +788,7 @@ TEST_F(ChartWindowTest, OtherKeysDoNothing) {
     chart->FormKeyDown(k, plat::ShiftState{});
     EXPECT_TRUE(chart->visible());
     EXPECT_FALSE(main->visible());
-    EXPECT_TRUE(main->CheckBTC.checked());
+    EXPECT_EQ(main->CheckBTC.checked(), !practiceKey);
     EXPECT_TRUE(main->ButRefine.enabled());
     EXPECT_FALSE(s.TradeClosed);
     EXPECT_EQ(main->Label3.caption(), "status");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chart/chart_area.h"
 #include "chart/chart_scale.h"
 #include "platform/runtime/numbers.h"
 
@@ -36,8 +37,8 @@ AxisLabels AxisLabelsFor(const BarLayout& layout, int barWidth, int gridWidth,
 void WriteMonthStart(TimeLabels& labels, plat::Canvas& canvas, const State& s,
                      const StockDay& day, int x) {
   if (labels.kind == AxisLabels::EveryMonth) {
-    canvas.textOut(x, s.BaseY + kMonthRow, s.MonthText);
-    canvas.textOut(x + kYearIndent, s.BaseY + kYearRow, s.YearText);
+    canvas.textOut(x, AxisRow(s) + kMonthRow, s.MonthText);
+    canvas.textOut(x + kYearIndent, AxisRow(s) + kYearRow, s.YearText);
     return;
   }
   const DayNumber date = HeadDay(day);
@@ -51,15 +52,15 @@ void WriteMonthStart(TimeLabels& labels, plat::Canvas& canvas, const State& s,
       const int width = std::max(canvas.textWidth(s.MonthText.str()),
                                  kYearIndent + canvas.textWidth(s.YearText.str()));
       if (!labels.room.take(x, width)) return;
-      canvas.textOut(x, s.BaseY + kMonthRow, s.MonthText);
-      canvas.textOut(x + kYearIndent, s.BaseY + kYearRow, s.YearText);
+      canvas.textOut(x, AxisRow(s) + kMonthRow, s.MonthText);
+      canvas.textOut(x + kYearIndent, AxisRow(s) + kYearRow, s.YearText);
       return;
     }
     case AxisLabels::Years: {
       if (!newYear || date == 0) return;
       const std::string text = plat::intToStr(year);
       if (!labels.room.take(x, canvas.textWidth(text))) return;
-      canvas.textOut(x, s.BaseY + kMonthRow, text);
+      canvas.textOut(x, AxisRow(s) + kMonthRow, text);
       return;
     }
   }
@@ -78,7 +79,8 @@ CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays
                                  std::int64_t first, std::int64_t last, const BarLayout& layout,
                                  int gridLeft, int gridWidth) {
   CombinedDrawing drawn;
-  const std::vector<CombinedBar> bars = CombineDays(table, first, last, layout);
+  drawn.bars = CombineDays(table, first, last, layout);
+  const std::vector<CombinedBar>& bars = drawn.bars;
   const int width = FittingBarWidth(static_cast<std::int64_t>(bars.size()), gridWidth);
   TimeLabels labels;
   labels.kind = AxisLabelsFor(layout, width, gridWidth, canvas);
@@ -112,6 +114,7 @@ CombinedDrawing DrawCombinedBars(State& s, plat::Canvas& canvas, const StockDays
     s.ChartX += width;
     drawn.drawn = true;
     drawn.lastLine = bar.lastLine;
+    drawn.width = width;
   }
   return drawn;
 }

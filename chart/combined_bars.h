@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "chart/bar_periods.h"
 #include "platform/gui/canvas.h"
@@ -50,6 +51,8 @@ struct CombinedDrawing {
   std::int64_t lastLine = 0;  // the newest line drawn, from 1
   int top = 0;                // rows of the last bar's top and bottom
   int bottom = 0;
+  int width = 1;                  // each bar's width, bar k on gridLeft + k * width
+  std::vector<CombinedBar> bars;  // the bars drawn, oldest first
 };
 
 // Draws the lines first to last of `table` (from 1, both included, none

@@ -85,11 +85,28 @@ void CreateResultsFile(State& s) {
 
 }  // namespace
 
+bool PracticeModeOn(const State& s) {
+  return s.MainLink != nullptr && s.MainLink->checkBTC().checked();
+}
+
 bool CanBuyAt(double price) { return price > 0 && kTradeAmount / price >= 1; }
 
 void PracticeClick(State& s, plat::Form& chart, plat::ShiftState shift, int x, int y) {
   double price = 0;
   if (shift.ctrl || shift.alt) price = RowToPrice(s, y);
+  PracticeStep(s, chart, shift, x, y, price);
+}
+
+void PracticeKey(State& s, plat::Form& chart, plat::ShiftState shift) {
+  // The newest bar stands last among the bars drawn.
+  const int newest = static_cast<int>(s.Drawn.bars.size()) - 1;
+  const int x = s.Drawn.left + std::max(newest, 0) * s.Drawn.step;
+  const double close = s.ClosePrice;
+  PracticeStep(s, chart, shift, x, PriceToRow(s, close), close);
+}
+
+void PracticeStep(State& s, plat::Form& chart, plat::ShiftState shift, int x, int y,
+                  double price) {
   const bool buys = shift.ctrl && CanBuyAt(price);
   if (shift.ctrl && !buys) plat::showMessage(kNoShareMessage);
   if (buys) {

@@ -50,6 +50,20 @@ inline constexpr const char* kResultsFileName = "Kelvanto.res";
 // day advances.
 void PracticeClick(State& state, plat::Form& chart, plat::ShiftState shift, int x, int y);
 
+// A key of the practice mode, as a click with `shift` (Ctrl buys, Alt
+// sells) on the newest day's close mark: the trade is made at that close
+// (ClosePrice, as the last painting left it).
+void PracticeKey(State& state, plat::Form& chart, plat::ShiftState shift);
+
+// The step of a click or key: the buy or sale at `price`, its marks at
+// (x, y), then the next day, as PracticeClick says.
+void PracticeStep(State& state, plat::Form& chart, plat::ShiftState shift, int x, int y,
+                  double price);
+
+// Whether the chart is in the practice mode: the main window's TC box is
+// ticked (false before the main window is linked).
+bool PracticeModeOn(const State& state);
+
 // Whether 10,000 dollars buy at least one share at `price`: it is above 0
 // and no more than 10,000.
 bool CanBuyAt(double price);

@@ -34,6 +34,11 @@ put("fuzz_config", "lf-ends", lines(*cfg, end=b"\n"))
 put("fuzz_config", "cut-after-13", lines(*cfg[:13]))
 put("fuzz_config", "empty-line-14", lines(*(cfg[:13] + [""] + cfg[14:])))
 put("fuzz_config", "bad-number", lines(*(cfg[:15] + ["10,0%"] + cfg[16:])))
+
+layers = ["averages=on", "periods=20,50", "volume=off", "log=on", "bars=week"]
+put("fuzz_layer_choice", "all", lines(*layers))
+put("fuzz_layer_choice", "lf-ends", lines(*layers, end=b"\n"))
+put("fuzz_layer_choice", "bad-values", lines("averages=yes", "periods=1,501", "bars=year", "log"))
 put("fuzz_config", "reverse-blank-ext",
     lines(*([" .l", ".csv", ".txt", ".stk"] + cfg[4:10] + ["REVERSE"] + cfg[11:14] +
             ["7.5 percent", "1e3", "-8", "x", "", "14.95", "15"])))

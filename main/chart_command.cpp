@@ -38,6 +38,8 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   // and the chart painted by the window's own handlers, as the clicks would.
   TForm1 form1(s);
   TForm2 form2(s);
+  // Only the options choose the layers: the window's choice stays the window's.
+  s.Layers = line.layers;
   form1.CheckBAll.setChecked(line.range == ChartRange::All);
   form1.CheckB140.setChecked(line.range == ChartRange::Last200);
   form1.CheckB70.setChecked(line.range == ChartRange::Last100);

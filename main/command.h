@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/messages.h"
+#include "state/state.h"
 
 // Exit statuses.
 inline constexpr int kExitDone = 0;      // no message was shown
@@ -45,6 +46,7 @@ struct CommandLine {
   std::int32_t toLine = 0;
   int screenWidth = 800;
   int screenHeight = 600;
+  ChartLayers layers;  // the chart's layers, all off unless asked for
 };
 
 // Prints every message box to standard error, after the name of the file

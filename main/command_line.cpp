@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "data/layer_choice.h"
 #include "main/command_files.h"
 #include "main/config_file.h"
 #include "main/import_commands.h"
@@ -58,6 +59,13 @@ const std::vector<plat::CommandLineOption>& Options() {
        "--from.", "M"},
       {{"width"}, "Draw for a screen W pixels wide (default and least 800).", "W"},
       {{"height"}, "Draw for a screen H pixels high (default and least 600).", "H"},
+      {{"ma"},
+       "Draw the moving averages of the close over A and B days (2 to 500 each), as the "
+       "chart's M key.", "A,B"},
+      {{"volume"}, "Draw the volume strip, as the chart's V key.", ""},
+      {{"log"}, "Draw on a logarithmic price scale, as the chart's L key.", ""},
+      {{"weekly"}, "Draw a bar a week, as the chart's W key.", ""},
+      {{"monthly"}, "Draw a bar a month, as the chart's W key twice.", ""},
       {{"help", "h"}, "Show this help.", ""},
       {{"version", "v"}, "Show the version.", ""},
   };
@@ -88,10 +96,31 @@ bool ReadLineNumber(const std::string& text, std::int32_t& value) {
   return true;
 }
 
+// The chart's layers asked for.
+std::string ReadLayerOptions(const plat::ParsedCommandLine& parsed, ChartLayers& layers) {
+  if (parsed.isSet("ma")) {
+    if (!ReadAveragePeriods(parsed.value("ma"), layers)) {
+      return "--ma takes two periods from " + std::to_string(kShortestAverage) + " to " +
+             std::to_string(kLongestAverage) + " days, as 20,50, not \"" + parsed.value("ma") +
+             "\".";
+    }
+    layers.averages = true;
+  }
+  layers.volume = parsed.isSet("volume");
+  layers.logScale = parsed.isSet("log");
+  if (parsed.isSet("weekly") && parsed.isSet("monthly")) {
+    return "choose one of --weekly and --monthly.";
+  }
+  if (parsed.isSet("weekly")) layers.bars = LayerBars::Week;
+  if (parsed.isSet("monthly")) layers.bars = LayerBars::Month;
+  return {};
+}
+
 // The checks of the options that only make sense together.
 std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine& line) {
   const bool chart = line.action == CommandAction::Chart;
-  for (const char* option : {"png", "all", "days", "from", "to", "width", "height"}) {
+  for (const char* option : {"png", "all", "days", "from", "to", "width", "height", "ma",
+                             "volume", "log", "weekly", "monthly"}) {
     if (!chart && parsed.isSet(option)) return std::string("--") + option + " belongs to --chart.";
   }
   if (!chart) return {};
@@ -142,7 +171,7 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
     }
     *option.size = static_cast<int>(value);
   }
-  return {};
+  return ReadLayerOptions(parsed, line.layers);
 }
 
 // --- running a command
@@ -272,7 +301,8 @@ std::string CommandLineHelp() {
       "10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
-      "  --chart STOCK --png OUT.png]");
+      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log]\n"
+      "  [--weekly|--monthly]]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,

@@ -29,6 +29,7 @@
 #include "data/append_journal.h"
 #include "data/batch_import.h"
 #include "data/history_import.h"
+#include "data/layer_choice.h"
 #include "platform/runtime/errors.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
@@ -102,6 +103,15 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--chart", "BHP", "--png", "o.png", "--height", "599"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--width", "800", "--height", "600"}, A::Chart, false},
       {{"--chart", "BHP", "--png", "o.png", "extra"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "20,50", "--volume", "--log", "--weekly"},
+       A::Chart, false},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "2,500", "--monthly"}, A::Chart, false},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "1,50"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "20,501"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "20"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--ma", "20,+50"}, A::Chart, true},
+      {{"--chart", "BHP", "--png", "o.png", "--weekly", "--monthly"}, A::Chart, true},
+      {{"--check", "BHP", "--volume"}, A::Check, true},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.args, "/start", "/home/me");
@@ -1087,11 +1097,12 @@ TEST_F(CommandTest, FileCommandsRunWithoutTheToolkit) {
 
 // The chart the window paints after the user chose `range` and pressed the
 // stock: the window's client image.
-QImage WindowChart(ChartRange range, int from, int to) {
+QImage WindowChart(ChartRange range, int from, int to, const ChartLayers& layers = {}) {
   State s;
   TForm1 form1(s);
   TForm2 form2(s);
   form1.FormCreate();
+  s.Layers = layers;
   RunStart(s);
   RunGraph(s);
   if (range == ChartRange::All) form1.CheckBAll.setChecked(true);
@@ -1157,6 +1168,64 @@ TEST_F(CommandTest, AChartPictureIsTheWindowsPaintingPixelForPixel) {
     EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB888) == expected);
     EXPECT_EQ(out.str().rfind("BHP   Broken Hill Propriet   Days=", 0), 0u) << out.str();
     EXPECT_TRUE(messages().empty());
+  }
+}
+
+TEST_F(CommandTest, ChartLayerOptionsPaintAsTheWindowsLayers) {
+  ChartLayers averages;
+  averages.averages = true;
+  averages.averagePeriods[0] = 10;
+  averages.averagePeriods[1] = 30;
+  ChartLayers volume;
+  volume.volume = true;
+  ChartLayers log;
+  log.logScale = true;
+  ChartLayers weekly;
+  weekly.bars = LayerBars::Week;
+  ChartLayers monthly;
+  monthly.bars = LayerBars::Month;
+  ChartLayers all = averages;
+  all.volume = all.logScale = true;
+  all.bars = LayerBars::Week;
+  struct LayerCase {
+    std::vector<std::string> options;
+    ChartLayers layers;
+    const char* note;  // the title's word for the bars
+  };
+  const std::vector<LayerCase> cases = {
+      {{"--ma", "10,30"}, averages, ""},
+      {{"--volume"}, volume, ""},
+      {{"--log"}, log, ""},
+      {{"--weekly"}, weekly, " (weekly)"},
+      {{"--monthly"}, monthly, " (monthly)"},
+      {{"--ma", "10,30", "--volume", "--log", "--weekly"}, all, " (weekly)"},
+  };
+  const std::string root = plat::currentFolder();
+  enter(root + "/plain");
+  writeFile("BHP.stk", StockText(420));
+  ASSERT_EQ(run({"--chart", "BHP", "--png", "plain.png", "--all"}), kExitDone) << err.str();
+  const QImage plain = QImage(QStringLiteral("plain.png")).convertToFormat(QImage::Format_RGB888);
+  for (const LayerCase& c : cases) {
+    SCOPED_TRACE(Joined(c.options));
+    enter(root + "/window");
+    writeFile("BHP.stk", StockText(420));
+    const QImage expected = WindowChart(ChartRange::All, 0, 0, c.layers);
+    sink.clear();
+
+    enter(root + "/command");
+    writeFile("BHP.stk", StockText(420));
+    out.str("");
+    std::vector<std::string> args = {"--chart", "BHP", "--png", "layers.png", "--all"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const QImage picture =
+        QImage(QStringLiteral("layers.png")).convertToFormat(QImage::Format_RGB888);
+    EXPECT_TRUE(picture == expected);
+    EXPECT_FALSE(picture == plain);
+    EXPECT_NE(out.str().find(std::string("Days=420") + c.note + " "), std::string::npos)
+        << out.str();
+    // The options choose the layers for the picture alone: no file keeps them.
+    EXPECT_FALSE(plat::fileExists(kLayersFileName));
   }
 }
 

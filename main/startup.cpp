@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/append_journal.h"
+#include "data/layer_choice.h"
 #include "main/config_file.h"
 #include "main/main_window.h"
 #include "main/splash_window.h"
@@ -63,6 +64,13 @@ void TForm1::FormCreate() {
   // anything reads the stock files; its input is still listed for a click.
   try {
     RollBackAppendJournal("");
+  } catch (const plat::PlatformError& error) {
+    plat::showErrorBox(error.what());
+  }
+
+  // The chart's layers as the user last chose them.
+  try {
+    LoadChartLayers(S);
   } catch (const plat::PlatformError& error) {
     plat::showErrorBox(error.what());
   }

@@ -146,6 +146,12 @@ void WireStockSelection(State& s) {
   f.FLBox3.onMouseDown = [&s](plat::MouseButton, plat::ShiftState, int, int) {
     FLBox3MouseDown(s);
   };
+  // Enter charts the highlighted stock, as a click on it does.
+  f.FLBox3.onKeyPress = [&s](char& key) {
+    if (key != plat::kCharEnter) return;
+    key = 0;
+    FLBox3MouseDown(s);
+  };
   f.Edit1.onEnter = [&s] { Edit1Enter(s); };
   f.Edit1.onKeyPress = [&s](char& key) { Edit1KeyPress(s, key); };
   f.Edit2.onEnter = [&s] { Edit2Enter(s); };

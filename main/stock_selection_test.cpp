@@ -329,6 +329,9 @@ TEST_F(StockListWalkTest, EveryPressChartsTheHighlightedEntry) {
     chart.FormKeyDown(esc, {});
     plat::Application::processEvents();
   };
+  const auto type = [&](char key) {
+    if (f.FLBox3.onKeyPress) f.FLBox3.onKeyPress(key);
+  };
   const auto charted = [&] {
     const std::string& name = s.CurrentFileName;
     return name.size() < 5 ? std::string() : name.substr(name.size() - 5);
@@ -357,6 +360,9 @@ TEST_F(StockListWalkTest, EveryPressChartsTheHighlightedEntry) {
        [&] { plat::testing::clickListEntry(f.FLBox3, 1, plat::MouseButton::Left); }, "B.stk", 2},
       {"Esc", back, "", 2},
       {"Detail", [&] { RunDetail(s); }, "", 1},
+      {"Enter", [&] { type(plat::kCharEnter); }, "B.stk", 2},
+      {"Esc", back, "", 2},
+      {"a letter typed", [&] { type('x'); }, "", 2},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

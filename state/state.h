@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/short_string.h"
 #include "platform/runtime/text_file.h"
@@ -28,6 +29,36 @@ struct StateTextFile : plat::TextFile {
 };
 class TForm1;
 class TForm2;
+
+// The bars a chart layer may ask for: the day bars, or a bar a calendar
+// week or month over the range.
+enum class LayerBars : std::uint8_t { Day, Week, Month };
+
+// The chart's optional layers, each off until the user turns it on.
+struct ChartLayers {
+  bool averages = false;
+  std::int32_t averagePeriods[2] = {20, 50};
+  bool volume = false;
+  bool logScale = false;
+  LayerBars bars = LayerBars::Day;
+};
+
+// One bar of the last painting: the lines it spans (from 1) and its figures.
+struct ChartBar {
+  std::int32_t firstLine = 0;
+  std::int32_t lastLine = 0;
+  float high = 0;
+  float low = 0;
+  float close = 0;
+  std::int64_t volume = 0;
+};
+
+// Where the last painting put its bars: bar k stands on x = left + k * step.
+struct DrawnBars {
+  int left = 0;
+  int step = 1;
+  std::vector<ChartBar> bars;
+};
 class TSplashform;
 
 struct State {
@@ -129,6 +160,12 @@ struct State {
   // The title's word for combined bars ("weekly"), empty while every day
   // is a bar of its own.
   std::string BarNote;
+  // The layers chosen, the bars of the last painting under them, and the
+  // pointer's place in the chart window (-1 while it is elsewhere).
+  ChartLayers Layers;
+  DrawnBars Drawn;
+  int PointerX = -1;
+  int PointerY = -1;
 
   // Practice trading (Ruvavar Ezeveze).
   bool Bought = false;

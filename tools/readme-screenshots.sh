@@ -10,6 +10,9 @@
 #                                     drawn the same way
 #   docs/screenshots/chart-long-history.png  thirty years of a generated
 #                                     stock under "All", a bar a month
+#   docs/screenshots/chart-layers.png the chart of the first stock with its
+#                                     moving averages, volume strip and the
+#                                     readout of the day under the pointer
 #   docs/screenshots/practice.png     a practice trade in that chart: bought,
 #                                     a few days later sold
 #   tools/readme-screenshots.sh [OUTPUT_FOLDER]
@@ -104,10 +107,25 @@ xdotool mousemove 790 590
 sleep 1
 import -window root "$out/main-window.png"
 
-# Practice trading: chart the first stock, come back by a click, press
-# Detail, tick TC and type a From and a To line well short of the newest day.
+# The chart's layers: the first stock with its moving averages (M) and
+# volume strip (V), the pointer on a day for its readout; then both off
+# again, so that the practice chart shows the bars alone.
 click 630 200 3
 sleep 1.5
+xdotool key m
+sleep 0.5
+xdotool key v
+sleep 0.8
+xdotool mousemove 420 250
+sleep 1
+import -window root "$out/chart-layers.png"
+xdotool key m
+sleep 0.5
+xdotool key v
+sleep 0.8
+
+# Practice trading: come back from the chart by a click, press Detail, tick
+# TC and type a From and a To line well short of the newest day.
 xdotool mousemove 400 300 click 1
 sleep 1
 click 197 498   # Detail

@@ -550,6 +550,7 @@ FileListBox::FileListBox(Form& form, const std::string& name)
   box->setSelectionMode(QAbstractItemView::SingleSelection);
   box->setUniformItemSizes(true);
   box->setItemDelegate(new ItemHeightDelegate(box));
+  routeKeyPresses(onKeyPress);
 }
 
 void FileListBox::setDirectory(const std::string& folder) {

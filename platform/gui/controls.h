@@ -197,6 +197,9 @@ class FileListBox : public Control {
 
   // A click on an entry (or moving the highlight with the keys).
   std::function<void()> onClick;
+  // A character typed with the list focused (Enter as kCharEnter); the
+  // arrow keys move the highlight and type nothing.
+  std::function<void(char& key)> onKeyPress;
   // A mouse press: a left press first moves the highlight to the entry under
   // the pointer; other buttons leave it.
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;

@@ -308,6 +308,22 @@ class FileListBoxTest : public ControlsTest {
   FileListBox list{form, "FLBox2"};
 };
 
+TEST_F(FileListBoxTest, EnterReachesTheHandlerAndTheArrowsMoveTheHighlight) {
+  list.setMask("*.csv");
+  std::vector<int> typed;
+  list.onKeyPress = [&](char& key) {
+    typed.push_back(key);
+    key = 0;
+  };
+  showAndSettle();
+  list.setItemIndex(0);
+  QTest::keyClick(list.widget(), Qt::Key_Down);
+  QTest::keyClick(list.widget(), Qt::Key_Return);
+  EXPECT_EQ(list.itemIndex(), 1);
+  EXPECT_EQ(typed, (std::vector<int>{13}));
+  EXPECT_EQ(log, (std::vector<std::string>{"click 1"}));
+}
+
 TEST_F(FileListBoxTest, ListsTheFolderByMaskRegardlessOfCase) {
   EXPECT_EQ(list.count(), 0);  // "*.#" matches nothing
   list.setMask("*.csv");

@@ -52,11 +52,15 @@ class FormWindow : public QWidget {
 // The client area: the form's image, mouse presses, parent of the controls.
 class ClientWidget : public QWidget {
  public:
-  ClientWidget(FormCore& core, QWidget* parent) : QWidget(parent), core_(core) {}
+  ClientWidget(FormCore& core, QWidget* parent) : QWidget(parent), core_(core) {
+    setMouseTracking(true);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -367,6 +371,23 @@ void ClientWidget::mousePressEvent(QMouseEvent* event) {
   MouseButton button = bridge::mouseButton(event->button());
   ShiftState shift = bridge::shiftState(event->modifiers(), event->buttons());
   dispatch([&] { form.onMouseDown(button, shift, at.x(), at.y()); });
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
+  Form& form = core_.form;
+  if (!form.onMouseMove) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  event->accept();
+  const QPoint at = event->position().toPoint();
+  dispatch([&] { form.onMouseMove(at.x(), at.y()); });
+}
+
+void ClientWidget::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  Form& form = core_.form;
+  if (form.onMouseMove) dispatch([&] { form.onMouseMove(-1, -1); });
 }
 
 void ClientWidget::resizeEvent(QResizeEvent* event) {

@@ -107,6 +107,9 @@ class Form {
   std::function<void(int& key, ShiftState shift)> onKeyDown;
   std::function<void(char& key)> onKeyPress;
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+  // The pointer moved over the client area to (x, y), buttons held or not;
+  // (-1, -1) when it left the client area.
+  std::function<void(int x, int y)> onMouseMove;
   // The window system asks the window to close (its close button, Alt+F4,
   // the task bar's Close). Unset, the window closes. Set, the window stays
   // and the handler decides; it runs in its turn (runInTurn): a request that
