@@ -11,6 +11,7 @@
 #include "data/append_journal.h"
 #include "data/code_keyed_files.h"
 #include "data/daily_readers.h"
+#include "data/daily_topup_earlier.h"
 #include "data/damaged_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
@@ -19,6 +20,7 @@
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_file_end.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr std::size_t kCodeWidth = 5;
+// A day is allowed beyond today for the time zones between the broker and
+// the user.
+constexpr std::time_t kDailyDateAllowance = 24 * 60 * 60;
 constexpr std::size_t kPendingNumbers = 8;  // seven prices and the volume
 // The code under which a name-keyed daily file's unknown names are kept.
 constexpr std::string_view kNotFoundCode = "NotF";
@@ -105,48 +110,6 @@ bool ReadPendingLines(std::vector<PendingLine>& lines) {
     throw;
   }
   return true;
-}
-
-// What the merge of one daily file did: how many stocks got the day, and
-// which already held it or a later one.
-struct MergedDays {
-  static constexpr std::size_t kNamed = 5;
-  int added = 0;
-  int skipped = 0;
-  std::vector<std::string> named;  // the first kNamed skipped codes
-  void skip(std::string_view code) {
-    if (named.size() < kNamed) named.emplace_back(code);
-    ++skipped;
-  }
-};
-
-// One message for all the stocks of `input` that kept their stored day,
-// naming up to five of them; when none got the day, it says so, and that the
-// daily file was still retired (`backedUp`) so it is not offered again.
-void ShowSkippedDays(const MergedDays& merged, std::string_view input, std::string_view date,
-                     bool backedUp) {
-  if (merged.skipped == 0) return;
-  const std::string_view name = plat::fileNameOf(input);
-  std::string names;
-  for (const std::string& code : merged.named) names += (names.empty() ? "" : ", ") + code;
-  if (merged.skipped > static_cast<int>(merged.named.size())) {
-    names += " and " + plat::intToStr(merged.skipped - static_cast<int>(merged.named.size())) +
-             " more";
-  }
-  std::string text;
-  if (merged.added == 0) {
-    text = "Every stock in " + std::string(name) + " already held " + std::string(date) +
-           " or a later day; nothing was added (" + names + ").";
-    if (backedUp) {
-      text += " The file was kept as " +
-              std::string(plat::changeFileExtension(name, ".bak")) + ".";
-    }
-  } else {
-    text = plat::intToStr(merged.skipped) + (merged.skipped == 1 ? " stock" : " stocks") +
-           " already held " + std::string(date) + " or a later day, so " + std::string(name) +
-           " added nothing to " + (merged.skipped == 1 ? "it: " : "them: ") + names + ".";
-  }
-  plat::showMessage(text);
 }
 
 std::string StockFileNameOf(const State& s, std::string_view code) {
@@ -266,22 +229,30 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
   batch.missing.clear();
 }
 
+// Where a stock line of a daily file goes.
+enum class Placement {
+  Appended,  // added to the batch's appends
+  Held,      // the stock file's newest day is that day: it keeps its line
+  Earlier,   // the stock file's newest day is later: the day goes in its place
+};
+
 // Adds one stock line to the batch's appends to the stock file
 // CurrentFileName, unless `day` is given and the stock file's newest day is
-// that day or a later one (the batch's own line counts): the stock keeps its
-// stored line, and the result is false. The scan that opening the file makes
-// for character 26 also tells whether it ends properly and what its last
-// line is; a last line without its line end is ended or moved aside first,
-// so the new day stands on a line of its own.
-bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
-                  std::optional<DayNumber> day) {
+// that day or a later one (the batch's own line counts). The scan that
+// opening the file makes for character 26 also tells whether it ends
+// properly and what its last line is; a last line without its line end is
+// ended or moved aside first, so the new day stands on a line of its own.
+Placement AddStockLine(State& s, AppendBatch& batch, const std::string& line,
+                       std::optional<DayNumber> day) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.CurrentFileName);
   try {
     out.append();
   } catch (const plat::InOutError& error) {
     if (error.code() != plat::kFileNotFound) throw;
-    return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day);
+    return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day)
+               ? Placement::Appended
+               : Placement::Held;
   }
   ShowMovedAside(out);
   if (out.unendedLastLine() || out.cutAtEndMark()) {
@@ -295,15 +266,19 @@ bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
   const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
   plat::HeldAppend held = out.holdAppend();
   const bool inBatch = batch.held.contains({held.device(), held.inode()});
-  if (!inBatch && day && newest && *newest >= *day) return false;
-  return AddToBatch(batch, std::move(held), {}, line, day);
+  if (!inBatch && day && newest && *newest >= *day) {
+    return *newest == *day ? Placement::Held : Placement::Earlier;
+  }
+  return AddToBatch(batch, std::move(held), {}, line, day) ? Placement::Appended
+                                                           : Placement::Held;
 }
 
 // Tells why the merge stopped, naming the file that failed and the cause:
 // "Disk full: AAA.stk", "File access denied: AAA.stk", "AAA.stk is a
 // folder". Only a pending-lines file that really is missing gets the old
-// words "The file zp1.$$$ not found!".
-void ShowMergeFailure(const plat::PlatformError& error) {
+// words "The file zp1.$$$ not found!". `placed`: stocks took the day in its
+// place among later days before the failure, and keep it.
+void ShowMergeFailure(const plat::PlatformError& error, bool placed = false) {
   const auto* const io = dynamic_cast<const plat::InOutError*>(&error);
   if (io != nullptr && io->code() == plat::kFileNotFound &&
       io->fileName() == kPendingLinesFileName) {
@@ -311,7 +286,9 @@ void ShowMergeFailure(const plat::PlatformError& error) {
     return;
   }
   plat::showMessage(std::string(error.what()) +
-                    "\rNo day was stored; click the file again once this is mended.");
+                    (placed ? "\rOnly the stocks that took the day in its place before later days "
+                              "keep it; click the file again once this is mended."
+                            : "\rNo day was stored; click the file again once this is mended."));
 }
 
 // Reads the lines of "zp1.$$$" for the merge. False, with the merge's
@@ -328,17 +305,19 @@ bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
   return true;
 }
 
-// Appends one stock line per pending line of `lines`, dated DailyDate; a
-// stock that already holds that day or a later one is counted in `merged`
-// instead. False, with the failed file and the cause shown, when a stock
-// file cannot be written: the caller then rolls the journalled run back, so
-// that no day is half merged.
+// Appends one stock line per pending line of `lines`, dated DailyDate, and
+// puts the day in its place in the stock files whose newest day is later; a
+// stock that already holds that day is counted in `merged` instead. False,
+// with the failed file and the cause shown, when a stock file cannot be
+// written: the caller then rolls the journalled run back, so that no day is
+// half merged.
 bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
                         std::vector<std::string>& noted) {
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
   const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
   AppendBatch batch;
+  std::vector<EarlierDay> earlier;
   try {
     for (const PendingLine& line : lines) {
       const std::string_view code = line.codeText();
@@ -356,22 +335,29 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
       // The unknown names of a name-keyed file all go under one code: each
       // of them is kept.
       const bool collected = TrimBlanks(code) == kNotFoundCode;
-      if (AddStockLine(s, batch,
-                       FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
-                                       s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume),
-                       collected ? std::nullopt : day)) {
-        ++merged.added;
-      } else {
-        merged.skip(TrimBlanks(code));
+      std::string stockLine = FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
+                                              s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume);
+      switch (AddStockLine(s, batch, stockLine, collected ? std::nullopt : day)) {
+        case Placement::Appended:
+          ++merged.added;
+          break;
+        case Placement::Held:
+          merged.held.add(TrimBlanks(code));
+          break;
+        case Placement::Earlier:
+          earlier.push_back(
+              {s.CurrentFileName, std::string(TrimBlanks(code)), std::move(stockLine)});
+          break;
       }
       if (batch.appends.size() >= BatchFiles()) WriteAppendBatch(s, batch);
     }
     WriteAppendBatch(s, batch);
+    if (day) PlaceEarlierDays(s, earlier, *day, merged);
   } catch (const plat::PlatformError& error) {
     noted = std::move(batch.noted);
     batch.appends.clear();
     faults.finish();
-    ShowMergeFailure(error);
+    ShowMergeFailure(error, merged.placed.count > 0);
     return false;
   }
   noted = std::move(batch.noted);
@@ -470,6 +456,30 @@ bool ReadAndMergeDailyFile(State& s, DailyFileKind kind, MergedDays& merged) {
   return FoundPriceLines(s, kind, lines) && MergeDailyLines(s, lines, pendingFile, merged);
 }
 
+// The local date of `time` as a number that orders days (year * 10000 +
+// month * 100 + day), for any year.
+std::int64_t LocalDayOf(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  return (static_cast<std::int64_t>(local.tm_year) + 1900) * 10000 + (local.tm_mon + 1) * 100 +
+         local.tm_mday;
+}
+
+// A daily file dated after tomorrow holds no day's prices yet: its date
+// comes from a badly unpacked archive or a wrong clock, and stored, that day
+// would make every real day after it look older than the stock's newest.
+// Such a file is refused with a message naming its date, and keeps its name.
+bool RefuseFileDatedAfterToday(const State& s) {
+  const std::optional<std::time_t> time = plat::fileModificationTime(s.CurrentFileName);
+  if (!time) return false;
+  const std::time_t now = plat::clock().calendarTime();
+  if (LocalDayOf(*time) <= LocalDayOf(now + kDailyDateAllowance)) return false;
+  plat::showMessage("The file " + std::string(plat::fileNameOf(s.CurrentFileName)) +
+                    " is dated " + s.DailyDate +
+                    ", after today: nothing was stored from it, and it keeps its name.");
+  return true;
+}
+
 }  // namespace
 
 DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix) {
@@ -537,7 +547,7 @@ void MergePendingLines(State& s) {
     throw;
   }
   EndQuietly();
-  ShowSkippedDays(merged, kPendingLinesFileName, s.DailyDate, false);
+  ShowMergedDays(merged, kPendingLinesFileName, s.DailyDate, false);
 }
 
 void TopUpDailyFile(State& s) {
@@ -548,6 +558,7 @@ void TopUpDailyFile(State& s) {
   // removed unread, never followed.
   if (plat::isSymbolicLink(kPendingLinesFileName)) plat::deleteFile(kPendingLinesFileName);
   StampDailyDate(s);
+  if (RefuseFileDatedAfterToday(s)) return;
   // Lines left by an earlier top-up are merged first, as a run of their own,
   // so that the run of this file begins without pending lines.
   if (plat::fileExists(kPendingLinesFileName)) {
@@ -578,7 +589,7 @@ void TopUpDailyFile(State& s) {
   }
   if (done) {
     EndQuietly();
-    ShowSkippedDays(merged, dailyFile, s.DailyDate, true);
+    ShowMergedDays(merged, dailyFile, s.DailyDate, true);
   } else {
     RollBackQuietly("");
   }

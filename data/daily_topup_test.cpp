@@ -112,18 +112,18 @@ TEST_F(MergeTest, AStockFileNamedTwiceGetsTheDayOnce) {
   } const cases[] = {
       {"a stored stock named twice", "BHP" + figures + "BHP" + figures, true, false,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHP."}},
       {"a new stock named twice", "BHP" + figures + "BHP" + figures, false, false, "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHP."}},
       {"a stored stock in two letter cases", "BHP" + figures + "bhp" + figures, true, false,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: bhp."}},
       {"a new stock in two letter cases", "BHP" + figures + "bhp" + figures, false, false,
        "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: bhp."}},
       {"a stock file under two names", "BHP" + figures + "BHQ" + figures, true, true,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHQ."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHQ."}},
       {"new unknown names", "NotF" + figures + "NotF" + figures, false, false, "", {}},
   };
   for (const Case& c : cases) {
