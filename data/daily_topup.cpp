@@ -273,19 +273,39 @@ Placement AddStockLine(State& s, AppendBatch& batch, const std::string& line,
                                                            : Placement::Held;
 }
 
+// The error as the user is to read it: one that names one of the top-up's
+// own temporary files, or no file at all (a flush), names the daily file
+// `input` instead, the file the user clicked.
+plat::InOutError NamingInput(const plat::InOutError& error, std::string_view input) {
+  if (input.empty()) return error;
+  const std::string_view failed = plat::fileNameOf(error.fileName());
+  const std::string workFile(plat::fileNameOf(plat::changeFileExtension(input, ".x")));
+  for (const std::string_view temporary :
+       {std::string_view(kAppendJournalName), std::string_view(kPendingLinesFileName),
+        std::string_view(kIntermediateFileName), std::string_view(kFilteredCopyName),
+        std::string_view(kPlacedDayScratchName), std::string_view(workFile),
+        std::string_view("."), std::string_view()}) {
+    if (failed == temporary) return plat::InOutError(error.code(), plat::fileNameOf(input));
+  }
+  return error;
+}
+
 // Tells why the merge stopped, naming the file that failed and the cause:
 // "Disk full: AAA.stk", "File access denied: AAA.stk", "AAA.stk is a
-// folder". Only a pending-lines file that really is missing gets the old
-// words "The file zp1.$$$ not found!". `placed`: stocks took the day in its
-// place among later days before the failure, and keep it.
-void ShowMergeFailure(const plat::PlatformError& error, bool placed = false) {
+// folder"; a failure of a temporary file names the daily file `input`. Only
+// a pending-lines file that really is missing gets the old words "The file
+// zp1.$$$ not found!". `placed`: stocks took the day in its place among
+// later days before the failure, and keep it.
+void ShowMergeFailure(const plat::PlatformError& error, std::string_view input,
+                      bool placed = false) {
   const auto* const io = dynamic_cast<const plat::InOutError*>(&error);
   if (io != nullptr && io->code() == plat::kFileNotFound &&
       io->fileName() == kPendingLinesFileName) {
     plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
     return;
   }
-  plat::showMessage(std::string(error.what()) +
+  const std::string cause = io != nullptr ? NamingInput(*io, input).what() : error.what();
+  plat::showMessage(cause +
                     (placed ? "\rOnly the stocks that took the day in its place before later days "
                               "keep it; click the file again once this is mended."
                             : "\rNo day was stored; click the file again once this is mended."));
@@ -293,13 +313,13 @@ void ShowMergeFailure(const plat::PlatformError& error, bool placed = false) {
 
 // Reads the lines of "zp1.$$$" for the merge. False, with the merge's
 // message shown, when it cannot be read (or does not exist).
-bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
+bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines, std::string_view input) {
   try {
     if (!ReadPendingLines(lines)) {
       throw plat::InOutError(plat::kFileNotFound, kPendingLinesFileName);
     }
   } catch (const plat::PlatformError& error) {
-    ShowMergeFailure(error);
+    ShowMergeFailure(error, input);
     return false;
   }
   return true;
@@ -313,6 +333,7 @@ bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
 // half merged.
 bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
                         std::vector<std::string>& noted) {
+  const std::string input = s.CurrentFileName;  // the daily file, named by a failure
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
   const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
@@ -357,7 +378,7 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
     noted = std::move(batch.noted);
     batch.appends.clear();
     faults.finish();
-    ShowMergeFailure(error, merged.placed.count > 0);
+    ShowMergeFailure(error, input, merged.placed.count > 0);
     return false;
   }
   noted = std::move(batch.noted);
@@ -528,7 +549,7 @@ bool BackUpDailyFile(std::string_view dailyFile) {
 
 void MergePendingLines(State& s) {
   std::vector<PendingLine> lines;
-  if (!ReadPendingLinesToMerge(lines)) return;
+  if (!ReadPendingLinesToMerge(lines, s.CurrentFileName)) return;
   // The lines stay in "zp1.$$$" until every stock file holds its day on the
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, {});
@@ -550,7 +571,10 @@ void MergePendingLines(State& s) {
   ShowMergedDays(merged, kPendingLinesFileName, s.DailyDate, false);
 }
 
-void TopUpDailyFile(State& s) {
+namespace {
+
+// The top-up of CurrentFileName; see TopUpDailyFile.
+void TopUpClickedFile(State& s) {
   // An import or top-up cut short earlier is undone before days are added
   // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");
@@ -592,5 +616,16 @@ void TopUpDailyFile(State& s) {
     ShowMergedDays(merged, dailyFile, s.DailyDate, true);
   } else {
     RollBackQuietly("");
+  }
+}
+
+}  // namespace
+
+void TopUpDailyFile(State& s) {
+  const std::string dailyFile = s.CurrentFileName;
+  try {
+    TopUpClickedFile(s);
+  } catch (const plat::InOutError& error) {
+    throw NamingInput(error, dailyFile);
   }
 }

@@ -152,6 +152,24 @@ class DailyTopUpFaultsTest : public DailyTopUpTest {
         << when << ": stock files half topped up";
   }
 
+  // Each stock file either as it was or as the undisturbed click leaves it:
+  // a day put in its place among later days is not taken back when the run
+  // fails after it (a repeated click finds it held), so only the files, not
+  // the whole set, come in whole steps then. With `storedOnly`, only the
+  // files that were there before count (a kill may leave a new one for the
+  // restart to remove).
+  void ExpectEachFileWhole(const Files& before, const Result& clean, const std::string& when,
+                           bool storedOnly = false) {
+    for (const auto& [name, bytes] : StockFiles()) {
+      const auto was = before.find(name);
+      if (storedOnly && was == before.end()) continue;
+      const bool asBefore = was != before.end() && was->second == bytes;
+      const auto done = clean.stock.find(name);
+      const bool asDone = done != clean.stock.end() && done->second == bytes;
+      EXPECT_TRUE(asBefore || asDone) << when << ": " << name << " half topped up";
+    }
+  }
+
   // `leftover`: a temporary file whose deletion was made to fail may stay
   // (the next top-up writes it anew); nothing else may.
   void ExpectCleanResult(const Result& clean, const std::string& when,
@@ -204,6 +222,86 @@ TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheDailyFil
                             tempNotDeleted ? BaseName(run.path) : "");
         });
     EXPECT_GT(runs, 10);
+  }
+}
+
+// Scenarios of a daily file clicked after one of a later day: BHP holds a
+// later day and takes this one in its place, NAB appends it, NEW is made.
+std::vector<Scenario> EarlierDayScenarios() {
+  std::vector<Scenario> earlier;
+  for (Scenario& c : Scenarios()) {
+    if (c.pending.empty() && (c.name == "cw1.txt" || c.name == "ct.txt" || c.name == "cd.txt")) {
+      earlier.push_back(std::move(c));
+    }
+  }
+  return earlier;
+}
+
+const Files kStoredLater = {
+    {"BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"
+                "BHP    08Okt2001  12.000  11.900  11.950  1000\r\n"},
+    {"NAB.stk", "NAB    04Okt2001  30.000  29.000  29.500  1000\r\n"},
+};
+
+TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsAnEarlierDayWholeOrOut) {
+  for (const Scenario& c : EarlierDayScenarios()) {
+    SCOPED_TRACE(c.what);
+    const Result clean = CleanResult(c, kStoredLater);
+    ASSERT_NE(clean.stock.at("BHP.stk"), kStoredLater.at("BHP.stk"));
+    const std::string backUp = plat::changeFileExtension(c.name, ".bak");
+    const int runs = plat::testing::ForEachFailingOperation(
+        [&] {
+          Prepare(c, kStoredLater);
+          sink.clear();
+        },
+        [&] { Click(c); },
+        [&](const FaultRun& run) {
+          const std::string when = run.describe();
+          ExpectEachFileWhole(kStoredLater, clean, when);
+          const bool stored = StockFiles() == clean.stock;
+          if (!stored && run.met) {
+            EXPECT_TRUE(run.raised || !messages().empty()) << when << ": failure not reported";
+          }
+          EXPECT_EQ(plat::fileExists(c.name), !stored) << when;
+          EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
+              << when << ": the daily file was lost";
+          // Messages name the stock files and the daily file, never the
+          // top-up's own temporary files.
+          std::vector<std::string> shown = messages();
+          if (run.raised) shown.push_back(run.error);
+          for (const std::string& message : shown) {
+            for (const char* temporary : {".$$$", "Fx", "cd.x", ": .\r"}) {
+              EXPECT_EQ(message.find(temporary), std::string::npos) << when << ": " << message;
+            }
+          }
+          Restart();
+          ExpectEachFileWhole(kStoredLater, clean, when + ", then restarted");
+          ClickAgain(c);
+          const bool tempNotDeleted = run.op == plat::FileOp::Delete &&
+                                      (run.path.ends_with(".$$$") || BaseName(run.path) == "Fx");
+          ExpectCleanResult(clean, when + ", then clicked again",
+                            tempNotDeleted ? BaseName(run.path) : "");
+        });
+    EXPECT_GT(runs, 10);
+  }
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationOfAnEarlierDayLosesAndDoublesNothing) {
+  for (const Scenario& c : EarlierDayScenarios()) {
+    SCOPED_TRACE(c.what);
+    const Result clean = CleanResult(c, kStoredLater);
+    Prepare(c, kStoredLater);
+    const int operations = plat::testing::CountFileOperations([&] { Click(c); });
+    for (int killAt = 1; killAt <= operations; ++killAt) {
+      Prepare(c, kStoredLater);
+      EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+      const std::string when = "killed before operation " + std::to_string(killAt);
+      ExpectEachFileWhole(kStoredLater, clean, when, true);
+      Restart();
+      ExpectEachFileWhole(kStoredLater, clean, when + ", then restarted");
+      ClickAgain(c);
+      ExpectCleanResult(clean, when);
+    }
   }
 }
 
