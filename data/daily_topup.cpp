@@ -595,6 +595,13 @@ void TopUpClickedFile(State& s) {
       DailyFileKindOf(plat::fileNameOf(s.CurrentFileName), s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
   if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
+  // An empty file (a download that failed) holds no price line; its run's
+  // note could not tell a roll-back from a finished run, since an empty
+  // input is taken as done with, so no run begins.
+  if (plat::fileSize(s.CurrentFileName) == 0u) {
+    ShowNoPriceLineFound(s.CurrentFileName);
+    return;
+  }
   // Until the daily file takes its back-up name, a failure here or a kill is
   // undone (at once, or at the next start or click): the pending lines and
   // the temporary files go, the stock files are cut back, and the daily

@@ -379,3 +379,44 @@ TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNoth
 }
 
 }  // namespace
+
+namespace {
+
+// A stock file keeps the spelling of its name through every failed top-up
+// and the click that repeats it, however the daily file spells the code.
+TEST_F(DailyTopUpFaultsTest, AFailedTopUpAndItsRepeatKeepTheStockFilesSpelling) {
+  struct Case {
+    const char* what;
+    Files stored;
+    std::string daily;
+  } const cases[] = {
+      {"the code in other letters", {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1\r\n"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a last line without its end",
+       {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a torn last line", {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1\r\nS013  0"}},
+       "S013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a day in its place",
+       {{"S013.stk", "S013   08Okt2001   1.000   1.000   1.000  1\r\n"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scenario scenario{c.what, "cw1.txt", c.daily, ""};
+    plat::testing::ForEachFailingOperation(
+        [&] {
+          Prepare(scenario, c.stored);
+          sink.clear();
+        },
+        [&] { Click(scenario); },
+        [&](const FaultRun& run) {
+          Restart();
+          ClickAgain(scenario);
+          std::vector<std::string> names = plat::listFiles("", "*.stk");
+          EXPECT_EQ(names, std::vector<std::string>{"S013.stk"}) << run.describe();
+        });
+  }
+}
+
+}  // namespace

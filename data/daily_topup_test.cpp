@@ -474,4 +474,19 @@ TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
   EXPECT_TRUE(plat::fileExists("ct.bak"));
 }
 
+// An empty daily file (a download that failed) is no day of prices: it
+// keeps its name, says so, and leaves no file of the top-up behind.
+TEST_F(DailyTopUpTest, AnEmptyDailyFileLeavesNothingBehind) {
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  for (const char* name : {"cw.txt", "cs.txt", "ct.txt", "cp.txt", "cd.txt"}) {
+    SCOPED_TRACE(name);
+    sink.clear();
+    writeDailyFile(name, "");
+    topUp(name);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string("No price line found in ") + name});
+    EXPECT_EQ(plat::listFiles("", "*"), (std::vector<std::string>{name, "Kelvanto.lst"}));
+    plat::deleteFile(name);
+  }
+}
+
 }  // namespace
