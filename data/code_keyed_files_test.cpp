@@ -179,6 +179,25 @@ TEST_F(CommaFileTest, TheWorkLineLosesItsDateBeforeTheFirstDecimalNumber) {
   EXPECT_EQ(readFile(kPendingLinesFileName), "BHP    12.34  12.50  1  1  1  1  1  1  1  1\r\n");
 }
 
+// A line that gives no figures (a run of garbage, megabytes long) is left
+// out with the fault message of a daily file's line, shown by its beginning.
+TEST_F(CommaFileTest, ALineWithoutFiguresIsReportedNotDroppedSilently) {
+  std::string garbage;
+  for (int i = 0; garbage.size() < 10 * 1024 * 1024; ++i) garbage += (i % 7 == 6) ? ' ' : 'q';
+  const std::string good = CommaLine("BHP LIMITED", "BHP,1,1.1,1.1,1.1,1.1,1.1,1.1,1.1,9");
+  writeDailyFile("cd.txt", good + CommaLine("JUNK", garbage) +
+                               CommaLine("Words", "NAB,no figures on this line at all"));
+  topUp("cd.txt");
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{
+                "Fault in the file \r" + path("cd.txt") + "\r" + garbage.substr(0, 80) + "... (" +
+                    std::to_string(garbage.size()) + " characters)",
+                "Fault in the file \r" + path("cd.txt") + "\rNAB,no figures on this line at all"}));
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001   1.100   1.100   1.100  9\r\n");
+  EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{"BHP.stk"});
+  EXPECT_TRUE(plat::fileExists("cd.bak"));
+}
+
 TEST_F(CommaFileTest, ADownloadThatCannotTakeItsBackUpNameStaysUntouched) {
   const std::string body = CommaLine("BHP LIMITED", "BHP,1,1.1,1.1,1.1,1.1,1.1,1.1,1.1,9");
   writeDailyFile("cd.txt", body);
