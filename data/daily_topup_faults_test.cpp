@@ -170,6 +170,18 @@ class DailyTopUpFaultsTest : public DailyTopUpTest {
     }
   }
 
+  // Messages name the stock files and the daily file, never the top-up's
+  // own temporary files.
+  void ExpectNoTemporaryNamed(const FaultRun& run) {
+    std::vector<std::string> shown = messages();
+    if (run.raised) shown.push_back(run.error);
+    for (const std::string& message : shown) {
+      for (const char* temporary : {".$$$", "Fx", ".x", ": .\r"}) {
+        EXPECT_EQ(message.find(temporary), std::string::npos) << run.describe() << ": " << message;
+      }
+    }
+  }
+
   // `leftover`: a temporary file whose deletion was made to fail may stay
   // (the next top-up writes it anew); nothing else may.
   void ExpectCleanResult(const Result& clean, const std::string& when,
@@ -211,6 +223,8 @@ TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheDailyFil
           }
           // The daily file keeps its name until its days are stored.
           EXPECT_EQ(plat::fileExists(c.name), !stored || c.name == "c.txt") << when;
+          // Lines left before are the pending-lines file's own, and named so.
+          if (c.pending.empty()) ExpectNoTemporaryNamed(run);
           EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
               << when << ": the daily file was lost";
           Restart();
@@ -265,15 +279,7 @@ TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsAnEarlierDayWholeOrOu
           EXPECT_EQ(plat::fileExists(c.name), !stored) << when;
           EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
               << when << ": the daily file was lost";
-          // Messages name the stock files and the daily file, never the
-          // top-up's own temporary files.
-          std::vector<std::string> shown = messages();
-          if (run.raised) shown.push_back(run.error);
-          for (const std::string& message : shown) {
-            for (const char* temporary : {".$$$", "Fx", "cd.x", ": .\r"}) {
-              EXPECT_EQ(message.find(temporary), std::string::npos) << when << ": " << message;
-            }
-          }
+          ExpectNoTemporaryNamed(run);
           Restart();
           ExpectEachFileWhole(kStoredLater, clean, when + ", then restarted");
           ClickAgain(c);
