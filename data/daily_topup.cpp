@@ -1,7 +1,6 @@
 #include "data/daily_topup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,7 +19,6 @@
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_file_end.h"
-#include "platform/runtime/clock.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
@@ -30,9 +28,6 @@
 namespace {
 
 constexpr std::size_t kCodeWidth = 5;
-// A day is allowed beyond today for the time zones between the broker and
-// the user.
-constexpr std::time_t kDailyDateAllowance = 24 * 60 * 60;
 constexpr std::size_t kPendingNumbers = 8;  // seven prices and the volume
 // The code under which a name-keyed daily file's unknown names are kept.
 constexpr std::string_view kNotFoundCode = "NotF";
@@ -477,30 +472,6 @@ bool ReadAndMergeDailyFile(State& s, DailyFileKind kind, MergedDays& merged) {
   return FoundPriceLines(s, kind, lines) && MergeDailyLines(s, lines, pendingFile, merged);
 }
 
-// The local date of `time` as a number that orders days (year * 10000 +
-// month * 100 + day), for any year.
-std::int64_t LocalDayOf(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  return (static_cast<std::int64_t>(local.tm_year) + 1900) * 10000 + (local.tm_mon + 1) * 100 +
-         local.tm_mday;
-}
-
-// A daily file dated after tomorrow holds no day's prices yet: its date
-// comes from a badly unpacked archive or a wrong clock, and stored, that day
-// would make every real day after it look older than the stock's newest.
-// Such a file is refused with a message naming its date, and keeps its name.
-bool RefuseFileDatedAfterToday(const State& s) {
-  const std::optional<std::time_t> time = plat::fileModificationTime(s.CurrentFileName);
-  if (!time) return false;
-  const std::time_t now = plat::clock().calendarTime();
-  if (LocalDayOf(*time) <= LocalDayOf(now + kDailyDateAllowance)) return false;
-  plat::showMessage("The file " + std::string(plat::fileNameOf(s.CurrentFileName)) +
-                    " is dated " + s.DailyDate +
-                    ", after today: nothing was stored from it, and it keeps its name.");
-  return true;
-}
-
 }  // namespace
 
 DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix) {
@@ -520,23 +491,6 @@ DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix
     default:
       return DailyFileKind::None;
   }
-}
-
-std::string FormatDailyDate(std::time_t time) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d%s%04d", local.tm_mday, kMonths[local.tm_mon],
-                local.tm_year + 1900);
-  return text;
-}
-
-void StampDailyDate(State& s) {
-  const std::optional<std::time_t> time = plat::fileModificationTime(s.CurrentFileName);
-  if (!time) throw plat::InOutError(plat::kFileNotFound, s.CurrentFileName);
-  s.DailyDate = FormatDailyDate(*time);
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {
@@ -582,7 +536,7 @@ void TopUpClickedFile(State& s) {
   // removed unread, never followed.
   if (plat::isSymbolicLink(kPendingLinesFileName)) plat::deleteFile(kPendingLinesFileName);
   StampDailyDate(s);
-  if (RefuseFileDatedAfterToday(s)) return;
+  if (RefuseDailyFileDatedAfterToday(s)) return;
   // Lines left by an earlier top-up are merged first, as a run of their own,
   // so that the run of this file begins without pending lines.
   if (plat::fileExists(kPendingLinesFileName)) {

@@ -28,10 +28,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "data/daily_date.h"
 #include "data/daily_readers.h"
 #include "state/state.h"
 
@@ -41,14 +41,6 @@ enum class DailyFileKind { None, CW, CS, CT, CP, CD };
 // two characters, upper-cased, against `prefix` upper-cased and a letter.
 // None for a shorter name or another pair ("readme.txt", "c.txt").
 DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix);
-
-// "05Okt2001": the day with two digits, the month's three letters (October is
-// "Okt") and the year with four digits, of `time` in local time.
-std::string FormatDailyDate(std::time_t time);
-
-// DailyDate := the modification date of the file CurrentFileName. Raises
-// plat::InOutError (file not found) when its time cannot be read.
-void StampDailyDate(State& s);
 
 // Gives the daily file `dailyFile` its back-up name (name.bak), replacing
 // an older back-up in one step. When that fails, shows "Error renaming file!"
