@@ -116,31 +116,32 @@ void PlaceEarlierDays(State& s, const std::vector<EarlierDay>& days, DayNumber d
   // new one is whole.
   ExtendAppendJournal("", std::vector<NotedEnd>{{kPlacedDayScratchName, std::nullopt}});
   // Plain files first: a link to one of them then finds the day it took.
-  std::vector<const EarlierDay*> order;
+  std::vector<const EarlierDay*> plain;
   std::vector<const EarlierDay*> links;
   for (const EarlierDay& earlier : days) {
     const bool link = plat::entryKind(earlier.stockFile) == plat::EntryKind::Link;
-    (link ? links : order).push_back(&earlier);
+    (link ? links : plain).push_back(&earlier);
   }
-  order.insert(order.end(), links.begin(), links.end());
-  for (const EarlierDay* earlier : order) {
-    s.CurrentFileName = earlier->stockFile;
-    try {
-      if (HoldsDay(s, earlier->stockFile, day)) {
-        merged.held.add(earlier->code);
+  for (const std::vector<const EarlierDay*>* group : {&plain, &links}) {
+    for (const EarlierDay* earlier : *group) {
+      s.CurrentFileName = earlier->stockFile;
+      try {
+        if (HoldsDay(s, earlier->stockFile, day)) {
+          merged.held.add(earlier->code);
+          continue;
+        }
+      } catch (...) {
+        CloseSharedFiles(s);
+        throw;
+      }
+      // A link is the user's arrangement: a new file would replace the
+      // link, not what it points to.
+      if (group == &links) {
+        merged.linked.add(plat::fileNameOf(earlier->stockFile));
         continue;
       }
-    } catch (...) {
-      CloseSharedFiles(s);
-      throw;
+      PlaceDay(s, earlier->stockFile, day, earlier->line);
+      merged.placed.add(earlier->code);
     }
-    // A link is the user's arrangement: a new file would replace the link,
-    // not what it points to.
-    if (plat::entryKind(earlier->stockFile) == plat::EntryKind::Link) {
-      merged.linked.add(plat::fileNameOf(earlier->stockFile));
-      continue;
-    }
-    PlaceDay(s, earlier->stockFile, day, earlier->line);
-    merged.placed.add(earlier->code);
   }
 }
