@@ -87,7 +87,7 @@ std::vector<Scenario> Scenarios() {
 }
 
 class DailyTopUpFaultsTest : public DailyTopUpTest {
- protected:
+ public:
   // The working folder as the user left it before the click.
   void Prepare(const Scenario& c, const Files& stored = kStored) {
     for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
@@ -337,51 +337,70 @@ TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) 
 
 // A child process tops up two thousand stocks from one watch file, some of
 // them without a stock file yet, and is killed before a file operation chosen
-// at random, or at a random moment (fixed seeds, so a failure repeats).
-TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
+// at random, or at a random moment (fixed seeds, so a failure repeats). With
+// `laterDays`, every tenth stock holds a later day already and takes this one
+// in its place.
+void KillAnywhereInAWholeMarket(DailyTopUpFaultsTest& test, bool laterDays) {
   constexpr int kStocks = 2000;
   constexpr int kKillsAtOperations = 12;
   constexpr int kKillsAtMoments = 6;
   const Scenario c{"a whole market", "cw1.txt", WatchFile(kStocks), ""};
-  Files stored = kStored;
+  Files stored = DailyTopUpFaultsTest::kStored;
   // A new stock file costs a search of the folder for its name in any letter
   // case; a few dozen are enough.
   for (int i = 1; i <= kStocks; ++i) {
     if (i % 40 == 0) continue;
-    stored[Code(i) + ".stk"] = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
+    std::string& lines = stored[Code(i) + ".stk"];
+    lines = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
+    if (laterDays && i % 10 == 0) lines += Code(i) + "  08Okt2001   1.000   1.000   1.000  1\r\n";
   }
-  const Result clean = CleanResult(c, stored);
-  Prepare(c, stored);
+  const DailyTopUpFaultsTest::Result clean = test.CleanResult(c, stored);
+  test.Prepare(c, stored);
   const auto start = std::chrono::steady_clock::now();
-  const int operations = plat::testing::CountFileOperations([&] { Click(c); });
+  const int operations = plat::testing::CountFileOperations([&] { test.Click(c); });
   const long took = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
   auto check = [&](const std::string& when) {
-    const Files now = StockFiles();
+    const Files now = DailyTopUpFaultsTest::StockFiles();
     for (const auto& [name, bytes] : stored) {
-      ASSERT_EQ(now.at(name).compare(0, bytes.size(), bytes), 0) << when << ": " << name;
+      // Appended to, or whole with the day in its place.
+      ASSERT_TRUE(now.at(name).compare(0, bytes.size(), bytes) == 0 ||
+                  now.at(name) == clean.stock.at(name))
+          << when << ": " << name;
     }
-    Restart();
-    ExpectWholeSteps(stored, clean, when + ", then restarted");
-    ClickAgain(c);
-    ExpectCleanResult(clean, when);
+    DailyTopUpFaultsTest::Restart();
+    if (laterDays) {
+      test.ExpectEachFileWhole(stored, clean, when + ", then restarted");
+    } else {
+      test.ExpectWholeSteps(stored, clean, when + ", then restarted");
+    }
+    test.ClickAgain(c);
+    test.ExpectCleanResult(clean, when);
   };
   std::mt19937 random(14);
   for (int i = 0; i < kKillsAtOperations; ++i) {
     const int killAt = std::uniform_int_distribution<int>(1, operations)(random);
-    Prepare(c, stored);
-    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+    test.Prepare(c, stored);
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { test.Click(c); }));
     check("killed before operation " + std::to_string(killAt) + " of " +
           std::to_string(operations));
   }
   for (int i = 0; i < kKillsAtMoments; ++i) {
     const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
-    Prepare(c, stored);
-    plat::testing::RunKilledAfter(delay, [&] { Click(c); });
+    test.Prepare(c, stored);
+    plat::testing::RunKilledAfter(delay, [&] { test.Click(c); });
     check("killed after " + std::to_string(delay) + " of " + std::to_string(took) +
           " microseconds");
   }
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
+  KillAnywhereInAWholeMarket(*this, false);
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTakingEarlierDaysLosesAndDoublesNothing) {
+  KillAnywhereInAWholeMarket(*this, true);
 }
 
 }  // namespace
