@@ -98,11 +98,13 @@ std::string NameBlockFileText(int count) {
   return text;
 }
 
-// Dates the daily file `name` a day after the one dated before it: a top-up
-// adds only days later than a stock's newest, so every measured run brings
-// a new day. One system call, next to thousands of the top-up's own.
+// Dates the daily file `name` a day after the one dated before it, so that
+// every measured run brings a new day that each stock appends. The days
+// begin in 2010, after the stored days, and stay behind today: a file
+// dated after tomorrow is refused. One system call, next to thousands of the
+// top-up's own.
 void DateNextDay(const std::string& name) {
-  static std::time_t day = std::time(nullptr);
+  static std::time_t day = 1262347200;  // noon, 1 January 2010
   day += 24 * 60 * 60;
   const utimbuf times{day, day};
   if (::utime(name.c_str(), &times) != 0) throw std::runtime_error("can't date " + name);

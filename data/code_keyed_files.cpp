@@ -10,6 +10,7 @@
 #include "platform/runtime/messages.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/numbers.h"
 
 namespace {
 
@@ -33,10 +34,22 @@ bool IsWatchFileHeading(std::string_view line) {
                      [line](std::string_view heading) { return line.starts_with(heading); });
 }
 
+// A line of a daily file as a message shows it: whole when it is short, else
+// its beginning and its length, since a line of garbage may run to megabytes.
+constexpr std::size_t kShownLine = 80;
+constexpr std::size_t kShownWord = 20;
+
+std::string ShownLine(std::string_view line) {
+  if (line.size() <= kShownLine) return std::string(line);
+  return std::string(line.substr(0, kShownLine)) + "... (" + plat::intToStr(line.size()) +
+         " characters)";
+}
+
 // Appends the pending lines of the CD work file WorkFileName to "zp1.$$$":
 // each line's code (cut to 5 characters) followed by the line from the
 // blanks before its first decimal number, which drops the date and any other
-// field without a decimal point. A line without figures is left out.
+// field without a decimal point. A line without figures is left out (its
+// fault was shown as its work line was made).
 bool ConvertWorkLines(State& s) {
   const FileEnd pending = MarkFileEnd(kPendingLinesFileName);
   if (!OpenDailyFile(s, s.WorkFileName)) return false;
@@ -127,6 +140,7 @@ void StripNameColumn(State& s) {
 
 bool ReformatCommaLines(State& s, const std::string& filteredName) {
   if (!OpenDailyFile(s, filteredName)) return false;
+  plat::FaultMessages faults;
   try {
     s.WorkFileName = plat::changeFileExtension(s.CurrentFileName, ".x");
     s.OutFile.assign(s.WorkFileName);
@@ -142,6 +156,13 @@ bool ReformatCommaLines(State& s, const std::string& filteredName) {
                    kCodeWidth);
       if (code == s.HeaderWord || code == "Name ") continue;
       ReformatFields(s, CommaThreshold::kDailyFile);
+      // A line that gives no figures becomes no pending line: it is told
+      // here, where the line as the file holds it is at hand, so that no
+      // line goes unseen.
+      if (FindNameEnd(s.FieldBuffer) == 0) {
+        faults.show("Fault in the file \r" + s.CurrentFileName + "\r" + ShownLine(s.LineBuffer),
+                    plat::firstWord(s.LineBuffer).substr(0, kShownWord));
+      }
       s.OutFile.writeLine(s.FieldBuffer);
       ++s.LineCount;
     }
@@ -151,6 +172,7 @@ bool ReformatCommaLines(State& s, const std::string& filteredName) {
     CloseSharedFiles(s);
     throw;
   }
+  faults.finish();
   plat::deleteFile(filteredName);
   return true;
 }

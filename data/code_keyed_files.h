@@ -51,7 +51,11 @@ void StripNameColumn(State& s);
 // lines shorter than 34 characters, lines that begin with a double quote and
 // lines whose code (the text before the first comma, padded to 5) is
 // HeaderWord or "Name " are left out; the rest go through ReformatFields
-// with the daily files' threshold. The filtered copy is erased afterwards.
+// with the daily files' threshold. One whose work line holds no decimal
+// number, and so gives no pending line, shows "Fault in the file \r" + the
+// file + "\r" + the filtered line (its first 80 characters and its length
+// when longer); at most ten such messages, then their count. The filtered
+// copy is erased afterwards.
 // Returns false, with "The file " + CurrentFileName + " not found!", when the
 // filtered copy cannot be opened.
 bool ReformatCommaLines(State& s, const std::string& filteredName);

@@ -179,6 +179,25 @@ TEST_F(CommaFileTest, TheWorkLineLosesItsDateBeforeTheFirstDecimalNumber) {
   EXPECT_EQ(readFile(kPendingLinesFileName), "BHP    12.34  12.50  1  1  1  1  1  1  1  1\r\n");
 }
 
+// A line that gives no figures (a run of garbage, megabytes long) is left
+// out with the fault message of a daily file's line, shown by its beginning.
+TEST_F(CommaFileTest, ALineWithoutFiguresIsReportedNotDroppedSilently) {
+  std::string garbage;
+  for (int i = 0; garbage.size() < 10 * 1024 * 1024; ++i) garbage += (i % 7 == 6) ? ' ' : 'q';
+  const std::string good = CommaLine("BHP LIMITED", "BHP,1,1.1,1.1,1.1,1.1,1.1,1.1,1.1,9");
+  writeDailyFile("cd.txt", good + CommaLine("JUNK", garbage) +
+                               CommaLine("Words", "NAB,no figures on this line at all"));
+  topUp("cd.txt");
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{
+                "Fault in the file \r" + path("cd.txt") + "\r" + garbage.substr(0, 80) + "... (" +
+                    std::to_string(garbage.size()) + " characters)",
+                "Fault in the file \r" + path("cd.txt") + "\rNAB,no figures on this line at all"}));
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    05Okt2001   1.100   1.100   1.100  9\r\n");
+  EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{"BHP.stk"});
+  EXPECT_TRUE(plat::fileExists("cd.bak"));
+}
+
 TEST_F(CommaFileTest, ADownloadThatCannotTakeItsBackUpNameStaysUntouched) {
   const std::string body = CommaLine("BHP LIMITED", "BHP,1,1.1,1.1,1.1,1.1,1.1,1.1,1.1,9");
   writeDailyFile("cd.txt", body);
@@ -235,8 +254,9 @@ TEST_F(DailyTopUpTest, CodesWithFolderPartsWriteNothingOutsideTheFolder) {
 }
 
 // A stock file holds each day once, oldest first: a daily file's day that a
-// stock already holds, or that is older than its newest day, is not added;
-// the daily file is still retired, with one message for all such stocks.
+// stock already holds is not added, and one older than its newest day goes
+// in its place; the daily file is still retired, with one message for all
+// such stocks.
 TEST_F(DailyTopUpTest, ADayAStockAlreadyHoldsIsNotAddedAgain) {
   const std::string bhp = "BHP" + Figures("12.30", "12.50", "12.20", "1500000") + "\r\n";
   const std::string aaa = "AAA" + Figures("1.50", "1.60", "1.40", "10") + "\r\n";
@@ -256,21 +276,26 @@ TEST_F(DailyTopUpTest, ADayAStockAlreadyHoldsIsNotAddedAgain) {
       {"the same file downloaded twice",
        {{"cw1.txt", bhp, 5}, {"cw2.txt", bhp, 5}},
        bhp05,
-       {"Every stock in cw2.txt already held 05Okt2001 or a later day; nothing was added "
+       {"Every stock in cw2.txt already held 05Okt2001; nothing was added "
         "(BHP). The file was kept as cw2.bak."}},
       {"two kinds of daily file of one day",
        {{"cs.txt", bhp + aaa, 5}, {"cw1.txt", bhp, 5}},
        bhp05,
-       {"Every stock in cw1.txt already held 05Okt2001 or a later day; nothing was added "
+       {"Every stock in cw1.txt already held 05Okt2001; nothing was added "
         "(BHP). The file was kept as cw1.bak."}},
       {"a file that lists a stock twice",
        {{"cw1.txt", bhp + aaa + bhp, 5}},
        bhp05,
-       {"1 stock already held 05Okt2001 or a later day, so cw1.txt added nothing to it: BHP."}},
+       {"1 stock already held 05Okt2001, so cw1.txt added nothing to it: BHP."}},
       {"files clicked newest first",
        {{"cw2.txt", bhp, 6}, {"cw1.txt", bhp + aaa, 5}},
-       bhp06,
-       {"1 stock already held 05Okt2001 or a later day, so cw1.txt added nothing to it: BHP."}},
+       bhp05 + bhp06,
+       {"1 stock took 05Okt2001 from cw1.txt in its place before its later days: BHP."}},
+      {"files clicked newest first, the older one twice",
+       {{"cw3.txt", bhp, 6}, {"cw1.txt", bhp, 5}, {"cw2.txt", bhp + aaa, 5}},
+       bhp05 + bhp06,
+       {"1 stock took 05Okt2001 from cw1.txt in its place before its later days: BHP.",
+        "1 stock already held 05Okt2001, so cw2.txt added nothing to it: BHP."}},
       {"days in order",
        {{"cw1.txt", bhp, 5}, {"cw2.txt", bhp, 6}},
        bhp05 + bhp06,
@@ -309,13 +334,13 @@ TEST_F(DailyTopUpTest, SkippedStocksAreNamedUpToFive) {
   std::string day;
   for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG"}) {
     writeFile(std::string(code) + ".stk",
-              std::string(code) + "    07Okt2001   1.000   1.000   1.000  1\r\n");
+              std::string(code) + "    05Okt2001   1.000   1.000   1.000  1\r\n");
     day += code + Figures("1.50", "1.60", "1.40", "10") + "\r\n";
   }
   writeDailyFile("cw1.txt", day + "HHH" + Figures("1.50", "1.60", "1.40", "10") + "\r\n");
   topUp("cw1.txt");
   EXPECT_EQ(messages(), std::vector<std::string>{
-                            "7 stocks already held 05Okt2001 or a later day, so cw1.txt added "
+                            "7 stocks already held 05Okt2001, so cw1.txt added "
                             "nothing to them: AAA, BBB, CCC, DDD, EEE and 2 more."});
   EXPECT_EQ(readFile("HHH.stk"), "HHH    05Okt2001   1.600   1.400   1.500  10\r\n");
 }

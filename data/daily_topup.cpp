@@ -1,7 +1,6 @@
 #include "data/daily_topup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "data/append_journal.h"
 #include "data/code_keyed_files.h"
 #include "data/daily_readers.h"
+#include "data/daily_topup_earlier.h"
 #include "data/damaged_files.h"
 #include "data/daily_line.h"
 #include "data/name_keyed_files.h"
@@ -105,48 +105,6 @@ bool ReadPendingLines(std::vector<PendingLine>& lines) {
     throw;
   }
   return true;
-}
-
-// What the merge of one daily file did: how many stocks got the day, and
-// which already held it or a later one.
-struct MergedDays {
-  static constexpr std::size_t kNamed = 5;
-  int added = 0;
-  int skipped = 0;
-  std::vector<std::string> named;  // the first kNamed skipped codes
-  void skip(std::string_view code) {
-    if (named.size() < kNamed) named.emplace_back(code);
-    ++skipped;
-  }
-};
-
-// One message for all the stocks of `input` that kept their stored day,
-// naming up to five of them; when none got the day, it says so, and that the
-// daily file was still retired (`backedUp`) so it is not offered again.
-void ShowSkippedDays(const MergedDays& merged, std::string_view input, std::string_view date,
-                     bool backedUp) {
-  if (merged.skipped == 0) return;
-  const std::string_view name = plat::fileNameOf(input);
-  std::string names;
-  for (const std::string& code : merged.named) names += (names.empty() ? "" : ", ") + code;
-  if (merged.skipped > static_cast<int>(merged.named.size())) {
-    names += " and " + plat::intToStr(merged.skipped - static_cast<int>(merged.named.size())) +
-             " more";
-  }
-  std::string text;
-  if (merged.added == 0) {
-    text = "Every stock in " + std::string(name) + " already held " + std::string(date) +
-           " or a later day; nothing was added (" + names + ").";
-    if (backedUp) {
-      text += " The file was kept as " +
-              std::string(plat::changeFileExtension(name, ".bak")) + ".";
-    }
-  } else {
-    text = plat::intToStr(merged.skipped) + (merged.skipped == 1 ? " stock" : " stocks") +
-           " already held " + std::string(date) + " or a later day, so " + std::string(name) +
-           " added nothing to " + (merged.skipped == 1 ? "it: " : "them: ") + names + ".";
-  }
-  plat::showMessage(text);
 }
 
 std::string StockFileNameOf(const State& s, std::string_view code) {
@@ -266,22 +224,30 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
   batch.missing.clear();
 }
 
+// Where a stock line of a daily file goes.
+enum class Placement {
+  Appended,  // added to the batch's appends
+  Held,      // the stock file's newest day is that day: it keeps its line
+  Earlier,   // the stock file's newest day is later: the day goes in its place
+};
+
 // Adds one stock line to the batch's appends to the stock file
 // CurrentFileName, unless `day` is given and the stock file's newest day is
-// that day or a later one (the batch's own line counts): the stock keeps its
-// stored line, and the result is false. The scan that opening the file makes
-// for character 26 also tells whether it ends properly and what its last
-// line is; a last line without its line end is ended or moved aside first,
-// so the new day stands on a line of its own.
-bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
-                  std::optional<DayNumber> day) {
+// that day or a later one (the batch's own line counts). The scan that
+// opening the file makes for character 26 also tells whether it ends
+// properly and what its last line is; a last line without its line end is
+// ended or moved aside first, so the new day stands on a line of its own.
+Placement AddStockLine(State& s, AppendBatch& batch, const std::string& line,
+                       std::optional<DayNumber> day) {
   plat::TextFile& out = s.OutFile;
   out.assign(s.CurrentFileName);
   try {
     out.append();
   } catch (const plat::InOutError& error) {
     if (error.code() != plat::kFileNotFound) throw;
-    return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day);
+    return AddToBatch(batch, plat::HeldAppend(), s.CurrentFileName, line, day)
+               ? Placement::Appended
+               : Placement::Held;
   }
   ShowMovedAside(out);
   if (out.unendedLastLine() || out.cutAtEndMark()) {
@@ -295,50 +261,79 @@ bool AddStockLine(State& s, AppendBatch& batch, const std::string& line,
   const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
   plat::HeldAppend held = out.holdAppend();
   const bool inBatch = batch.held.contains({held.device(), held.inode()});
-  if (!inBatch && day && newest && *newest >= *day) return false;
-  return AddToBatch(batch, std::move(held), {}, line, day);
+  if (!inBatch && day && newest && *newest >= *day) {
+    return *newest == *day ? Placement::Held : Placement::Earlier;
+  }
+  return AddToBatch(batch, std::move(held), {}, line, day) ? Placement::Appended
+                                                           : Placement::Held;
+}
+
+// The error as the user is to read it: one that names one of the top-up's
+// own temporary files, or no file at all (a flush), names the daily file
+// `input` instead, the file the user clicked.
+plat::InOutError NamingInput(const plat::InOutError& error, std::string_view input) {
+  if (input.empty()) return error;
+  const std::string_view failed = plat::fileNameOf(error.fileName());
+  const std::string workFile(plat::fileNameOf(plat::changeFileExtension(input, ".x")));
+  for (const std::string_view temporary :
+       {std::string_view(kAppendJournalName), std::string_view(kPendingLinesFileName),
+        std::string_view(kIntermediateFileName), std::string_view(kFilteredCopyName),
+        std::string_view(kPlacedDayScratchName), std::string_view(workFile),
+        std::string_view("."), std::string_view()}) {
+    if (failed == temporary) return plat::InOutError(error.code(), plat::fileNameOf(input));
+  }
+  return error;
 }
 
 // Tells why the merge stopped, naming the file that failed and the cause:
 // "Disk full: AAA.stk", "File access denied: AAA.stk", "AAA.stk is a
-// folder". Only a pending-lines file that really is missing gets the old
-// words "The file zp1.$$$ not found!".
-void ShowMergeFailure(const plat::PlatformError& error) {
+// folder"; a failure of a temporary file names the daily file `input`. Only
+// a pending-lines file that really is missing gets the old words "The file
+// zp1.$$$ not found!". `placed`: stocks took the day in its place among
+// later days before the failure, and keep it.
+void ShowMergeFailure(const plat::PlatformError& error, std::string_view input,
+                      bool placed = false) {
   const auto* const io = dynamic_cast<const plat::InOutError*>(&error);
   if (io != nullptr && io->code() == plat::kFileNotFound &&
       io->fileName() == kPendingLinesFileName) {
     plat::showMessage(std::string("The file ") + kPendingLinesFileName + " not found!");
     return;
   }
-  plat::showMessage(std::string(error.what()) +
-                    "\rNo day was stored; click the file again once this is mended.");
+  const std::string cause = io != nullptr ? NamingInput(*io, input).what() : error.what();
+  plat::showMessage(cause +
+                    (placed ? "\rOnly the stocks that took the day in its place before later days "
+                              "keep it; click the file again once this is mended."
+                            : "\rNo day was stored; click the file again once this is mended."));
 }
 
 // Reads the lines of "zp1.$$$" for the merge. False, with the merge's
 // message shown, when it cannot be read (or does not exist).
-bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines) {
+bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines, std::string_view input) {
   try {
     if (!ReadPendingLines(lines)) {
       throw plat::InOutError(plat::kFileNotFound, kPendingLinesFileName);
     }
   } catch (const plat::PlatformError& error) {
-    ShowMergeFailure(error);
+    ShowMergeFailure(error, input);
     return false;
   }
   return true;
 }
 
-// Appends one stock line per pending line of `lines`, dated DailyDate; a
-// stock that already holds that day or a later one is counted in `merged`
-// instead. False, with the failed file and the cause shown, when a stock
-// file cannot be written: the caller then rolls the journalled run back, so
-// that no day is half merged.
+// Appends one stock line per pending line of `lines`, dated DailyDate, and
+// puts the day in its place in the stock files whose newest day is later; a
+// stock that already holds that day is counted in `merged` instead. False,
+// with the failed file and the cause shown, when a stock file cannot be
+// written: the caller then rolls the journalled run back, so that no day is
+// half merged.
 bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
                         std::vector<std::string>& noted) {
+  const std::string input = s.CurrentFileName;  // the daily file, named by a failure
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
   const std::optional<DayNumber> day = ParseStockDate(s.DailyDate);
   AppendBatch batch;
+  std::vector<EarlierDay> earlier;
   try {
     for (const PendingLine& line : lines) {
       const std::string_view code = line.codeText();
@@ -356,22 +351,29 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
       // The unknown names of a name-keyed file all go under one code: each
       // of them is kept.
       const bool collected = TrimBlanks(code) == kNotFoundCode;
-      if (AddStockLine(s, batch,
-                       FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
-                                       s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume),
-                       collected ? std::nullopt : day)) {
-        ++merged.added;
-      } else {
-        merged.skip(TrimBlanks(code));
+      std::string stockLine = FormatStockLine(MakeStockLineHead(s.StockCode.str(), s.DailyDate),
+                                              s.HighPrice, s.LowPrice, s.ClosePrice, s.Volume);
+      switch (AddStockLine(s, batch, stockLine, collected ? std::nullopt : day)) {
+        case Placement::Appended:
+          ++merged.added;
+          break;
+        case Placement::Held:
+          merged.held.add(TrimBlanks(code));
+          break;
+        case Placement::Earlier:
+          earlier.push_back(
+              {s.CurrentFileName, std::string(TrimBlanks(code)), std::move(stockLine)});
+          break;
       }
       if (batch.appends.size() >= BatchFiles()) WriteAppendBatch(s, batch);
     }
     WriteAppendBatch(s, batch);
+    if (day) PlaceEarlierDays(s, earlier, *day, merged);
   } catch (const plat::PlatformError& error) {
     noted = std::move(batch.noted);
     batch.appends.clear();
     faults.finish();
-    ShowMergeFailure(error);
+    ShowMergeFailure(error, input, merged.placed.count > 0);
     return false;
   }
   noted = std::move(batch.noted);
@@ -491,23 +493,6 @@ DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix
   }
 }
 
-std::string FormatDailyDate(std::time_t time) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d%s%04d", local.tm_mday, kMonths[local.tm_mon],
-                local.tm_year + 1900);
-  return text;
-}
-
-void StampDailyDate(State& s) {
-  const std::optional<std::time_t> time = plat::fileModificationTime(s.CurrentFileName);
-  if (!time) throw plat::InOutError(plat::kFileNotFound, s.CurrentFileName);
-  s.DailyDate = FormatDailyDate(*time);
-}
-
 bool BackUpDailyFile(std::string_view dailyFile) {
   if (plat::replaceFile(dailyFile, plat::changeFileExtension(dailyFile, ".bak"))) {
     return true;
@@ -518,7 +503,7 @@ bool BackUpDailyFile(std::string_view dailyFile) {
 
 void MergePendingLines(State& s) {
   std::vector<PendingLine> lines;
-  if (!ReadPendingLinesToMerge(lines)) return;
+  if (!ReadPendingLinesToMerge(lines, s.CurrentFileName)) return;
   // The lines stay in "zp1.$$$" until every stock file holds its day on the
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, {});
@@ -537,10 +522,13 @@ void MergePendingLines(State& s) {
     throw;
   }
   EndQuietly();
-  ShowSkippedDays(merged, kPendingLinesFileName, s.DailyDate, false);
+  ShowMergedDays(merged, kPendingLinesFileName, s.DailyDate, false);
 }
 
-void TopUpDailyFile(State& s) {
+namespace {
+
+// The top-up of CurrentFileName; see TopUpDailyFile.
+void TopUpClickedFile(State& s) {
   // An import or top-up cut short earlier is undone before days are added
   // after its half-written ones; a later roll-back would cut them off again.
   RollBackAppendJournal("");
@@ -548,6 +536,7 @@ void TopUpDailyFile(State& s) {
   // removed unread, never followed.
   if (plat::isSymbolicLink(kPendingLinesFileName)) plat::deleteFile(kPendingLinesFileName);
   StampDailyDate(s);
+  if (RefuseDailyFileDatedAfterToday(s)) return;
   // Lines left by an earlier top-up are merged first, as a run of their own,
   // so that the run of this file begins without pending lines.
   if (plat::fileExists(kPendingLinesFileName)) {
@@ -560,6 +549,13 @@ void TopUpDailyFile(State& s) {
       DailyFileKindOf(plat::fileNameOf(s.CurrentFileName), s.DailyPrefix.str());
   if (kind == DailyFileKind::None) return;
   if (RefuseFileWithEarlyEndMark(s.CurrentFileName)) return;
+  // An empty file (a download that failed) holds no price line; its run's
+  // note could not tell a roll-back from a finished run, since an empty
+  // input is taken as done with, so no run begins.
+  if (plat::fileSize(s.CurrentFileName) == 0u) {
+    ShowNoPriceLineFound(s.CurrentFileName);
+    return;
+  }
   // Until the daily file takes its back-up name, a failure here or a kill is
   // undone (at once, or at the next start or click): the pending lines and
   // the temporary files go, the stock files are cut back, and the daily
@@ -578,8 +574,19 @@ void TopUpDailyFile(State& s) {
   }
   if (done) {
     EndQuietly();
-    ShowSkippedDays(merged, dailyFile, s.DailyDate, true);
+    ShowMergedDays(merged, dailyFile, s.DailyDate, true);
   } else {
     RollBackQuietly("");
+  }
+}
+
+}  // namespace
+
+void TopUpDailyFile(State& s) {
+  const std::string dailyFile = s.CurrentFileName;
+  try {
+    TopUpClickedFile(s);
+  } catch (const plat::InOutError& error) {
+    throw NamingInput(error, dailyFile);
   }
 }

@@ -5,8 +5,10 @@
 // CP, CD after the daily prefix "C"); the reader of that kind turns its
 // records into pending lines, appended to the pending-lines file "zp1.$$$"
 // in the working folder. The merge then appends one stock line per pending
-// line, dated with the daily file's own modification date, and erases
-// "zp1.$$$"; last, the daily file takes its back-up name (name.bak).
+// line, dated with the daily file's own modification date (a day older than
+// a stock's newest goes in its place among the stored days instead,
+// daily_topup_earlier.h), and erases "zp1.$$$"; last, the daily file takes
+// its back-up name (name.bak).
 //
 // A pending line: the stock code in columns 1 to 5, then seven numbers and
 // the volume, separated by blanks; numbers 3, 6 and 7 are the close, high and
@@ -26,10 +28,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "data/daily_date.h"
 #include "data/daily_readers.h"
 #include "state/state.h"
 
@@ -40,14 +42,6 @@ enum class DailyFileKind { None, CW, CS, CT, CP, CD };
 // None for a shorter name or another pair ("readme.txt", "c.txt").
 DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix);
 
-// "05Okt2001": the day with two digits, the month's three letters (October is
-// "Okt") and the year with four digits, of `time` in local time.
-std::string FormatDailyDate(std::time_t time);
-
-// DailyDate := the modification date of the file CurrentFileName. Raises
-// plat::InOutError (file not found) when its time cannot be read.
-void StampDailyDate(State& s);
-
 // Gives the daily file `dailyFile` its back-up name (name.bak), replacing
 // an older back-up in one step. When that fails, shows "Error renaming file!"
 // and returns false (the top-up then undoes its days, so the file, still in
@@ -56,14 +50,18 @@ bool BackUpDailyFile(std::string_view dailyFile);
 
 // Appends the pending lines of "zp1.$$$" to the stock files (code without
 // blanks, then StockExt, created when missing), dated DailyDate, and erases
-// "zp1.$$$" (or empties it when it can't be deleted). A line whose fields do
+// "zp1.$$$" (or empties it when it can't be deleted). A stock whose newest
+// stored day is DailyDate keeps its line; one whose newest is later takes
+// the day in its place unless it holds it already (PlaceEarlierDays); one
+// message tells of both (ShowMergedDays). A line whose fields do
 // not read, or whose code cannot name a stock file, shows "A fault found in
 // line: " + its code and is skipped; a line with a close, high, low or volume
 // of 0 is skipped silently. When "zp1.$$$" cannot be read or a stock file
 // cannot be written, shows the failed file and the cause ("Disk full:
-// AAA.stk", "AAA.stk is a folder"; "The file zp1.$$$ not found!" when that
-// file is missing) and cuts every stock file back to where it ended,
-// leaving "zp1.$$$" whole for the next click.
+// AAA.stk", "AAA.stk is a folder"; a failure of a temporary file names the
+// daily file CurrentFileName; "The file zp1.$$$ not found!" when that file
+// is missing) and cuts every stock file it appended to back to where it
+// ended, leaving "zp1.$$$" whole for the next click.
 // The run is journalled: a kill before "zp1.$$$" is gone is undone the same
 // way at the next start or click. Raises plat::InOutError when the journal
 // can't be written (nothing is merged then) or a later step fails (the
@@ -78,7 +76,10 @@ void MergePendingLines(State& s);
 // the file its back-up name. When the reader cannot read the file, or a
 // later step fails, the top-up of this file is undone and the file keeps its
 // name.
-// A daily file with an end-of-file mark before its end, and one from which
-// its reader took no record of its kind ("No price line found in " + its
-// name), store nothing and keep their names.
+// A daily file with an end-of-file mark before its end, an empty one and one
+// from which its reader took no record of its kind ("No price line found
+// in " + its name), and one dated after tomorrow by plat::clock() (a day
+// allowed for time zones; "The file " + its name + " is dated " + its date
+// + ", after today: ..."), store nothing and keep their names. Errors raised
+// name the daily file where they would name a temporary file.
 void TopUpDailyFile(State& s);

@@ -87,7 +87,7 @@ std::vector<Scenario> Scenarios() {
 }
 
 class DailyTopUpFaultsTest : public DailyTopUpTest {
- protected:
+ public:
   // The working folder as the user left it before the click.
   void Prepare(const Scenario& c, const Files& stored = kStored) {
     for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
@@ -152,6 +152,36 @@ class DailyTopUpFaultsTest : public DailyTopUpTest {
         << when << ": stock files half topped up";
   }
 
+  // Each stock file either as it was or as the undisturbed click leaves it:
+  // a day put in its place among later days is not taken back when the run
+  // fails after it (a repeated click finds it held), so only the files, not
+  // the whole set, come in whole steps then. With `storedOnly`, only the
+  // files that were there before count (a kill may leave a new one for the
+  // restart to remove).
+  void ExpectEachFileWhole(const Files& before, const Result& clean, const std::string& when,
+                           bool storedOnly = false) {
+    for (const auto& [name, bytes] : StockFiles()) {
+      const auto was = before.find(name);
+      if (storedOnly && was == before.end()) continue;
+      const bool asBefore = was != before.end() && was->second == bytes;
+      const auto done = clean.stock.find(name);
+      const bool asDone = done != clean.stock.end() && done->second == bytes;
+      EXPECT_TRUE(asBefore || asDone) << when << ": " << name << " half topped up";
+    }
+  }
+
+  // Messages name the stock files and the daily file, never the top-up's
+  // own temporary files.
+  void ExpectNoTemporaryNamed(const FaultRun& run) {
+    std::vector<std::string> shown = messages();
+    if (run.raised) shown.push_back(run.error);
+    for (const std::string& message : shown) {
+      for (const char* temporary : {".$$$", "Fx", ".x", ": .\r"}) {
+        EXPECT_EQ(message.find(temporary), std::string::npos) << run.describe() << ": " << message;
+      }
+    }
+  }
+
   // `leftover`: a temporary file whose deletion was made to fail may stay
   // (the next top-up writes it anew); nothing else may.
   void ExpectCleanResult(const Result& clean, const std::string& when,
@@ -193,6 +223,8 @@ TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheDailyFil
           }
           // The daily file keeps its name until its days are stored.
           EXPECT_EQ(plat::fileExists(c.name), !stored || c.name == "c.txt") << when;
+          // Lines left before are the pending-lines file's own, and named so.
+          if (c.pending.empty()) ExpectNoTemporaryNamed(run);
           EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
               << when << ": the daily file was lost";
           Restart();
@@ -204,6 +236,78 @@ TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsTheDaysAndTheDailyFil
                             tempNotDeleted ? BaseName(run.path) : "");
         });
     EXPECT_GT(runs, 10);
+  }
+}
+
+// Scenarios of a daily file clicked after one of a later day: BHP holds a
+// later day and takes this one in its place, NAB appends it, NEW is made.
+std::vector<Scenario> EarlierDayScenarios() {
+  std::vector<Scenario> earlier;
+  for (Scenario& c : Scenarios()) {
+    if (c.pending.empty() && (c.name == "cw1.txt" || c.name == "ct.txt" || c.name == "cd.txt")) {
+      earlier.push_back(std::move(c));
+    }
+  }
+  return earlier;
+}
+
+const Files kStoredLater = {
+    {"BHP.stk", "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n"
+                "BHP    08Okt2001  12.000  11.900  11.950  1000\r\n"},
+    {"NAB.stk", "NAB    04Okt2001  30.000  29.000  29.500  1000\r\n"},
+};
+
+TEST_F(DailyTopUpFaultsTest, EveryFailingFileOperationKeepsAnEarlierDayWholeOrOut) {
+  for (const Scenario& c : EarlierDayScenarios()) {
+    SCOPED_TRACE(c.what);
+    const Result clean = CleanResult(c, kStoredLater);
+    ASSERT_NE(clean.stock.at("BHP.stk"), kStoredLater.at("BHP.stk"));
+    const std::string backUp = plat::changeFileExtension(c.name, ".bak");
+    const int runs = plat::testing::ForEachFailingOperation(
+        [&] {
+          Prepare(c, kStoredLater);
+          sink.clear();
+        },
+        [&] { Click(c); },
+        [&](const FaultRun& run) {
+          const std::string when = run.describe();
+          ExpectEachFileWhole(kStoredLater, clean, when);
+          const bool stored = StockFiles() == clean.stock;
+          if (!stored && run.met) {
+            EXPECT_TRUE(run.raised || !messages().empty()) << when << ": failure not reported";
+          }
+          EXPECT_EQ(plat::fileExists(c.name), !stored) << when;
+          EXPECT_TRUE(readFile(c.name) == c.bytes || readFile(backUp) == c.bytes)
+              << when << ": the daily file was lost";
+          ExpectNoTemporaryNamed(run);
+          Restart();
+          ExpectEachFileWhole(kStoredLater, clean, when + ", then restarted");
+          ClickAgain(c);
+          const bool tempNotDeleted = run.op == plat::FileOp::Delete &&
+                                      (run.path.ends_with(".$$$") || BaseName(run.path) == "Fx");
+          ExpectCleanResult(clean, when + ", then clicked again",
+                            tempNotDeleted ? BaseName(run.path) : "");
+        });
+    EXPECT_GT(runs, 10);
+  }
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationOfAnEarlierDayLosesAndDoublesNothing) {
+  for (const Scenario& c : EarlierDayScenarios()) {
+    SCOPED_TRACE(c.what);
+    const Result clean = CleanResult(c, kStoredLater);
+    Prepare(c, kStoredLater);
+    const int operations = plat::testing::CountFileOperations([&] { Click(c); });
+    for (int killAt = 1; killAt <= operations; ++killAt) {
+      Prepare(c, kStoredLater);
+      EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+      const std::string when = "killed before operation " + std::to_string(killAt);
+      ExpectEachFileWhole(kStoredLater, clean, when, true);
+      Restart();
+      ExpectEachFileWhole(kStoredLater, clean, when + ", then restarted");
+      ClickAgain(c);
+      ExpectCleanResult(clean, when);
+    }
   }
 }
 
@@ -233,50 +337,110 @@ TEST_F(DailyTopUpFaultsTest, AKillBeforeAnyFileOperationLosesAndDoublesNothing) 
 
 // A child process tops up two thousand stocks from one watch file, some of
 // them without a stock file yet, and is killed before a file operation chosen
-// at random, or at a random moment (fixed seeds, so a failure repeats).
-TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
+// at random, or at a random moment (fixed seeds, so a failure repeats). With
+// `laterDays`, every tenth stock holds a later day already and takes this one
+// in its place.
+void KillAnywhereInAWholeMarket(DailyTopUpFaultsTest& test, bool laterDays) {
   constexpr int kStocks = 2000;
   constexpr int kKillsAtOperations = 12;
   constexpr int kKillsAtMoments = 6;
   const Scenario c{"a whole market", "cw1.txt", WatchFile(kStocks), ""};
-  Files stored = kStored;
+  Files stored = DailyTopUpFaultsTest::kStored;
   // A new stock file costs a search of the folder for its name in any letter
   // case; a few dozen are enough.
   for (int i = 1; i <= kStocks; ++i) {
     if (i % 40 == 0) continue;
-    stored[Code(i) + ".stk"] = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
+    std::string& lines = stored[Code(i) + ".stk"];
+    lines = Code(i) + "  04Okt2001   1.000   1.000   1.000  1\r\n";
+    if (laterDays && i % 10 == 0) lines += Code(i) + "  08Okt2001   1.000   1.000   1.000  1\r\n";
   }
-  const Result clean = CleanResult(c, stored);
-  Prepare(c, stored);
+  const DailyTopUpFaultsTest::Result clean = test.CleanResult(c, stored);
+  test.Prepare(c, stored);
   const auto start = std::chrono::steady_clock::now();
-  const int operations = plat::testing::CountFileOperations([&] { Click(c); });
+  const int operations = plat::testing::CountFileOperations([&] { test.Click(c); });
   const long took = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
   auto check = [&](const std::string& when) {
-    const Files now = StockFiles();
+    const Files now = DailyTopUpFaultsTest::StockFiles();
     for (const auto& [name, bytes] : stored) {
-      ASSERT_EQ(now.at(name).compare(0, bytes.size(), bytes), 0) << when << ": " << name;
+      // Appended to, or whole with the day in its place.
+      ASSERT_TRUE(now.at(name).compare(0, bytes.size(), bytes) == 0 ||
+                  now.at(name) == clean.stock.at(name))
+          << when << ": " << name;
     }
-    Restart();
-    ExpectWholeSteps(stored, clean, when + ", then restarted");
-    ClickAgain(c);
-    ExpectCleanResult(clean, when);
+    DailyTopUpFaultsTest::Restart();
+    if (laterDays) {
+      test.ExpectEachFileWhole(stored, clean, when + ", then restarted");
+    } else {
+      test.ExpectWholeSteps(stored, clean, when + ", then restarted");
+    }
+    test.ClickAgain(c);
+    test.ExpectCleanResult(clean, when);
   };
   std::mt19937 random(14);
   for (int i = 0; i < kKillsAtOperations; ++i) {
     const int killAt = std::uniform_int_distribution<int>(1, operations)(random);
-    Prepare(c, stored);
-    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { Click(c); }));
+    test.Prepare(c, stored);
+    EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { test.Click(c); }));
     check("killed before operation " + std::to_string(killAt) + " of " +
           std::to_string(operations));
   }
   for (int i = 0; i < kKillsAtMoments; ++i) {
     const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
-    Prepare(c, stored);
-    plat::testing::RunKilledAfter(delay, [&] { Click(c); });
+    test.Prepare(c, stored);
+    plat::testing::RunKilledAfter(delay, [&] { test.Click(c); });
     check("killed after " + std::to_string(delay) + " of " + std::to_string(took) +
           " microseconds");
+  }
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTopUpLosesAndDoublesNothing) {
+  KillAnywhereInAWholeMarket(*this, false);
+}
+
+TEST_F(DailyTopUpFaultsTest, AKillAnywhereInAWholeMarketTakingEarlierDaysLosesAndDoublesNothing) {
+  KillAnywhereInAWholeMarket(*this, true);
+}
+
+}  // namespace
+
+namespace {
+
+// A stock file keeps the spelling of its name through every failed top-up
+// and the click that repeats it, however the daily file spells the code.
+TEST_F(DailyTopUpFaultsTest, AFailedTopUpAndItsRepeatKeepTheStockFilesSpelling) {
+  struct Case {
+    const char* what;
+    Files stored;
+    std::string daily;
+  } const cases[] = {
+      {"the code in other letters", {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1\r\n"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a last line without its end",
+       {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a torn last line", {{"S013.stk", "S013   04Okt2001   1.000   1.000   1.000  1\r\nS013  0"}},
+       "S013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+      {"a day in its place",
+       {{"S013.stk", "S013   08Okt2001   1.000   1.000   1.000  1\r\n"}},
+       "s013  1.10 1.20 10.25 0.05 1.30 11.50 9.75 1,500\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scenario scenario{c.what, "cw1.txt", c.daily, ""};
+    plat::testing::ForEachFailingOperation(
+        [&] {
+          Prepare(scenario, c.stored);
+          sink.clear();
+        },
+        [&] { Click(scenario); },
+        [&](const FaultRun& run) {
+          Restart();
+          ClickAgain(scenario);
+          std::vector<std::string> names = plat::listFiles("", "*.stk");
+          EXPECT_EQ(names, std::vector<std::string>{"S013.stk"}) << run.describe();
+        });
   }
 }
 

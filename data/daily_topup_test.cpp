@@ -66,6 +66,52 @@ TEST_F(DailyTopUpTest, StampsTheFilesOwnDateWithOktForOctober) {
   EXPECT_THROW(StampDailyDate(s), plat::InOutError);
 }
 
+// A file dated after tomorrow (a badly unpacked archive, a wrong clock) is
+// no day's prices yet: stored, its day would make every real day look older.
+// Tomorrow is allowed for the time zones between broker and user.
+TEST_F(DailyTopUpTest, AFileDatedAfterTomorrowIsRefusedAndKeepsItsName) {
+  fakeClock.setCalendarTime(localNoon(2001, 10, 5) + 11 * 60 * 60);  // 11 pm on the 5th
+  const std::string stored = "BHP    04Okt2001  12.000  11.900  11.950  1000\r\n";
+  const std::string day = "BHP  12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500\r\n";
+  struct Case {
+    const char* what;
+    std::time_t when;
+    std::vector<std::string> messages;
+  } const cases[] = {
+      {"tomorrow", localNoon(2001, 10, 6), {}},
+      {"the day after tomorrow", localNoon(2001, 10, 7),
+       {"The file cw1.txt is dated 07Okt2001, after today: nothing was stored from it, and it "
+        "keeps its name."}},
+      {"next year", localNoon(2002, 10, 5),
+       {"The file cw1.txt is dated 05Okt2002, after today: nothing was stored from it, and it "
+        "keeps its name."}},
+      {"far ahead", localNoon(2446, 3, 1),
+       {"The file cw1.txt is dated 01Mar2446, after today: nothing was stored from it, and it "
+        "keeps its name."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    sink.clear();
+    writeFile("BHP.stk", stored);
+    writeDailyFile("cw1.txt", day, c.when);
+    if (c.messages.empty()) {
+      topUp("cw1.txt");
+      EXPECT_EQ(messages(), c.messages);
+      EXPECT_FALSE(plat::fileExists("cw1.txt"));
+      continue;
+    }
+    // Lines left over would take the refused file's date: they wait too.
+    writeFile(kPendingLinesFileName, std::string(kBhpPending) + "\r\n");
+    topUp("cw1.txt");
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(readFile("BHP.stk"), stored);
+    EXPECT_EQ(readFile("cw1.txt"), day);
+    EXPECT_EQ(plat::listFiles("", "*"),
+              (std::vector<std::string>{"BHP.stk", "cw1.txt", kPendingLinesFileName}));
+  }
+}
+
 // --- the merge
 
 class MergeTest : public DailyTopUpTest {
@@ -112,18 +158,18 @@ TEST_F(MergeTest, AStockFileNamedTwiceGetsTheDayOnce) {
   } const cases[] = {
       {"a stored stock named twice", "BHP" + figures + "BHP" + figures, true, false,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHP."}},
       {"a new stock named twice", "BHP" + figures + "BHP" + figures, false, false, "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHP."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHP."}},
       {"a stored stock in two letter cases", "BHP" + figures + "bhp" + figures, true, false,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: bhp."}},
       {"a new stock in two letter cases", "BHP" + figures + "bhp" + figures, false, false,
        "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: bhp."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: bhp."}},
       {"a stock file under two names", "BHP" + figures + "BHQ" + figures, true, true,
        stored + "BHP" + day,
-       {"1 stock already held 05Okt2001 or a later day, so zp1.$$$ added nothing to it: BHQ."}},
+       {"1 stock already held 05Okt2001, so zp1.$$$ added nothing to it: BHQ."}},
       {"new unknown names", "NotF" + figures + "NotF" + figures, false, false, "", {}},
   };
   for (const Case& c : cases) {
@@ -426,6 +472,21 @@ TEST_F(DailyTopUpTest, AFileWithoutARecordOfItsKindKeepsItsName) {
                             "The stock NOBODY LTD                     not found,\r"
                             "or not found in the file Kelvanto.lst"});
   EXPECT_TRUE(plat::fileExists("ct.bak"));
+}
+
+// An empty daily file (a download that failed) is no day of prices: it
+// keeps its name, says so, and leaves no file of the top-up behind.
+TEST_F(DailyTopUpTest, AnEmptyDailyFileLeavesNothingBehind) {
+  writeFile("Kelvanto.lst", "BHP  BHP LIMITED                    100000\r\n");
+  for (const char* name : {"cw.txt", "cs.txt", "ct.txt", "cp.txt", "cd.txt"}) {
+    SCOPED_TRACE(name);
+    sink.clear();
+    writeDailyFile(name, "");
+    topUp(name);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string("No price line found in ") + name});
+    EXPECT_EQ(plat::listFiles("", "*"), (std::vector<std::string>{name, "Kelvanto.lst"}));
+    plat::deleteFile(name);
+  }
 }
 
 }  // namespace

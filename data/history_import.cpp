@@ -19,6 +19,7 @@
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_file_end.h"
+#include "data/stock_file_merge.h"
 #include "data/stock_line_plain.h"
 #include "data/stock_line_read.h"
 #include "platform/runtime/messages.h"
@@ -260,29 +261,15 @@ WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
 // than it, so that the days come oldest first.
 void WriteMergedStockFile(State& s, const WorkDays& work, const WorkSelection& selection,
                           plat::SaveFile& out) {
-  std::vector<std::pair<DayNumber, std::string_view>> added;
+  std::vector<DatedLine> added;
   added.reserve(static_cast<std::size_t>(selection.count));
   for (std::size_t i = 0; i < work.days.size(); ++i) {
     if (!selection.wanted[i]) continue;
     std::string_view line = work.line(work.days[i]);
     line.remove_suffix(2);  // its CR LF
-    added.emplace_back(selection.dayOf[i], line);
+    added.push_back({selection.dayOf[i], line});
   }
-  std::stable_sort(added.begin(), added.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-
-  auto next = added.begin();
-  s.InFile.assign(s.StockFileName);
-  s.InFile.reset();
-  std::string line;
-  while (!s.InFile.eof()) {
-    s.InFile.readLine(line);
-    const DayNumber day = StockLineDay(line).value_or(0);
-    for (; next != added.end() && next->first < day; ++next) out.writeLine(next->second);
-    out.writeLine(line);
-  }
-  for (; next != added.end(); ++next) out.writeLine(next->second);
-  s.InFile.close();
+  WriteDaysInDateOrder(s, s.StockFileName, std::move(added), out);
 }
 
 // Replaces the stock file with one that holds its stored lines and the

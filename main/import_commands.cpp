@@ -108,8 +108,9 @@ void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
-  // Each stock file takes its days oldest first, whatever order the files
-  // came in: a day is only appended after the days already stored.
+  // The days are taken oldest first, whatever order the files came in: each
+  // is then appended after the days already stored, where a day out of
+  // order would have each stock file written anew to put it in its place.
   std::stable_sort(batch.begin(), batch.end(),
                    [](const DailyFile& a, const DailyFile& b) { return a.day < b.day; });
   for (const DailyFile& daily : batch) {
