@@ -28,8 +28,10 @@ bool UpperHalvesInUse() {
   return (low & kUpperHalves) != 0;
 }
 
-// Leaves a wide register's upper half in use, as library code may.
-[[gnu::target("avx")]] void UseUpperHalf() {
+// Leaves a wide register's upper half in use, as library code may. Not
+// compiled as an AVX function: an optimising compiler ends those with a
+// vzeroupper of its own, which would release the halves before the test looks.
+void UseUpperHalf() {
   __asm__ volatile("vpcmpeqd %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
 }
 
