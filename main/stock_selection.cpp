@@ -37,8 +37,9 @@ void FLBox3MouseDown(State& s) {
   f.RefineGraph1.setEnabled(true);
 
   // A faulty line counts as a line but its figures are not trusted: the
-  // whole file's extremes and volume total leave it out.
-  plat::FaultMessages faults;
+  // whole file's extremes and volume total leave it out, and the range scan
+  // stops at it, so that nothing is charted.
+  plat::FaultMessages faults("faulty lines were found and the stock was not charted");
   if (s.ChartDays.fault) {
     for (std::size_t i = s.ChartDays.firstFault; i < days.size(); ++i) {
       if (!days[i].faulty) continue;
