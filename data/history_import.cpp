@@ -14,6 +14,7 @@
 #include "data/append_journal.h"
 #include "data/comma_fields.h"
 #include "data/damaged_files.h"
+#include "data/history_import_order.h"
 #include "data/history_layouts.h"
 #include "data/shared_files.h"
 #include "data/stock_date.h"
@@ -308,11 +309,16 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
   }
 }
 
-// Writes the stock line of every trading day of `work` to `out`, oldest
-// first.
-void WriteAllTradingDays(State& s, const WorkDays& work, plat::SaveFile& out) {
-  if (IsReverseOption(s.ReverseOption)) {
-    out.write(WantedLines(work, {}));
+// Writes the stock line of every trading day of `work` to `out` in
+// `order`, else as read.
+void WriteAllTradingDays(State& s, const WorkDays& work, const NewStockFileOrder& order,
+                         plat::SaveFile& out) {
+  if (!order.places.empty()) {
+    for (const std::size_t place : order.places) out.write(work.line(work.days[place]));
+  } else if (IsReverseOption(s.ReverseOption)) {
+    for (const WorkDay& day : work.days) {
+      if (day.trading) out.write(work.line(day));
+    }
   } else {
     // Read in order, the lines stand as the file takes them.
     out.write(work.lines);
@@ -329,15 +335,19 @@ void WriteAllTradingDays(State& s, const WorkDays& work, plat::SaveFile& out) {
 void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::string& fresh,
                        bool asNamed) {
   ShowFaultyLines(work);
+  const NewStockFileOrder order = OrderNewStockDays(work, IsReverseOption(s.ReverseOption));
   plat::SaveFile out;
   try {
     out.open(s.StockFileName, {.scratchName = fresh, .exactNames = asNamed});
-    WriteAllTradingDays(s, work, out);
+    WriteAllTradingDays(s, work, order, out);
     out.commit({.replace = false, .flush = flush});
   } catch (...) {
     CloseSharedFiles(s);
     throw;
   }
+  const std::string told = NewStockFileOrderMessage(order, std::string(BareName(s.CurrentFileName)),
+                                                    std::string(BareName(s.StockFileName)));
+  if (!told.empty()) plat::showMessage(told);
 }
 
 // Adds to the existing stock file the days that it lacks (see

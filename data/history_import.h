@@ -61,7 +61,10 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // When no line makes a stock line (head, high, low, close and volume, all
 // four above 0), shows "No price line found in " + the history's name and
 // leaves everything as it was. Otherwise calls `showStatus` with
-// kImportDoneStatus and makes the stock file of every such line, or, when it
+// kImportDoneStatus and makes the stock file of every such line, each day
+// once, oldest first, where every date reads (OrderNewStockDays; a message
+// tells when days were out of order or doubled), else in the order read, or,
+// when it
 // existed before the import began, adds the days it lacks: ordinarily the
 // lines after the last one whose head equals the head of the stock file's
 // newest whole line (all of them when none does), appended. Where the dates

@@ -16,6 +16,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "data/history_import_fixture.h"
+#include "data/stock_file_check.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -239,7 +240,15 @@ TEST_F(HistoryImportTest, DropsDaysWithAPriceOrVolumeOfZeroSilently) {
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
-TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
+// Where the dates read, a new stock file comes oldest first whatever the
+// reverse setting says; where they don't, the setting tells the order.
+TEST_F(HistoryImportTest, NewStockFilesComeOldestFirstWhateverTheReverseSetting) {
+  const std::vector<std::string> undated = {"BHP,Jan072004,12.70,12.40,12.65,900000",
+                                            "BHP,Jan062004,12.60,12.30,12.55,1500000"};
+  const std::string undatedStored = Text({"BHP    Jan072004  12.700  12.400  12.650  900000",
+                                          "BHP    Jan062004  12.600  12.300  12.550  1500000"});
+  const std::string undatedTurned = Text({"BHP    Jan062004  12.600  12.300  12.550  1500000",
+                                          "BHP    Jan072004  12.700  12.400  12.650  900000"});
   struct Case {
     const char* option;
     bool reversed;
@@ -250,12 +259,66 @@ TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     s.ReverseOption = c.option;
-    writeFile("BHP.csv", Text({kJan07.history, kJan06.history, kJan05.history}));
-
+    for (const auto& history : {HistoryLines({kJan07, kJan06, kJan05}),
+                                HistoryLines({kJan05, kJan06, kJan07})}) {
+      sink.clear();
+      writeFile("BHP.csv", Text(history));
+      import("BHP.csv");
+      EXPECT_EQ(readFile("BHP.stk"), StockText({kJan05, kJan06, kJan07}));
+      EXPECT_EQ(messages(), std::vector<std::string>{});
+      EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
+      expectOnlyFiles({"BHP.stk"});
+      plat::deleteFile("BHP.stk");
+    }
+    writeFile("BHP.csv", Text(undated));
     import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), c.reversed ? undatedTurned : undatedStored);
+    plat::deleteFile("BHP.stk");
+  }
+}
 
-    EXPECT_EQ(readFile("BHP.stk"), c.reversed ? StockText({kJan05, kJan06, kJan07})
-                                              : StockText({kJan07, kJan06, kJan05}));
+// Days out of order or given twice go into a new stock file once each,
+// oldest first, the history's first line of a day winning, and a message
+// says so; the stock file then passes the check.
+TEST_F(HistoryImportTest, NewStockFilesHoldEachDayOnceInDateOrder) {
+  const Day jan05Again = {"BHP,05 Jan 2004,99.00,98.00,98.50,1",
+                          "BHP    05Jan2004  99.000  98.000  98.500  1"};
+  struct Case {
+    const char* what;
+    std::vector<Day> history;
+    const char* option;
+    std::vector<Day> stored;
+    const char* message;  // "" for none
+  } const cases[] = {
+      {"out of order", {kJan06, kJan02, kJan07, kJan05}, "Noreverse",
+       {kJan02, kJan05, kJan06, kJan07},
+       "BHP.csv held its days out of date order: BHP.stk holds each day once, oldest first."},
+      {"a day twice, in order", {kJan02, kJan05, jan05Again, kJan06}, "Noreverse",
+       {kJan02, kJan05, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"a day twice, newest first", {kJan06, jan05Again, kJan05, kJan02}, "Noreverse",
+       {kJan02, jan05Again, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"a day twice, newest first, under the reverse setting",
+       {kJan06, jan05Again, kJan05, kJan02}, "reverse", {kJan02, jan05Again, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"out of order and twice", {kJan07, kJan02, jan05Again, kJan07, kJan05}, "reverse",
+       {kJan02, jan05Again, kJan07},
+       "BHP.csv held its days out of date order and 2 lines of a day given before: BHP.stk holds "
+       "each day once, oldest first, the first line of each day kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    s.ReverseOption = c.option;
+    writeFile("BHP.csv", Text(HistoryLines(c.history)));
+    import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), StockText(c.stored));
+    EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
     expectOnlyFiles({"BHP.stk"});
     plat::deleteFile("BHP.stk");
   }
