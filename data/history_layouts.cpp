@@ -8,6 +8,7 @@
 
 #include "data/comma_fields.h"
 #include "data/stock_code.h"
+#include "platform/runtime/ansi_text.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
@@ -613,11 +614,23 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
 // The code of the history's days: the code column's value, else the
 // history's name without its extension; upper-cased and cut to its width.
 std::string StockCodeOf(const State& s, const HeadedReading& reading) {
-  std::string code = reading.code.empty() ? UpperCased(CodeFromName(s.CurrentFileName))
-                                          : reading.code;
+  std::string code = reading.code.empty() ? CodeFromName(s.CurrentFileName) : reading.code;
   // At the start of a new stock file a mark would be taken for the file's
   // own, and the first day would no longer read.
   while (code.starts_with(plat::kByteOrderMark)) code.erase(0, plat::kByteOrderMark.size());
+  if (reading.code.empty()) {
+    // The name is the disk's, in UTF-8 as a rule; the stock file's text is
+    // code page 1252, a byte a character, so the code is cut by characters
+    // and upper-cased as letters.
+    const std::optional<std::string> ansi = plat::nameInAnsi(code, kCodeLength);
+    if (!ansi) {
+      Refuse("The name of " + reading.name +
+             " gives a code with letters that a stock file can't hold (only those of code page "
+             "1252); nothing was imported. Rename the file after its stock code.");
+    }
+    code = *ansi;
+    std::transform(code.begin(), code.end(), code.begin(), plat::ansiUpper);
+  }
   code.resize(std::min(code.size(), kCodeLength));
   if (!IsSafeStockCode(code)) {
     Refuse("The code \"" + code + "\" of " + reading.name +
