@@ -54,13 +54,19 @@ void FLBox3MouseDown(State& s) {
   const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
   s.LineCount = counter;
-  // The fields of the line read last.
+  // The fields of the line read last; the code, which titles the chart,
+  // is the last day's where the file ends in a line that is no day's (an
+  // empty line an editor left).
   if (!days.empty()) {
     s.StockCode = StockLineCode(days.back().headText());
     s.HighPrice = days.back().high;
     s.LowPrice = days.back().low;
     s.ClosePrice = days.back().close;
     s.Volume = days.back().volume;
+    const auto lastDay = std::find_if(days.rbegin(), days.rend(), [](const StockDay& day) {
+      return IsTradingDayHead(day.headText());
+    });
+    if (lastDay != days.rend()) s.StockCode = StockLineCode(lastDay->headText());
   }
 
   if (s.LineCount < 2) {

@@ -254,6 +254,7 @@ TEST_F(StockSelectionTest, AStrayLastLineIsCountedAndTheStockCharted) {
     EXPECT_EQ(form->Edit2.text(), "4");
     EXPECT_EQ(s.AverageVolume, c.averageVolume);
     EXPECT_EQ(s.Volume, c.lastVolume);
+    EXPECT_EQ(s.StockCode, "TST  ");  // the chart's title names the stock
     EXPECT_EQ(form->FLBox3.itemIndex(), -1);  // charted: the highlight moved past the one entry
   }
   // A last line whose volume is no number, or that is short of a price,
