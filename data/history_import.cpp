@@ -108,17 +108,33 @@ void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
 // and sets LineCount, its lines turned round under the reverse option. A
 // history whose header names its columns goes through its own reader, which
 // hands over its days as work lines.
-void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
-  s.LineCount = 0;
-  s.WorkFileName.clear();
-  // The header is the first line that the import would read as data.
+// The first line of the history that the import would read as data, where
+// a header stands.
+std::string_view FirstDataLine(std::string_view bytes) {
   std::string_view first;
   plat::forEachTextLine(bytes, [&](std::string_view line) {
     if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
     if (!line.empty() && line[0] != ' ') first = line;
     return first.empty();
   });
-  if (ReadHistoryHeader(first).headed) {
+  return first;
+}
+
+// Why the history `bytes`, which gave no trading day, gave none, where that
+// can be told: no text, or a header whose columns the import can't map.
+std::string NoTradingDayCause(std::string_view bytes) {
+  std::string cause = TextFileTrouble(bytes);
+  if (!cause.empty()) return cause;
+  const HeaderReading header = ReadHistoryHeader(FirstDataLine(bytes));
+  if (header.unknownColumns.empty()) return cause;
+  return "its first line names columns that the program doesn't know (" + header.unknownColumns +
+         "); it reads Date, High, Low, Close, Volume and Symbol.";
+}
+
+void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
+  s.LineCount = 0;
+  s.WorkFileName.clear();
+  if (ReadHistoryHeader(FirstDataLine(bytes)).headed) {
     ReadHeadedHistory(s, bytes, [&](std::string_view line) { TakeWorkLine(line, work); });
   } else {
     // Room for the days of a history of the usual line length, so that
@@ -521,6 +537,13 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
   } catch (...) {
     RethrowNamingStockFile(s);
   }
+  // A file in UTF-16 gives no line that reads: it is refused before its
+  // lines could bury the user in messages.
+  const std::string trouble = TextFileTrouble(lent.buffers.bytes);
+  if (IsUtf16Trouble(trouble)) {
+    ShowNoPriceLineFound(s.CurrentFileName, trouble);
+    return true;
+  }
   if (RefuseTextWithEarlyEndMark(s.CurrentFileName, lent.buffers.bytes)) return true;
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
@@ -533,7 +556,7 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
   }
   if (!lent.buffers.work.anyTrading) {
     // A file of garbage, or a header alone: the user's file stays as it was.
-    ShowNoPriceLineFound(s.CurrentFileName);
+    ShowNoPriceLineFound(s.CurrentFileName, NoTradingDayCause(lent.buffers.bytes));
     return true;
   }
   if (showStatus) showStatus(kImportDoneStatus);

@@ -469,20 +469,54 @@ TEST_F(HistoryImportTest, AFaultyLineBeforeTheMatchDoesNotShiftIt) {
 }
 
 // A history that gives no price line stays where it is, and nothing is
-// written: a header alone, garbage alone, days of no trade alone.
+// written: a header alone, garbage alone, days of no trade alone. The
+// message says why where that can be told.
 TEST_F(HistoryImportTest, AHistoryWithoutAPriceLineStaysInPlace) {
   std::string garbage;
   for (int i = 0; i < 200; ++i) garbage += "#@!garbage " + std::to_string(i) + "\n";
-  const std::string cases[] = {
-      "",
-      Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""}),
-      garbage,
-      Text({"BHP,03 Jan 2004,0,12.10,12.20,100", "BHP,04 Jan 2004,12.34,12.10,12.20,0"}),
+  // UTF-16 as editors save it, with its mark and without.
+  const auto utf16 = [](const std::string& text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (const char c : text) {
+      out += c;
+      out += '\0';
+    }
+    return out;
+  };
+  const std::string plain = Text({kJan02.history, kJan05.history});
+  const std::string none = "No price line found in BHP.csv";
+  const std::string inUtf16 =
+      none + ": it is written in UTF-16, which the program doesn't read. Save it as plain text "
+             "(ANSI or UTF-8) and click it again.";
+  struct Case {
+    const char* what;
+    std::string history;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an empty file", "", none + ": the file is empty."},
+      {"line ends alone", "\r\n  \r\n\x1a", none + ": the file is empty."},
+      {"the import's own header alone",
+       Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""}), none},
+      {"garbage", garbage, none},
+      {"days of no trade",
+       Text({"BHP,03 Jan 2004,0,12.10,12.20,100", "BHP,04 Jan 2004,12.34,12.10,12.20,0"}), none},
+      {"UTF-16 with its mark", utf16(plain, true), inUtf16},
+      {"UTF-16 without a mark", utf16(plain, false), inUtf16},
+      {"big-endian UTF-16", "\xFE\xFF" + utf16(plain, false).substr(1), inUtf16},
+      {"a binary file", std::string("PK\x03\x04\x14\0\0\0\x08\0\x1f\x8b\r\n\x01\x02", 16),
+       none + ": it is no text file."},
+      {"a header whose columns are not known",
+       Text({"Datum;Er\xC3\xB6" "ffnung;Hoch;Tief;Schluss;Volume", "03.06.2024;1;2;1;1,5;100"}),
+       none + ": its first line names columns that the program doesn't know (Datum, "
+              "Er\xC3\xB6" "ffnung, Hoch, Tief, Schluss); it reads Date, High, Low, Close, Volume "
+              "and Symbol."},
   };
   const std::string stored = StockText({kJan02});
   for (const bool stockExists : {false, true}) {
-    for (const std::string& history : cases) {
-      SCOPED_TRACE(history.substr(0, 40));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string& history = c.history;
       sink.clear();
       statuses.clear();
       plat::deleteFile("BHP.stk");
@@ -491,7 +525,7 @@ TEST_F(HistoryImportTest, AHistoryWithoutAPriceLineStaysInPlace) {
 
       import("BHP.csv");
 
-      EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in BHP.csv"});
+      EXPECT_EQ(messages(), std::vector<std::string>{c.message});
       EXPECT_EQ(statuses, std::vector<std::string>{});
       EXPECT_EQ(readFile("BHP.csv"), history);
       if (stockExists) {

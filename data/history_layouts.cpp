@@ -328,6 +328,30 @@ void SplitHistoryFields(std::string_view line, char separator,
   fields.push_back(line.substr(start));
 }
 
+namespace {
+
+// For a line of names alone (two fields or more, no figure in any), which
+// no data line is: the names of its fields that name no column the import
+// knows, as written.
+void NoteUnknownColumns(const std::vector<std::string_view>& fields, HeaderReading& reading) {
+  if (fields.size() < 2) return;
+  for (const std::string_view field : fields) {
+    if (field.find_first_of("0123456789") != std::string_view::npos) return;
+  }
+  for (const std::string_view field : fields) {
+    const std::string name = ColumnName(field);
+    if (name.empty() ||
+        IsOneOf(name, {"date", "datetime", "time", "day", "high", "low", "close", "last", "price",
+                       "volume", "vol", "symbol", "ticker", "code", "open", "adjclose"})) {
+      continue;
+    }
+    if (!reading.unknownColumns.empty()) reading.unknownColumns += ", ";
+    reading.unknownColumns += CleanField(field, true);
+  }
+}
+
+}  // namespace
+
 HeaderReading ReadHistoryHeader(std::string_view line) {
   HeaderReading reading;
   // A quoted word beginning "St" heads the import's own layout, which skips
@@ -368,7 +392,10 @@ HeaderReading ReadHistoryHeader(std::string_view line) {
   if (ColumnName(fields[0]) == "stock") return reading;
   const int figures = (c.high != HistoryColumns::npos) + (c.low != HistoryColumns::npos) +
                       (c.close != HistoryColumns::npos) + (c.volume != HistoryColumns::npos);
-  if (c.date == HistoryColumns::npos || figures == 0) return reading;
+  if (c.date == HistoryColumns::npos || figures == 0) {
+    NoteUnknownColumns(fields, reading);
+    return reading;
+  }
   reading.headed = true;
   const std::pair<std::size_t, const char*> needed[] = {
       {c.date, "Date"}, {c.high, "High"}, {c.low, "Low"}, {c.close, "Close"}, {c.volume, "Volume"}};

@@ -45,6 +45,10 @@ struct HeaderReading {
   // For a header that lacks a column the import needs: their names ("High,
   // Volume"); empty otherwise.
   std::string missing;
+  // For a line of names alone (two fields or more, no figure in any) that
+  // is no header the import can read: the names of its columns that it
+  // doesn't know, as written ("Datum, Hoch"); empty otherwise.
+  std::string unknownColumns;
 };
 
 // Reads `line` (the first line of a history that the import would read as
