@@ -613,6 +613,85 @@ TEST_F(HistoryImportTest, GarbageLinesAreReportedAndEveryGoodDayKept) {
   expectOnlyFiles({"BHP.stk"});
 }
 
+// A history of megabytes is read a block at a time: a line end split
+// between two blocks (CR in one, LF in the next), a line cut by a block's
+// end, a character 26 in a later block and the reverse setting all give the
+// stock file that the lines give one by one.
+TEST_F(HistoryImportTest, ALongHistoryReadInBlocksGivesEveryDayOnce) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  struct Case {
+    const char* what;
+    const char* option;
+    bool markInTheMiddle;
+  } const cases[] = {
+      {"oldest first", "Noreverse", false},
+      {"newest first, under the reverse setting", "reverse", false},
+      {"with a character 26 in the third block", "Noreverse", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.ReverseOption = c.option;
+    std::vector<std::string> history, stored;
+    std::string text;
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    for (int i = 0; text.size() < 3 * kBlock + 5000; ++i) {
+      char date[16], line[128], stock[128];
+      const int year = 1100 + i / 336, month = i / 28 % 12, day = 1 + i % 28;
+      std::snprintf(date, sizeof date, "%02d %s %04d", day, kMonths[month], year);
+      std::snprintf(line, sizeof line, "BHP,%s,%d.25,1.125,%d.5,%d", date, 2 + i % 7, 1 + i % 5,
+                    100 + i);
+      std::snprintf(stock, sizeof stock, "BHP    %02d%s%04d %7.3f   1.125 %7.3f  %d", day,
+                    kMonths[month], year, 2 + i % 7 + 0.25, 1 + i % 5 + 0.5, 100 + i);
+      std::string entry = line;
+      // The lines that end just before a block's end are padded (what
+      // follows the volume is ignored) so that their CR is the block's last
+      // character and their LF the next block's first.
+      const std::size_t boundary = (text.size() / kBlock + 1) * kBlock;
+      const std::string end = ends[i % 3];
+      if (boundary - text.size() < 200 && boundary - text.size() > entry.size() + 2) {
+        entry += "," + std::string(boundary - text.size() - entry.size() - 2, 'x');
+        entry += "\r\n";
+      } else {
+        entry += end;
+      }
+      text += entry;
+      history.push_back(line);
+      stored.push_back(stock);
+    }
+    ASSERT_EQ(text.substr(kBlock - 1, 2), "\r\n");
+    std::size_t keep = stored.size();
+    if (c.markInTheMiddle) {
+      // The mark ends the text: what follows it is line ends alone.
+      const std::size_t at = text.find('\n', 2 * kBlock + 10) + 1;
+      keep = static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n') +
+                                      std::count(text.begin(), text.begin() + at, '\r') -
+                                      [&] {
+                                        std::size_t pairs = 0;
+                                        for (std::size_t k = 0; k + 1 < at; ++k) {
+                                          pairs += text[k] == '\r' && text[k + 1] == '\n';
+                                        }
+                                        return pairs;
+                                      }());
+      text = text.substr(0, at) + "\x1a\r\n";
+    }
+    stored.resize(keep);
+    if (std::string(c.option) == "reverse") {
+      // Newest first in the file: the lines as a download gives them.
+      std::string turned;
+      for (std::size_t k = keep; k-- > 0;) turned += history[k] + "\r\n";
+      text = turned;
+    }
+    writeFile("BHP.csv", text);
+    sink.clear();
+    import("BHP.csv");
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(readFile("BHP.stk"), Text(stored));
+    plat::deleteFile("BHP.stk");
+  }
+}
+
 TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {
   std::vector<std::string> lines = {kJan02.history};
   for (int i = 0; i < 1000; ++i) lines.push_back("garbage");

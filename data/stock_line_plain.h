@@ -27,12 +27,13 @@ struct WorkDay {
   // them): a day made for each of a market's lines is not zeroed first.
   WorkDay() {}
 
+  // 32 bytes: a history of a million days holds a million of these.
   char head[kHeadCapacity];
   std::uint8_t headLength = 0;
   bool faulty = false;
   bool trading = false;
-  std::size_t offset = 0;  // of its stock line, CR LF included
-  std::size_t length = 0;
+  std::uint32_t length = 0;  // of its stock line, CR LF included
+  std::size_t offset = 0;
 
   std::string_view headText() const { return std::string_view(head, headLength); }
 };
@@ -52,7 +53,7 @@ struct WorkDays {
   // The stock line of a trading day read as `head` and its numbers.
   void addTradingDay(WorkDay& day) {
     day.trading = true;
-    day.length = lines.size() - day.offset;
+    day.length = static_cast<std::uint32_t>(lines.size() - day.offset);
     anyTrading = true;
   }
 };
