@@ -97,7 +97,7 @@ void ShowFaultyLines(const WorkDays& work) {
       ++readWell;
       continue;
     }
-    const std::string head(day.headText());
+    const std::string head(work.head(day));
     faults.show("A faulty found in line: " + head + " " + plat::intToStr(readWell),
                 plat::firstWord(head));
   }
@@ -176,9 +176,9 @@ WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
   selection.dayOf.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const WorkDay& day = work.days[i];
-    if (stored.any && day.headText() == stored.newestHead) match = i + 1;
+    if (stored.any && work.head(day) == stored.newestHead) match = i + 1;
     if (!day.trading) continue;
-    const std::optional<DayNumber> number = StockLineDay(day.headText());
+    const std::optional<DayNumber> number = StockLineDay(work.head(day));
     if (!number) datesKnown = false;
     selection.dayOf[i] = number.value_or(0);
   }
@@ -281,7 +281,11 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
 void WriteAllTradingDays(State& s, const WorkDays& work, const NewStockFileOrder& order,
                          plat::SaveFile& out) {
   if (!order.places.empty()) {
-    for (const std::size_t place : order.places) out.write(work.line(work.days[place]));
+    for (const std::uint32_t place : order.places) out.write(work.line(work.days[place]));
+  } else if (order.turned) {
+    for (auto day = work.days.rbegin(); day != work.days.rend(); ++day) {
+      if (day->trading) out.write(work.line(*day));
+    }
   } else if (IsReverseOption(s.ReverseOption)) {
     for (const WorkDay& day : work.days) {
       if (day.trading) out.write(work.line(day));
@@ -395,6 +399,7 @@ struct LentBuffers {
     buffers.bytes.clear();
     buffers.work.days.clear();
     buffers.work.lines.clear();
+    buffers.work.heads.clear();
     buffers.work.anyTrading = false;
     spareBuffers = std::move(buffers);
   }

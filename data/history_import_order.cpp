@@ -1,6 +1,7 @@
 #include "data/history_import_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "data/stock_date.h"
@@ -11,7 +12,7 @@ namespace {
 // does not read.
 struct DatedDay {
   DayNumber day;
-  std::size_t place;
+  std::uint32_t place;
 };
 
 }  // namespace
@@ -25,7 +26,7 @@ NewStockFileOrder OrderNewStockDays(const WorkDays& work, bool reversed) {
   std::optional<DayNumber> previous;
   for (const WorkDay& day : work.days) {
     if (!day.trading) continue;
-    const std::optional<DayNumber> date = StockLineDay(day.headText());
+    const std::optional<DayNumber> date = StockLineDay(work.head(day));
     if (!date) return order;
     if (previous) {
       rising = rising && *date > *previous;
@@ -34,15 +35,19 @@ NewStockFileOrder OrderNewStockDays(const WorkDays& work, bool reversed) {
     previous = date;
   }
   if (rising) return order;
+  if (falling) {
+    order.turned = true;
+    return order;
+  }
+  // Places are held in 32 bits: a history of more lines than that would be
+  // a file of a hundred gigabytes.
+  if (work.days.size() > UINT32_MAX) return {};
 
   std::vector<DatedDay> dated;
   for (std::size_t i = 0; i < work.days.size(); ++i) {
-    if (work.days[i].trading) dated.push_back({*StockLineDay(work.days[i].headText()), i});
-  }
-  if (falling) {
-    order.turned = true;
-    for (auto it = dated.rbegin(); it != dated.rend(); ++it) order.places.push_back(it->place);
-    return order;
+    if (work.days[i].trading) {
+      dated.push_back({*StockLineDay(work.head(work.days[i])), static_cast<std::uint32_t>(i)});
+    }
   }
   // Date order; of one day's lines the one that came first in the history.
   const std::size_t count = work.days.size();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,12 @@
 // How the trading days of `work` go into a new stock file.
 struct NewStockFileOrder {
   // The places in WorkDays::days of the days to write, in the order to
-  // write them; empty when the days go as read.
-  std::vector<std::size_t> places;
+  // write them; empty when the days go as read or turned round whole.
+  std::vector<std::uint32_t> places;
   // What was done to the order read, for the message: the days were turned
-  // round whole (newest first, or oldest first read backwards), put in date
-  // order, and how many lines of a day already taken were left out.
+  // round whole (newest first, or oldest first read backwards: `places` is
+  // then empty where no day was given twice), put in date order, and how
+  // many lines of a day already taken were left out.
   bool turned = false;
   bool sorted = false;
   std::size_t doubled = 0;
