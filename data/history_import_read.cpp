@@ -113,6 +113,12 @@ bool IsReverseOption(std::string_view option) {
 }
 
 bool ReadHistoryStart(const std::string& path, std::string& bytes) {
+  // Nearly every history is short, and read in one read.
+  const std::optional<plat::FileStamp> stamp = plat::fileStamp(path);
+  if (!stamp || stamp->size < kBlock) {
+    plat::readFileBytes(path, bytes);
+    return true;
+  }
   plat::BlockFile file;
   file.assign(path);
   file.reset();
