@@ -625,10 +625,12 @@ TEST_F(HistoryImportTest, ALongHistoryReadInBlocksGivesEveryDayOnce) {
     const char* what;
     const char* option;
     bool markInTheMiddle;
+    bool headed = false;
   } const cases[] = {
       {"oldest first", "Noreverse", false},
       {"newest first, under the reverse setting", "reverse", false},
       {"with a character 26 in the third block", "Noreverse", true},
+      {"a headed download, read whole", "Noreverse", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -682,6 +684,24 @@ TEST_F(HistoryImportTest, ALongHistoryReadInBlocksGivesEveryDayOnce) {
       std::string turned;
       for (std::size_t k = keep; k-- > 0;) turned += history[k] + "\r\n";
       text = turned;
+    }
+    if (c.headed) {
+      // The same days under a header, with ISO dates, newest first.
+      text = "Date,High,Low,Close,Volume\r\n";
+      for (std::size_t k = keep; k-- > 0;) {
+        const std::string& line = history[k];
+        const std::size_t date = line.find(',') + 1, figures = line.find(',', date);
+        const std::string day = line.substr(date, figures - date);  // "02 Jan 1100"
+        const int month = static_cast<int>(
+            std::find_if(std::begin(kMonths), std::end(kMonths),
+                         [&](const char* m) { return day.substr(3, 3) == m; }) -
+            std::begin(kMonths)) + 1;
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%s-%02d-%s", day.substr(7, 4).c_str(), month,
+                      day.substr(0, 2).c_str());
+        text += iso + line.substr(figures) + "\r\n";
+      }
+      ASSERT_GT(text.size(), 2 * kBlock);
     }
     writeFile("BHP.csv", text);
     sink.clear();
