@@ -127,6 +127,7 @@ bool ReadHistoryStart(const std::string& path, std::string& bytes) {
   bool whole = bytes.size() < kBlock;
   // A headed history's reader holds its text whole.
   if (!whole && ReadHistoryHeader(FirstDataLine(bytes)).headed) {
+    bytes.reserve(static_cast<std::size_t>(stamp->size) + kBlock);
     while (ReadBlockOnto(file, bytes)) {
     }
     whole = true;
@@ -148,7 +149,7 @@ void ReadHistoryDays(State& s, std::string& bytes, bool whole, WorkDays& work) {
   s.LineCount = 0;
   s.WorkFileName.clear();
   if (whole && ReadHistoryHeader(FirstDataLine(bytes)).headed) {
-    ReadHeadedHistory(s, bytes, [&](std::string_view line) { TakeWorkLine(line, work); });
+    ReadHeadedHistory(s, bytes, work);
   } else if (whole) {
     ReserveDays(work, bytes.size());
     plat::forEachTextLine(bytes, [&](std::string_view line) {
@@ -162,7 +163,8 @@ void ReadHistoryDays(State& s, std::string& bytes, bool whole, WorkDays& work) {
 }
 
 void ShowNoTradingDay(const std::string& path, std::string& bytes, bool whole) {
-  if (!whole) plat::readFileBytes(path, bytes);
+  // A long headed history's text is given back once its days are read.
+  if (!whole || bytes.empty()) plat::readFileBytes(path, bytes);
   std::string cause = TextFileTrouble(bytes);
   if (cause.empty()) {
     const HeaderReading header = ReadHistoryHeader(FirstDataLine(bytes));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/comma_fields.h"
+#include "data/stock_file.h"
 #include "data/stock_code.h"
 #include "platform/runtime/ansi_text.h"
 #include "platform/runtime/errors.h"
@@ -196,8 +197,6 @@ std::string UpperCased(std::string text) {
 struct HeadedDay {
   DayNumber day;
   std::uint32_t place;  // for "the first line wins"
-  std::uint32_t start;
-  std::uint32_t length;
   float high, low, close;  // as the stock line's reader takes them
   std::int32_t volume;
 };
@@ -529,7 +528,6 @@ namespace {
 struct HeadedBuffers {
   std::vector<std::string_view> lines;
   std::vector<HeadedDay> days;
-  std::string rests;  // the days' work lines without their codes, one after the other
 };
 thread_local HeadedBuffers spareBuffers;
 
@@ -538,7 +536,6 @@ struct LentBuffers {
   LentBuffers() {
     buffers.lines.clear();
     buffers.days.clear();
-    buffers.rests.clear();
   }
   ~LentBuffers() { spareBuffers = std::move(buffers); }
 };
@@ -578,13 +575,12 @@ struct HeadedReading {
   HistoryTraits traits;
   std::size_t needed;
   std::vector<HeadedDay>& days;
-  std::string& rests;
   std::string code;       // the code column's first value
   std::size_t noDay = 0;  // lines that hold no day
 };
 
-// Reads the days of `lines` into reading.days, each with its work line
-// without its code in reading.rests; counts the lines that hold no day.
+// Reads the days of `lines` into reading.days; counts the lines that hold
+// no day.
 void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
   const bool comma = reading.traits.decimalComma;
@@ -603,7 +599,7 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
       ++reading.noDay;
       continue;
     }
-    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0, 0, 0};
+    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
     const Figured figured[] = {
         ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
         ReadPrice(fields[columns.low], comma, scratch[1], figures[1], d.low),
@@ -626,14 +622,6 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
         std::end(figured)) {
       continue;  // no trade that day, left out as every history's are
     }
-    std::string& rests = reading.rests;
-    d.start = static_cast<std::uint32_t>(rests.size());
-    AppendDayText(rests, *day);
-    for (const std::string_view figure : figures) {
-      rests += "  ";
-      rests += figure;
-    }
-    d.length = static_cast<std::uint32_t>(rests.size() - d.start);
     reading.days.push_back(d);
   }
 }
@@ -666,28 +654,37 @@ std::string StockCodeOf(const State& s, const HeadedReading& reading) {
   return code;
 }
 
-// Hands the days over as work lines under `code`, in the order the import
-// then turns round: it turns its days round when histories are set to come
-// newest day first, and these days are in order already, so they go the
-// other way then.
+// Hands the days over to `work` under `code`, each with the stock line that
+// its work line ("CODE   03Jun2024  high  low  close  volume") would give,
+// made from the figures as read, in the order the import then turns round:
+// it turns its days round when histories are set to come newest day first,
+// and these days are in order already, so they go the other way then.
 void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& days,
-                  const std::string& rests,
-                  const std::function<void(std::string_view)>& takeWorkLine) {
+                  WorkDays& work) {
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
-  std::string workLine = code;
-  workLine.resize(kPaddedCodeColumns, ' ');
+  std::string head = code;
+  head.resize(kPaddedCodeColumns, ' ');
+  // Room for the longest usual line (prices below 10,000, a volume of ten
+  // digits): only what the lines fill is taken from the system, and they
+  // are not moved as they come (which would hold them twice for a moment).
+  constexpr std::size_t kLongestUsualLine = 56;
+  work.lines.reserve(work.lines.size() + days.size() * kLongestUsualLine);
+  work.days.reserve(work.days.size() + days.size());
   for (const HeadedDay& d : days) {
-    workLine.resize(kPaddedCodeColumns);
-    workLine.append(rests, d.start, d.length);
-    takeWorkLine(workLine);
+    head.resize(kPaddedCodeColumns);
+    AppendDayText(head, d.day);
+    WorkDay& day = work.addDay(head);
+    const std::size_t start = work.lines.size();
+    AppendStockLine(work.lines, head, d.high, d.low, d.close, d.volume);
+    work.lines += "\r\n";
+    work.addTradingDay(day, start);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
 }
 
 }  // namespace
 
-void ReadHeadedHistory(State& s, std::string_view bytes,
-                       const std::function<void(std::string_view)>& takeWorkLine) {
+void ReadHeadedHistory(State& s, std::string& bytes, WorkDays& work) {
   const std::string name(plat::fileNameOf(s.CurrentFileName));
   LentBuffers lent;
   std::vector<std::string_view>& lines = lent.buffers.lines;
@@ -705,11 +702,16 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
            "; nothing was imported.");
   }
 
-  HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days,
-                        lent.buffers.rests, {}, 0};
+  HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days, {}, 0};
   reading.days.reserve(lines.size());
-  reading.rests.reserve(bytes.size());
   ReadHeadedDays(lines, reading);
+  // The text is no longer looked at: a long one goes before the stock lines
+  // are made, so that the two are not held at once.
+  constexpr std::size_t kLongText = std::size_t{1} << 20;
+  if (bytes.size() > kLongText) {
+    std::string().swap(bytes);
+    std::vector<std::string_view>().swap(lines);
+  }
   const std::string code = StockCodeOf(s, reading);
   DayNumber conflict = 0;
   const std::optional<std::size_t> repeated = OrderDays(reading.days, conflict);
@@ -718,7 +720,7 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
            " twice with different figures; nothing was imported.");
   }
   const std::size_t noDay = reading.noDay + *repeated;
-  HandOverDays(s, code, reading.days, reading.rests, takeWorkLine);
+  HandOverDays(s, code, reading.days, work);
   if (noDay > 0) {
     plat::showMessage("Left out " + std::to_string(noDay) + (noDay == 1 ? " line" : " lines") +
                       " of " + name + " that hold no day or repeat one.");
