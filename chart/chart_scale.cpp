@@ -8,6 +8,7 @@
 #include "chart/chart_area.h"
 #include "chart/price_rows.h"
 #include "data/stock_days.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/numbers.h"
 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
@@ -61,7 +62,12 @@ void ScanPriceRange(State& state) {
   // The fields of the line read last: the faulty one, or the file's last.
   if (table.fault) {
     TakeStockDayWholeHead(state, table.days[table.firstFault]);
-    RaiseStockDaysFault(table);
+    // Every caller shows the chart only after a scan that went through.
+    try {
+      RaiseStockDaysFault(table);
+    } catch (const plat::InOutError& error) {
+      throw error.withNote(kChartNotDrawnNote);
+    }
   }
   if (!table.days.empty()) TakeStockDayWholeHead(state, table.days.back());
   SetScannedRange(state, state.HighestHigh, state.LowestLow);

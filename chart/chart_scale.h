@@ -25,10 +25,15 @@
 // (LoadStockDays), which reads the file only when it changed. Leaves the
 // fields of the file's last line as the whole-head reader would.
 // A file that cannot be opened or a line that does not read as numbers raises
-// plat::InOutError: ScaleTop, ScaleBottom and ChartBottom keep their previous
+// plat::InOutError (for the line, its text followed by kChartNotDrawnNote;
+// at the file's end a missing number reads as 0, see ReadStockDays): ScaleTop, ScaleBottom and ChartBottom keep their previous
 // values, HighestHigh and LowestLow hold what the scan had reached, and
 // InFile is closed again.
 void ScanPriceRange(State& state);
+
+// What the error of a faulty line adds to its text when it stops the scan:
+// the chart is not shown then.
+inline constexpr const char* kChartNotDrawnNote = "; the chart was not drawn.";
 
 // Where a range scan starts: the lowest low above any price, so that every
 // price takes part.

@@ -373,6 +373,9 @@ void DrawBars(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight)
     } else {
       for (std::int64_t n = first; n <= stop; ++n) {
         const StockDay& line = table.days[static_cast<std::size_t>(n - 1)];
+        // A line that is no trading day's (an empty last line) has no bar,
+        // as it has no part in the scale or in a combined bar.
+        if (!IsTradingDayHead(line.headText())) continue;
         TakeStockDaySplitDate(s, line);
         DrawDay(s, canvas, static_cast<std::int32_t>(n), line, lastMonth, midMonthPending, labels,
                 last);

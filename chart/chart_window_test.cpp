@@ -584,6 +584,35 @@ TEST_F(ChartWindowTest, TitleReportsTheLastDayDrawn) {
   EXPECT_EQ(s.Volume, 150000);
 }
 
+// An empty last line (an editor's) is a line of the range but no day: it has
+// no bar, leaves the scale and the title to the days before it, and the same
+// days are drawn as without it.
+TEST_F(ChartWindowTest, AnEmptyLastLineHasNoBarAndLeavesTheTitleToTheDayBefore) {
+  const std::string days = stockText({{"05Jan2004", 1.90, 1.80, 1.85, 100},
+                                      {"06Jan2004", 1.95, 1.85, 1.90, 100},
+                                      {"07Jan2004", 2.345, 1.999, 2.1, 150}});
+  choose(days, 1, 4);
+  s.AverageVolume = 100;
+  showChart();
+  const auto picture = [&] {
+    std::vector<Color> pixels;
+    for (int y = 0; y < chart->canvas().height(); ++y) {
+      for (int x = 0; x < chart->canvas().width(); ++x) pixels.push_back(pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<Color> without = picture();
+  const std::string title = chart->caption();
+
+  choose(days + "\r\n", 1, 5);
+  s.DaysShown = 3;  // the title's count of days left aside, the picture compared
+  s.AverageVolume = 100;
+  showChart();
+  EXPECT_EQ(s.LowestLow, 1.8f);
+  EXPECT_EQ(chart->caption(), title);
+  EXPECT_TRUE(picture() == without);
+}
+
 TEST_F(ChartWindowTest, TitlePricesFollowTheRegionalSettings) {
   plat::RegionalSettings settings;
   settings.decimalSeparator = ',';

@@ -4,6 +4,7 @@
 // and a message tells the user which file and what to mend.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/runtime/text_file.h"
@@ -20,8 +21,21 @@ bool RefuseFileWithEarlyEndMark(std::string_view path);
 bool RefuseTextWithEarlyEndMark(std::string_view path, std::string_view bytes);
 
 // Shows "No price line found in NAME": the file `path` gave no record of
-// its kind, so it keeps its name and nothing is stored.
-void ShowNoPriceLineFound(std::string_view path);
+// its kind, so it keeps its name and nothing is stored. A `cause`, where
+// the caller can tell one, follows after ": " ("the file is empty.").
+void ShowNoPriceLineFound(std::string_view path, std::string_view cause = {});
+
+// What keeps the bytes `bytes` of a file from elsewhere from being read as
+// lines of text, as the end of a sentence: "the file is empty." (nothing
+// but blanks, line ends and end-of-file marks), "it is written in UTF-16,
+// ..." (a UTF-16 byte order mark, or a zero byte beside every character
+// of its start), "it is no text file." (a zero byte in its first 4 KiB);
+// empty for a text. Reads only the start of a file of text.
+std::string TextFileTrouble(std::string_view bytes);
+
+// Whether TextFileTrouble says UTF-16: such a file gives no line that any
+// reader can take.
+bool IsUtf16Trouble(std::string_view trouble);
 
 // After an append to one of the program's files opened `file`: when the cut
 // at an early end-of-file mark moved bytes to the ".bad" file, shows "NAME

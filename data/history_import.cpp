@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "data/append_journal.h"
 #include "data/comma_fields.h"
 #include "data/damaged_files.h"
+#include "data/history_import_order.h"
+#include "data/history_import_read.h"
 #include "data/history_layouts.h"
 #include "data/shared_files.h"
 #include "data/stock_date.h"
@@ -87,53 +88,6 @@ void DeleteOrRaise(const std::string& name) {
   }
 }
 
-bool IsReverseOption(std::string_view option) {
-  return plat::equalsIgnoringCase(option, "reverse");
-}
-
-// A line of the history as the import takes it: a byte order mark at its
-// start goes (downloads joined into one file bring their marks along);
-// empty lines, lines beginning with a blank and quoted headers such as
-// "Stock" are no data; every other line is re-formatted into a work line.
-void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
-  if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
-  if (line.empty() || line[0] == ' ' || line.starts_with("\"St")) return;
-  ++s.LineCount;
-  if (TakePlainHistoryLine(line, work)) return;
-  ReformatCommaLineInto(line, CommaThreshold::kHistory, s.FieldBuffer);
-  TakeWorkLine(s.FieldBuffer, work);
-}
-
-// Reads the history CurrentFileName, whose bytes are `bytes`, into `work`
-// and sets LineCount, its lines turned round under the reverse option. A
-// history whose header names its columns goes through its own reader, which
-// hands over its days as work lines.
-void ReadHistoryDays(State& s, std::string_view bytes, WorkDays& work) {
-  s.LineCount = 0;
-  s.WorkFileName.clear();
-  // The header is the first line that the import would read as data.
-  std::string_view first;
-  plat::forEachTextLine(bytes, [&](std::string_view line) {
-    if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
-    if (!line.empty() && line[0] != ' ') first = line;
-    return first.empty();
-  });
-  if (ReadHistoryHeader(first).headed) {
-    ReadHeadedHistory(s, bytes, [&](std::string_view line) { TakeWorkLine(line, work); });
-  } else {
-    // Room for the days of a history of the usual line length, so that
-    // nothing is moved as they come.
-    constexpr std::size_t kShortestLine = 32;
-    work.lines.reserve(bytes.size() + bytes.size() / 8);
-    work.days.reserve(bytes.size() / kShortestLine);
-    plat::forEachTextLine(bytes, [&](std::string_view line) {
-      TakeHistoryLine(s, line, work);
-      return true;
-    });
-  }
-  if (IsReverseOption(s.ReverseOption)) std::reverse(work.days.begin(), work.days.end());
-}
-
 // Shows each faulty line as the readers report it, with the number of lines
 // read well before it.
 void ShowFaultyLines(const WorkDays& work) {
@@ -144,23 +98,21 @@ void ShowFaultyLines(const WorkDays& work) {
       ++readWell;
       continue;
     }
-    const std::string head(day.headText());
+    const std::string head(work.head(day));
     faults.show("A faulty found in line: " + head + " " + plat::intToStr(readWell),
                 plat::firstWord(head));
   }
   faults.finish();
 }
 
-// The stock lines of the days that `wanted` marks (all trading days when it
-// is empty), in their order.
-std::string WantedLines(const WorkDays& work, const std::vector<bool>& wanted) {
-  std::string text;
-  if (wanted.empty()) text.reserve(work.lines.size());
+// Writes the stock lines of the days that `wanted` marks, in their order,
+// to `out`: line by line, as a write holds what it is given until it is
+// written out.
+void WriteWantedLines(const WorkDays& work, const std::vector<bool>& wanted,
+                      plat::TextFile& out) {
   for (std::size_t i = 0; i < work.days.size(); ++i) {
-    const WorkDay& day = work.days[i];
-    if (day.trading && (wanted.empty() || wanted[i])) text.append(work.line(day));
+    if (work.days[i].trading && wanted[i]) out.write(work.line(work.days[i]));
   }
-  return text;
 }
 
 // What the stock file holds: the head of its last whole line (a faulty or
@@ -225,9 +177,9 @@ WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
   selection.dayOf.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const WorkDay& day = work.days[i];
-    if (stored.any && day.headText() == stored.newestHead) match = i + 1;
+    if (stored.any && work.head(day) == stored.newestHead) match = i + 1;
     if (!day.trading) continue;
-    const std::optional<DayNumber> number = StockLineDay(day.headText());
+    const std::optional<DayNumber> number = StockLineDay(work.head(day));
     if (!number) datesKnown = false;
     selection.dayOf[i] = number.value_or(0);
   }
@@ -239,15 +191,27 @@ WorkSelection SelectWorkDays(const WorkDays& work, const StoredDays& stored) {
     }
     return selection;
   }
-  std::unordered_set<DayNumber> taken;
+  // The days taken, one bit for each day number from the history's first
+  // to its last: a few megabytes at most, where a set would take tens of
+  // bytes a day.
+  DayNumber lowest = 0, highest = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!work.days[i].trading) continue;
+    const DayNumber day = selection.dayOf[i];
+    if (highest < lowest) lowest = highest = day;
+    lowest = std::min(lowest, day);
+    highest = std::max(highest, day);
+  }
+  std::vector<bool> taken(static_cast<std::size_t>(std::max(highest - lowest + 1, 0)));
   DayNumber last = stored.days.empty() ? 0 : stored.days.back();
   for (std::size_t i = 0; i < n; ++i) {
     if (!work.days[i].trading) continue;
     const DayNumber day = selection.dayOf[i];
     if (std::binary_search(stored.days.begin(), stored.days.end(), day) ||
-        !taken.insert(day).second) {
+        taken[static_cast<std::size_t>(day - lowest)]) {
       continue;
     }
+    taken[static_cast<std::size_t>(day - lowest)] = true;
     selection.wanted[i] = true;
     ++selection.count;
     if (day <= last) selection.inOrder = false;
@@ -267,7 +231,7 @@ void WriteMergedStockFile(State& s, const WorkDays& work, const WorkSelection& s
     if (!selection.wanted[i]) continue;
     std::string_view line = work.line(work.days[i]);
     line.remove_suffix(2);  // its CR LF
-    added.push_back({selection.dayOf[i], line});
+    added.emplace_back(selection.dayOf[i], line);
   }
   WriteDaysInDateOrder(s, s.StockFileName, std::move(added), out);
 }
@@ -295,14 +259,26 @@ void MergeNewDays(State& s, const WorkDays& work, const WorkSelection& selection
   }
 }
 
-// Writes the stock line of every trading day of `work` to `out`, oldest
-// first.
-void WriteAllTradingDays(State& s, const WorkDays& work, plat::SaveFile& out) {
-  if (IsReverseOption(s.ReverseOption)) {
-    out.write(WantedLines(work, {}));
+// Writes the stock line of every trading day of `work` to `out` in
+// `order`, else as read.
+void WriteAllTradingDays(State& s, const WorkDays& work, const NewStockFileOrder& order,
+                         plat::SaveFile& out) {
+  if (!order.places.empty()) {
+    for (const std::uint32_t place : order.places) out.write(work.line(work.days[place]));
+  } else if (order.turned) {
+    for (auto day = work.days.rbegin(); day != work.days.rend(); ++day) {
+      if (day->trading) out.write(work.line(*day));
+    }
+  } else if (IsReverseOption(s.ReverseOption)) {
+    for (const WorkDay& day : work.days) {
+      if (day.trading) out.write(work.line(day));
+    }
   } else {
-    // Read in order, the lines stand as the file takes them.
-    out.write(work.lines);
+    // Read in order, the lines stand as the file takes them; they go by the
+    // megabyte, as a write holds what it is given until it is written out.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::string_view lines = work.lines;
+    for (std::size_t at = 0; at < lines.size(); at += kPiece) out.write(lines.substr(at, kPiece));
   }
 }
 
@@ -316,15 +292,19 @@ void WriteAllTradingDays(State& s, const WorkDays& work, plat::SaveFile& out) {
 void WriteNewStockFile(State& s, const WorkDays& work, bool flush, const std::string& fresh,
                        bool asNamed) {
   ShowFaultyLines(work);
+  const NewStockFileOrder order = OrderNewStockDays(work, IsReverseOption(s.ReverseOption));
   plat::SaveFile out;
   try {
     out.open(s.StockFileName, {.scratchName = fresh, .exactNames = asNamed});
-    WriteAllTradingDays(s, work, out);
+    WriteAllTradingDays(s, work, order, out);
     out.commit({.replace = false, .flush = flush});
   } catch (...) {
     CloseSharedFiles(s);
     throw;
   }
+  const std::string told = NewStockFileOrderMessage(order, std::string(BareName(s.CurrentFileName)),
+                                                    std::string(BareName(s.StockFileName)));
+  if (!told.empty()) plat::showMessage(told);
 }
 
 // Adds to the existing stock file the days that it lacks (see
@@ -358,7 +338,7 @@ AddedDays AppendNewDays(State& s, const WorkDays& work) {
   s.OutFile.append();
   ShowMovedAside(s.OutFile);
   try {
-    s.OutFile.write(WantedLines(work, selection.wanted));
+    WriteWantedLines(work, selection.wanted, s.OutFile);
     s.OutFile.close();
   } catch (...) {
     // Cut back to where the stored days ended, so that the stock file never
@@ -402,6 +382,7 @@ struct LentBuffers {
     buffers.bytes.clear();
     buffers.work.days.clear();
     buffers.work.lines.clear();
+    buffers.work.heads.clear();
     buffers.work.anyTrading = false;
     spareBuffers = std::move(buffers);
   }
@@ -491,26 +472,27 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
     return true;
   }
-  // The history is read whole, once; the import works from memory.
+  // The history is read once; the import works from memory.
   LentBuffers lent;
+  bool whole = true;
   try {
-    plat::readFileBytes(s.CurrentFileName, lent.buffers.bytes);
+    whole = ReadHistoryStart(s.CurrentFileName, lent.buffers.bytes);
   } catch (...) {
     RethrowNamingStockFile(s);
   }
-  if (RefuseTextWithEarlyEndMark(s.CurrentFileName, lent.buffers.bytes)) return true;
+  if (RefuseHistory(s.CurrentFileName, lent.buffers.bytes, whole)) return true;
   // The stock file is made fit to be appended to before the journal notes
   // where it ends, so that a roll-back cuts it back to that end.
   if (stockExisted) TidyStockFileEnd(s, s.StockFileName);
   try {
-    ReadHistoryDays(s, lent.buffers.bytes, lent.buffers.work);
+    ReadHistoryDays(s, lent.buffers.bytes, whole, lent.buffers.work);
   } catch (...) {
     CloseSharedFiles(s);
     RethrowNamingStockFile(s);
   }
   if (!lent.buffers.work.anyTrading) {
     // A file of garbage, or a header alone: the user's file stays as it was.
-    ShowNoPriceLineFound(s.CurrentFileName);
+    ShowNoTradingDay(s.CurrentFileName, lent.buffers.bytes, whole);
     return true;
   }
   if (showStatus) showStatus(kImportDoneStatus);

@@ -59,9 +59,13 @@ std::string MergedDaysStatus(std::int32_t count, std::string_view stockFile);
 // Imports the history file CurrentFileName: sets StockFileName and LineCount
 // (the history's data lines) and, when the history file exists, reads it.
 // When no line makes a stock line (head, high, low, close and volume, all
-// four above 0), shows "No price line found in " + the history's name and
-// leaves everything as it was. Otherwise calls `showStatus` with
-// kImportDoneStatus and makes the stock file of every such line, or, when it
+// four above 0), shows "No price line found in " + the history's name, with
+// the cause where it can be told (ShowNoTradingDay), and leaves everything
+// as it was; a history in UTF-16 is refused so before its lines are read. Otherwise calls `showStatus` with
+// kImportDoneStatus and makes the stock file of every such line, each day
+// once, oldest first, where every date reads (OrderNewStockDays; a message
+// tells when days were out of order or doubled), else in the order read, or,
+// when it
 // existed before the import began, adds the days it lacks: ordinarily the
 // lines after the last one whose head equals the head of the stock file's
 // newest whole line (all of them when none does), appended. Where the dates

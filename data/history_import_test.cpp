@@ -16,6 +16,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "data/history_import_fixture.h"
+#include "data/stock_file_check.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -239,7 +240,15 @@ TEST_F(HistoryImportTest, DropsDaysWithAPriceOrVolumeOfZeroSilently) {
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
-TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
+// Where the dates read, a new stock file comes oldest first whatever the
+// reverse setting says; where they don't, the setting tells the order.
+TEST_F(HistoryImportTest, NewStockFilesComeOldestFirstWhateverTheReverseSetting) {
+  const std::vector<std::string> undated = {"BHP,Jan072004,12.70,12.40,12.65,900000",
+                                            "BHP,Jan062004,12.60,12.30,12.55,1500000"};
+  const std::string undatedStored = Text({"BHP    Jan072004  12.700  12.400  12.650  900000",
+                                          "BHP    Jan062004  12.600  12.300  12.550  1500000"});
+  const std::string undatedTurned = Text({"BHP    Jan062004  12.600  12.300  12.550  1500000",
+                                          "BHP    Jan072004  12.700  12.400  12.650  900000"});
   struct Case {
     const char* option;
     bool reversed;
@@ -250,12 +259,66 @@ TEST_F(HistoryImportTest, ReversesNewestFirstHistoriesWhateverTheLetterCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     s.ReverseOption = c.option;
-    writeFile("BHP.csv", Text({kJan07.history, kJan06.history, kJan05.history}));
-
+    for (const auto& history : {HistoryLines({kJan07, kJan06, kJan05}),
+                                HistoryLines({kJan05, kJan06, kJan07})}) {
+      sink.clear();
+      writeFile("BHP.csv", Text(history));
+      import("BHP.csv");
+      EXPECT_EQ(readFile("BHP.stk"), StockText({kJan05, kJan06, kJan07}));
+      EXPECT_EQ(messages(), std::vector<std::string>{});
+      EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
+      expectOnlyFiles({"BHP.stk"});
+      plat::deleteFile("BHP.stk");
+    }
+    writeFile("BHP.csv", Text(undated));
     import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), c.reversed ? undatedTurned : undatedStored);
+    plat::deleteFile("BHP.stk");
+  }
+}
 
-    EXPECT_EQ(readFile("BHP.stk"), c.reversed ? StockText({kJan05, kJan06, kJan07})
-                                              : StockText({kJan07, kJan06, kJan05}));
+// Days out of order or given twice go into a new stock file once each,
+// oldest first, the history's first line of a day winning, and a message
+// says so; the stock file then passes the check.
+TEST_F(HistoryImportTest, NewStockFilesHoldEachDayOnceInDateOrder) {
+  const Day jan05Again = {"BHP,05 Jan 2004,99.00,98.00,98.50,1",
+                          "BHP    05Jan2004  99.000  98.000  98.500  1"};
+  struct Case {
+    const char* what;
+    std::vector<Day> history;
+    const char* option;
+    std::vector<Day> stored;
+    const char* message;  // "" for none
+  } const cases[] = {
+      {"out of order", {kJan06, kJan02, kJan07, kJan05}, "Noreverse",
+       {kJan02, kJan05, kJan06, kJan07},
+       "BHP.csv held its days out of date order: BHP.stk holds each day once, oldest first."},
+      {"a day twice, in order", {kJan02, kJan05, jan05Again, kJan06}, "Noreverse",
+       {kJan02, kJan05, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"a day twice, newest first", {kJan06, jan05Again, kJan05, kJan02}, "Noreverse",
+       {kJan02, jan05Again, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"a day twice, newest first, under the reverse setting",
+       {kJan06, jan05Again, kJan05, kJan02}, "reverse", {kJan02, jan05Again, kJan06},
+       "BHP.csv held 1 line of a day given before: BHP.stk holds each day once, oldest first, "
+       "the first line of each day kept."},
+      {"out of order and twice", {kJan07, kJan02, jan05Again, kJan07, kJan05}, "reverse",
+       {kJan02, jan05Again, kJan07},
+       "BHP.csv held its days out of date order and 2 lines of a day given before: BHP.stk holds "
+       "each day once, oldest first, the first line of each day kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    s.ReverseOption = c.option;
+    writeFile("BHP.csv", Text(HistoryLines(c.history)));
+    import("BHP.csv");
+    EXPECT_EQ(readFile("BHP.stk"), StockText(c.stored));
+    EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
     expectOnlyFiles({"BHP.stk"});
     plat::deleteFile("BHP.stk");
   }
@@ -406,20 +469,54 @@ TEST_F(HistoryImportTest, AFaultyLineBeforeTheMatchDoesNotShiftIt) {
 }
 
 // A history that gives no price line stays where it is, and nothing is
-// written: a header alone, garbage alone, days of no trade alone.
+// written: a header alone, garbage alone, days of no trade alone. The
+// message says why where that can be told.
 TEST_F(HistoryImportTest, AHistoryWithoutAPriceLineStaysInPlace) {
   std::string garbage;
   for (int i = 0; i < 200; ++i) garbage += "#@!garbage " + std::to_string(i) + "\n";
-  const std::string cases[] = {
-      "",
-      Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""}),
-      garbage,
-      Text({"BHP,03 Jan 2004,0,12.10,12.20,100", "BHP,04 Jan 2004,12.34,12.10,12.20,0"}),
+  // UTF-16 as editors save it, with its mark and without.
+  const auto utf16 = [](const std::string& text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (const char c : text) {
+      out += c;
+      out += '\0';
+    }
+    return out;
+  };
+  const std::string plain = Text({kJan02.history, kJan05.history});
+  const std::string none = "No price line found in BHP.csv";
+  const std::string inUtf16 =
+      none + ": it is written in UTF-16, which the program doesn't read. Save it as plain text "
+             "(ANSI or UTF-8) and click it again.";
+  struct Case {
+    const char* what;
+    std::string history;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an empty file", "", none + ": the file is empty."},
+      {"line ends alone", "\r\n  \r\n\x1a", none + ": the file is empty."},
+      {"the import's own header alone",
+       Text({"\"Stock\",\"Date\",\"High\",\"Low\",\"Close\",\"Volume\""}), none},
+      {"garbage", garbage, none},
+      {"days of no trade",
+       Text({"BHP,03 Jan 2004,0,12.10,12.20,100", "BHP,04 Jan 2004,12.34,12.10,12.20,0"}), none},
+      {"UTF-16 with its mark", utf16(plain, true), inUtf16},
+      {"UTF-16 without a mark", utf16(plain, false), inUtf16},
+      {"big-endian UTF-16", "\xFE\xFF" + utf16(plain, false).substr(1), inUtf16},
+      {"a binary file", std::string("PK\x03\x04\x14\0\0\0\x08\0\x1f\x8b\r\n\x01\x02", 16),
+       none + ": it is no text file."},
+      {"a header whose columns are not known",
+       Text({"Datum;Er\xC3\xB6" "ffnung;Hoch;Tief;Schluss;Volume", "03.06.2024;1;2;1;1,5;100"}),
+       none + ": its first line names columns that the program doesn't know (Datum, "
+              "Er\xC3\xB6" "ffnung, Hoch, Tief, Schluss); it reads Date, High, Low, Close, Volume "
+              "and Symbol."},
   };
   const std::string stored = StockText({kJan02});
   for (const bool stockExists : {false, true}) {
-    for (const std::string& history : cases) {
-      SCOPED_TRACE(history.substr(0, 40));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string& history = c.history;
       sink.clear();
       statuses.clear();
       plat::deleteFile("BHP.stk");
@@ -428,7 +525,7 @@ TEST_F(HistoryImportTest, AHistoryWithoutAPriceLineStaysInPlace) {
 
       import("BHP.csv");
 
-      EXPECT_EQ(messages(), std::vector<std::string>{"No price line found in BHP.csv"});
+      EXPECT_EQ(messages(), std::vector<std::string>{c.message});
       EXPECT_EQ(statuses, std::vector<std::string>{});
       EXPECT_EQ(readFile("BHP.csv"), history);
       if (stockExists) {
@@ -514,6 +611,105 @@ TEST_F(HistoryImportTest, GarbageLinesAreReportedAndEveryGoodDayKept) {
                             "A faulty found in line: x      y  z 3",
                             "A faulty found in line: BHP    09Jan2004 4"}));
   expectOnlyFiles({"BHP.stk"});
+}
+
+// A history of megabytes is read a block at a time: a line end split
+// between two blocks (CR in one, LF in the next), a line cut by a block's
+// end, a character 26 in a later block and the reverse setting all give the
+// stock file that the lines give one by one.
+TEST_F(HistoryImportTest, ALongHistoryReadInBlocksGivesEveryDayOnce) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  struct Case {
+    const char* what;
+    const char* option;
+    bool markInTheMiddle;
+    bool headed = false;
+  } const cases[] = {
+      {"oldest first", "Noreverse", false},
+      {"newest first, under the reverse setting", "reverse", false},
+      {"with a character 26 in the third block", "Noreverse", true},
+      {"a headed download, read whole", "Noreverse", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.ReverseOption = c.option;
+    std::vector<std::string> history, stored;
+    std::string text;
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    for (int i = 0; text.size() < 3 * kBlock + 5000; ++i) {
+      char date[16], line[128], stock[128];
+      const int year = 1100 + i / 336, month = i / 28 % 12, day = 1 + i % 28;
+      std::snprintf(date, sizeof date, "%02d %s %04d", day, kMonths[month], year);
+      std::snprintf(line, sizeof line, "BHP,%s,%d.25,1.125,%d.5,%d", date, 2 + i % 7, 1 + i % 5,
+                    100 + i);
+      std::snprintf(stock, sizeof stock, "BHP    %02d%s%04d %7.3f   1.125 %7.3f  %d", day,
+                    kMonths[month], year, 2 + i % 7 + 0.25, 1 + i % 5 + 0.5, 100 + i);
+      std::string entry = line;
+      // The lines that end just before a block's end are padded (what
+      // follows the volume is ignored) so that their CR is the block's last
+      // character and their LF the next block's first.
+      const std::size_t boundary = (text.size() / kBlock + 1) * kBlock;
+      const std::string end = ends[i % 3];
+      if (boundary - text.size() < 200 && boundary - text.size() > entry.size() + 2) {
+        entry += "," + std::string(boundary - text.size() - entry.size() - 2, 'x');
+        entry += "\r\n";
+      } else {
+        entry += end;
+      }
+      text += entry;
+      history.push_back(line);
+      stored.push_back(stock);
+    }
+    ASSERT_EQ(text.substr(kBlock - 1, 2), "\r\n");
+    std::size_t keep = stored.size();
+    if (c.markInTheMiddle) {
+      // The mark ends the text: what follows it is line ends alone.
+      const std::size_t at = text.find('\n', 2 * kBlock + 10) + 1;
+      keep = static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n') +
+                                      std::count(text.begin(), text.begin() + at, '\r') -
+                                      [&] {
+                                        std::size_t pairs = 0;
+                                        for (std::size_t k = 0; k + 1 < at; ++k) {
+                                          pairs += text[k] == '\r' && text[k + 1] == '\n';
+                                        }
+                                        return pairs;
+                                      }());
+      text = text.substr(0, at) + "\x1a\r\n";
+    }
+    stored.resize(keep);
+    if (std::string(c.option) == "reverse") {
+      // Newest first in the file: the lines as a download gives them.
+      std::string turned;
+      for (std::size_t k = keep; k-- > 0;) turned += history[k] + "\r\n";
+      text = turned;
+    }
+    if (c.headed) {
+      // The same days under a header, with ISO dates, newest first.
+      text = "Date,High,Low,Close,Volume\r\n";
+      for (std::size_t k = keep; k-- > 0;) {
+        const std::string& line = history[k];
+        const std::size_t date = line.find(',') + 1, figures = line.find(',', date);
+        const std::string day = line.substr(date, figures - date);  // "02 Jan 1100"
+        const int month = static_cast<int>(
+            std::find_if(std::begin(kMonths), std::end(kMonths),
+                         [&](const char* m) { return day.substr(3, 3) == m; }) -
+            std::begin(kMonths)) + 1;
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%s-%02d-%s", day.substr(7, 4).c_str(), month,
+                      day.substr(0, 2).c_str());
+        text += iso + line.substr(figures) + "\r\n";
+      }
+      ASSERT_GT(text.size(), 2 * kBlock);
+    }
+    writeFile("BHP.csv", text);
+    sink.clear();
+    import("BHP.csv");
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(readFile("BHP.stk"), Text(stored));
+    plat::deleteFile("BHP.stk");
+  }
 }
 
 TEST_F(HistoryImportTest, ManyGarbageLinesShowTenMessagesAndTheirCount) {

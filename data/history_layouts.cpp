@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "data/comma_fields.h"
+#include "data/stock_file.h"
 #include "data/stock_code.h"
+#include "platform/runtime/ansi_text.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
@@ -195,8 +197,6 @@ std::string UpperCased(std::string text) {
 struct HeadedDay {
   DayNumber day;
   std::uint32_t place;  // for "the first line wins"
-  std::uint32_t start;
-  std::uint32_t length;
   float high, low, close;  // as the stock line's reader takes them
   std::int32_t volume;
 };
@@ -327,6 +327,30 @@ void SplitHistoryFields(std::string_view line, char separator,
   fields.push_back(line.substr(start));
 }
 
+namespace {
+
+// For a line of names alone (two fields or more, no figure in any), which
+// no data line is: the names of its fields that name no column the import
+// knows, as written.
+void NoteUnknownColumns(const std::vector<std::string_view>& fields, HeaderReading& reading) {
+  if (fields.size() < 2) return;
+  for (const std::string_view field : fields) {
+    if (field.find_first_of("0123456789") != std::string_view::npos) return;
+  }
+  for (const std::string_view field : fields) {
+    const std::string name = ColumnName(field);
+    if (name.empty() ||
+        IsOneOf(name, {"date", "datetime", "time", "day", "high", "low", "close", "last", "price",
+                       "volume", "vol", "symbol", "ticker", "code", "open", "adjclose"})) {
+      continue;
+    }
+    if (!reading.unknownColumns.empty()) reading.unknownColumns += ", ";
+    reading.unknownColumns += CleanField(field, true);
+  }
+}
+
+}  // namespace
+
 HeaderReading ReadHistoryHeader(std::string_view line) {
   HeaderReading reading;
   // A quoted word beginning "St" heads the import's own layout, which skips
@@ -367,7 +391,10 @@ HeaderReading ReadHistoryHeader(std::string_view line) {
   if (ColumnName(fields[0]) == "stock") return reading;
   const int figures = (c.high != HistoryColumns::npos) + (c.low != HistoryColumns::npos) +
                       (c.close != HistoryColumns::npos) + (c.volume != HistoryColumns::npos);
-  if (c.date == HistoryColumns::npos || figures == 0) return reading;
+  if (c.date == HistoryColumns::npos || figures == 0) {
+    NoteUnknownColumns(fields, reading);
+    return reading;
+  }
   reading.headed = true;
   const std::pair<std::size_t, const char*> needed[] = {
       {c.date, "Date"}, {c.high, "High"}, {c.low, "Low"}, {c.close, "Close"}, {c.volume, "Volume"}};
@@ -501,7 +528,6 @@ namespace {
 struct HeadedBuffers {
   std::vector<std::string_view> lines;
   std::vector<HeadedDay> days;
-  std::string rests;  // the days' work lines without their codes, one after the other
 };
 thread_local HeadedBuffers spareBuffers;
 
@@ -510,7 +536,6 @@ struct LentBuffers {
   LentBuffers() {
     buffers.lines.clear();
     buffers.days.clear();
-    buffers.rests.clear();
   }
   ~LentBuffers() { spareBuffers = std::move(buffers); }
 };
@@ -550,13 +575,12 @@ struct HeadedReading {
   HistoryTraits traits;
   std::size_t needed;
   std::vector<HeadedDay>& days;
-  std::string& rests;
   std::string code;       // the code column's first value
   std::size_t noDay = 0;  // lines that hold no day
 };
 
-// Reads the days of `lines` into reading.days, each with its work line
-// without its code in reading.rests; counts the lines that hold no day.
+// Reads the days of `lines` into reading.days; counts the lines that hold
+// no day.
 void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
   const bool comma = reading.traits.decimalComma;
@@ -575,7 +599,7 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
       ++reading.noDay;
       continue;
     }
-    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0, 0, 0};
+    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
     const Figured figured[] = {
         ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
         ReadPrice(fields[columns.low], comma, scratch[1], figures[1], d.low),
@@ -598,14 +622,6 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
         std::end(figured)) {
       continue;  // no trade that day, left out as every history's are
     }
-    std::string& rests = reading.rests;
-    d.start = static_cast<std::uint32_t>(rests.size());
-    AppendDayText(rests, *day);
-    for (const std::string_view figure : figures) {
-      rests += "  ";
-      rests += figure;
-    }
-    d.length = static_cast<std::uint32_t>(rests.size() - d.start);
     reading.days.push_back(d);
   }
 }
@@ -613,11 +629,23 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
 // The code of the history's days: the code column's value, else the
 // history's name without its extension; upper-cased and cut to its width.
 std::string StockCodeOf(const State& s, const HeadedReading& reading) {
-  std::string code = reading.code.empty() ? UpperCased(CodeFromName(s.CurrentFileName))
-                                          : reading.code;
+  std::string code = reading.code.empty() ? CodeFromName(s.CurrentFileName) : reading.code;
   // At the start of a new stock file a mark would be taken for the file's
   // own, and the first day would no longer read.
   while (code.starts_with(plat::kByteOrderMark)) code.erase(0, plat::kByteOrderMark.size());
+  if (reading.code.empty()) {
+    // The name is the disk's, in UTF-8 as a rule; the stock file's text is
+    // code page 1252, a byte a character, so the code is cut by characters
+    // and upper-cased as letters.
+    const std::optional<std::string> ansi = plat::nameInAnsi(code, kCodeLength);
+    if (!ansi) {
+      Refuse("The name of " + reading.name +
+             " gives a code with letters that a stock file can't hold (only those of code page "
+             "1252); nothing was imported. Rename the file after its stock code.");
+    }
+    code = *ansi;
+    std::transform(code.begin(), code.end(), code.begin(), plat::ansiUpper);
+  }
   code.resize(std::min(code.size(), kCodeLength));
   if (!IsSafeStockCode(code)) {
     Refuse("The code \"" + code + "\" of " + reading.name +
@@ -626,28 +654,37 @@ std::string StockCodeOf(const State& s, const HeadedReading& reading) {
   return code;
 }
 
-// Hands the days over as work lines under `code`, in the order the import
-// then turns round: it turns its days round when histories are set to come
-// newest day first, and these days are in order already, so they go the
-// other way then.
+// Hands the days over to `work` under `code`, each with the stock line that
+// its work line ("CODE   03Jun2024  high  low  close  volume") would give,
+// made from the figures as read, in the order the import then turns round:
+// it turns its days round when histories are set to come newest day first,
+// and these days are in order already, so they go the other way then.
 void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& days,
-                  const std::string& rests,
-                  const std::function<void(std::string_view)>& takeWorkLine) {
+                  WorkDays& work) {
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
-  std::string workLine = code;
-  workLine.resize(kPaddedCodeColumns, ' ');
+  std::string head = code;
+  head.resize(kPaddedCodeColumns, ' ');
+  // Room for the longest usual line (prices below 10,000, a volume of ten
+  // digits): only what the lines fill is taken from the system, and they
+  // are not moved as they come (which would hold them twice for a moment).
+  constexpr std::size_t kLongestUsualLine = 56;
+  work.lines.reserve(work.lines.size() + days.size() * kLongestUsualLine);
+  work.days.reserve(work.days.size() + days.size());
   for (const HeadedDay& d : days) {
-    workLine.resize(kPaddedCodeColumns);
-    workLine.append(rests, d.start, d.length);
-    takeWorkLine(workLine);
+    head.resize(kPaddedCodeColumns);
+    AppendDayText(head, d.day);
+    WorkDay& day = work.addDay(head);
+    const std::size_t start = work.lines.size();
+    AppendStockLine(work.lines, head, d.high, d.low, d.close, d.volume);
+    work.lines += "\r\n";
+    work.addTradingDay(day, start);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
 }
 
 }  // namespace
 
-void ReadHeadedHistory(State& s, std::string_view bytes,
-                       const std::function<void(std::string_view)>& takeWorkLine) {
+void ReadHeadedHistory(State& s, std::string& bytes, WorkDays& work) {
   const std::string name(plat::fileNameOf(s.CurrentFileName));
   LentBuffers lent;
   std::vector<std::string_view>& lines = lent.buffers.lines;
@@ -665,11 +702,16 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
            "; nothing was imported.");
   }
 
-  HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days,
-                        lent.buffers.rests, {}, 0};
+  HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days, {}, 0};
   reading.days.reserve(lines.size());
-  reading.rests.reserve(bytes.size());
   ReadHeadedDays(lines, reading);
+  // The text is no longer looked at: a long one goes before the stock lines
+  // are made, so that the two are not held at once.
+  constexpr std::size_t kLongText = std::size_t{1} << 20;
+  if (bytes.size() > kLongText) {
+    std::string().swap(bytes);
+    std::vector<std::string_view>().swap(lines);
+  }
   const std::string code = StockCodeOf(s, reading);
   DayNumber conflict = 0;
   const std::optional<std::size_t> repeated = OrderDays(reading.days, conflict);
@@ -678,7 +720,7 @@ void ReadHeadedHistory(State& s, std::string_view bytes,
            " twice with different figures; nothing was imported.");
   }
   const std::size_t noDay = reading.noDay + *repeated;
-  HandOverDays(s, code, reading.days, reading.rests, takeWorkLine);
+  HandOverDays(s, code, reading.days, work);
   if (noDay > 0) {
     plat::showMessage("Left out " + std::to_string(noDay) + (noDay == 1 ? " line" : " lines") +
                       " of " + name + " that hold no day or repeat one.");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/stock_date.h"
+#include "data/stock_line_plain.h"
 #include "state/state.h"
 
 // The columns of a headed history, by their place from 0; npos for a column
@@ -45,6 +46,10 @@ struct HeaderReading {
   // For a header that lacks a column the import needs: their names ("High,
   // Volume"); empty otherwise.
   std::string missing;
+  // For a line of names alone (two fields or more, no figure in any) that
+  // is no header the import can read: the names of its columns that it
+  // doesn't know, as written ("Datum, Hoch"); empty otherwise.
+  std::string unknownColumns;
 };
 
 // Reads `line` (the first line of a history that the import would read as
@@ -108,17 +113,18 @@ class HistoryRefused : public std::runtime_error {
 
 // Reads the history CurrentFileName, whose bytes are `bytes`, when it
 // begins with a header line (ReadHistoryHeader), and hands its days to
-// `takeWorkLine`, one work line each in the import's own layout without a
-// line end, "CODE   03Jun2024  high  low  close  volume"; a history of
-// another kind gives nothing. Sets LineCount as the import does. The days
-// come in date order whatever order the history has, each day once; when
-// ReverseOption is "reverse" they come newest first, as the import then
-// turns its days round. The code is the code column's value, else the
-// history's name without its extension; upper-cased and cut to 5
+// `work`, each with the stock line of its work line in the import's own
+// layout, "CODE   03Jun2024  high  low  close  volume" (TakeWorkLine); a
+// history of another kind gives nothing. Sets LineCount as the import does.
+// The days come in date order whatever order the history has, each day
+// once; when ReverseOption is "reverse" they come newest first, as the
+// import then turns its days round. The code is the code column's value,
+// else the history's name without its extension; upper-cased and cut to 5
 // characters. A day with a figure missing or zero is left out silently,
 // like days of no trade; other lines that hold no day ("null" figures, a
 // date that does not read, a repeated header, a day given again with the
 // same figures) are left out and counted in one message. Raises
-// HistoryRefused (see there) before it hands over any day.
-void ReadHeadedHistory(State& s, std::string_view bytes,
-                       const std::function<void(std::string_view)>& takeWorkLine);
+// HistoryRefused (see there) before it hands over any day. A text of more
+// than a megabyte is emptied (its storage given back) once its days are
+// read.
+void ReadHeadedHistory(State& s, std::string& bytes, WorkDays& work);

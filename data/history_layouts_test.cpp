@@ -327,6 +327,14 @@ TEST_F(HeadedHistoryTest, TheCodeComesFromTheColumnOrTheNameCutToFiveLetters) {
       {"x.csv", "Code,Date,High,Low,Close,Volume", "\"SAMPLE\",", "SAMPL  03Jun2024"},
       // An empty code field leaves the name to give it.
       {"x.csv", "Code,Date,High,Low,Close,Volume", ",", "X      03Jun2024"},
+      // A name's letters beyond ASCII, in UTF-8 as the disk holds them or
+      // in code page 1252, are upper-cased and cut as characters, and
+      // stored in the stock file's code page 1252.
+      {"M\xC3\xBCller.csv", "Date,High,Low,Close,Volume", "", "M\xDCLLE  03Jun2024"},
+      {"\xC3\xA9t\xC3\xA9.csv", "Date,High,Low,Close,Volume", "", "\xC9T\xC9    03Jun2024"},
+      {"\xC5\x93uvre.csv", "Date,High,Low,Close,Volume", "", "\x8CUVRE  03Jun2024"},
+      {"m\xFCller.csv", "Date,High,Low,Close,Volume", "", "M\xDCLLE  03Jun2024"},
+      {"Stra\xC3\x9F" "e.csv", "Date,High,Low,Close,Volume", "", "STRA\xDF  03Jun2024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.code);
@@ -369,6 +377,11 @@ TEST_F(HeadedHistoryTest, AHistoryThatCannotBeReadWhollyIsRefusedAndKept) {
        "The code \"../..\" of XYZ.csv can't name a stock; nothing was imported."},
       {"a..b.csv", "Date,High,Low,Close,Volume\r\n2024-06-03,2,1,1.5,100\r\n",
        "The code \"A..B\" of a..b.csv can't name a stock; nothing was imported."},
+      // Letters that code page 1252 lacks among the code's five.
+      {"\xD0\x93\xD0\xB0\xD0\xB7.csv", "Date,High,Low,Close,Volume\r\n2024-06-03,2,1,1.5,100\r\n",
+       "The name of \xD0\x93\xD0\xB0\xD0\xB7.csv gives a code with letters that a stock file "
+       "can't hold (only those of code page 1252); nothing was imported. Rename the file after "
+       "its stock code."},
   };
   for (const bool stockExists : {false, true}) {
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 // For one state record from one thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +16,23 @@
 #include "state/state.h"
 
 // A day to put into a stock file: its day number and its stock line without
-// the line end.
+// the line end. Sixteen bytes, since an import of a long history holds one
+// for each of millions of days.
 struct DatedLine {
-  DayNumber day = 0;
-  std::string_view line;
+  DatedLine(DayNumber day, std::string_view line)
+      : day(day), size(static_cast<std::uint32_t>(line.size())), text(line.data()) {}
+  std::string_view line() const { return {text, size}; }
+
+  DayNumber day;
+  std::uint32_t size;
+  const char* text;
 };
 
 // Writes to `out` the stock file `stockFile` (read through state.InFile,
 // which is closed again) line by line as it stands, with each of `added`
-// before the first stored line whose date reads as a later day; days of one
-// date keep the order of `added`, and those later than every stored day come
-// last. A stored line whose date does not read counts as no day: nothing is
+// before the first stored line whose date reads as a later day, and those
+// later than every stored day last. `added` holds each day at most once; it
+// is sorted in place, so that no second copy of it is made. A stored line whose date does not read counts as no day: nothing is
 // put before it for its sake. Raises plat::InOutError (the caller closes the
 // shared files).
 void WriteDaysInDateOrder(State& state, const std::string& stockFile, std::vector<DatedLine> added,

@@ -10,14 +10,6 @@
 
 namespace {
 
-WorkDay& AddDay(WorkDays& work, std::string_view head) {
-  WorkDay& day = work.days.emplace_back();
-  day.headLength = static_cast<std::uint8_t>(std::min(head.size(), WorkDay::kHeadCapacity));
-  std::memcpy(day.head, head.data(), day.headLength);
-  day.offset = work.lines.size();
-  return day;
-}
-
 
 // A work line ("CODE   02Jan2004  high  low  close  volume") read as the
 // stock file's readers read a line.
@@ -31,14 +23,15 @@ void TakeWorkLine(std::string_view line, WorkDays& work) {
   if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) {
     // The readers take the head up to the line's end and stop at the faulty
     // number.
-    AddDay(work, line.substr(0, WorkDay::kHeadCapacity)).faulty = true;
+    work.addDay(line.substr(0, WorkDay::kHeadCapacity)).faulty = true;
     return;
   }
-  WorkDay& day = AddDay(work, fields.head);
+  WorkDay& day = work.addDay(fields.head);
   if (!(fields.high > 0 && fields.low > 0 && fields.close > 0 && fields.volume > 0)) return;
+  const std::size_t start = work.lines.size();
   AppendStockLine(work.lines, fields.head, fields.high, fields.low, fields.close, fields.volume);
   work.lines += "\r\n";
-  work.addTradingDay(day);
+  work.addTradingDay(day, start);
 }
 
 namespace {
@@ -145,17 +138,19 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
                  std::int64_t volume, const char* volumeText, const char* volumeEnd) {
   WorkDay& day = work.days.emplace_back();
   day.headLength = WorkDay::kHeadCapacity;
-  day.offset = work.lines.size();
-  putHead(day.head);
   if (!prices[0].positive() || !prices[1].positive() || !prices[2].positive() || volume <= 0) {
+    day.offset = work.heads.size();
+    work.heads.resize(day.offset + WorkDay::kHeadCapacity);
+    putHead(work.heads.data() + day.offset);
     return;
   }
   // Head, three prices of up to 8 characters after a blank, two blanks, up
   // to ten digits and CR LF, written in place.
   constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
   std::string& lines = work.lines;
-  lines.resize(day.offset + kLongestLine);
-  char* const text = lines.data() + day.offset;
+  const std::size_t start = lines.size();
+  lines.resize(start + kLongestLine);
+  char* const text = lines.data() + start;
   putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
   for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
@@ -166,8 +161,9 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
   for (; digits < volumeEnd; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
-  lines.resize(day.offset + static_cast<std::size_t>(out - text));
-  work.addTradingDay(day);
+  lines.resize(start + static_cast<std::size_t>(out - text));
+  day.offset = work.heads.size();  // no head was kept aside
+  work.addTradingDay(day, start);
 }
 
 }  // namespace

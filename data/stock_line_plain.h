@@ -11,6 +11,7 @@
 // read into their own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,22 +20,20 @@
 
 // One data line of the history as the import reads it, in the order the
 // stock file takes the lines (turned round under the reverse option): the
-// head it reads, whether its numbers read, and for a trading day (all four
-// above 0) where its stock line stands in WorkDays::lines.
+// head it reads (WorkDays::head), whether its numbers read, and for a
+// trading day (all four above 0) where its stock line stands in
+// WorkDays::lines; for any other line, where its head stands in
+// WorkDays::heads. A trading day's stock line begins with its head, which is
+// not kept twice.
 struct WorkDay {
   static constexpr std::size_t kHeadCapacity = 16;
-  // The head's characters are written before they are read (headLength of
-  // them): a day made for each of a market's lines is not zeroed first.
-  WorkDay() {}
 
-  char head[kHeadCapacity];
+  // 16 bytes: a history of a million days holds a million of these.
+  std::size_t offset = 0;    // of its stock line, or of its head
+  std::uint32_t length = 0;  // of its stock line, CR LF included
   std::uint8_t headLength = 0;
   bool faulty = false;
   bool trading = false;
-  std::size_t offset = 0;  // of its stock line, CR LF included
-  std::size_t length = 0;
-
-  std::string_view headText() const { return std::string_view(head, headLength); }
 };
 
 // The history's days, read once and held in memory: every later step (the
@@ -43,16 +42,34 @@ struct WorkDay {
 struct WorkDays {
   std::vector<WorkDay> days;
   std::string lines;  // the trading days' stock lines, in the order read
+  std::string heads;  // the heads of the other days
   bool anyTrading = false;
 
   std::string_view line(const WorkDay& day) const {
     return std::string_view(lines).substr(day.offset, day.length);
   }
+  std::string_view head(const WorkDay& day) const {
+    return std::string_view(day.trading ? lines : heads).substr(day.offset, day.headLength);
+  }
 
-  // The stock line of a trading day read as `head` and its numbers.
-  void addTradingDay(WorkDay& day) {
+  // Adds a day of the head `head` (up to kHeadCapacity characters kept),
+  // for now no trading day's.
+  WorkDay& addDay(std::string_view head) {
+    WorkDay& day = days.emplace_back();
+    day.headLength = static_cast<std::uint8_t>(std::min(head.size(), WorkDay::kHeadCapacity));
+    day.offset = heads.size();
+    heads.append(head.substr(0, day.headLength));
+    return day;
+  }
+
+  // Makes `day`, the last one added, the trading day whose stock line
+  // (starting with its head) runs from `lineStart` to the end of `lines`;
+  // its head leaves `heads`.
+  void addTradingDay(WorkDay& day, std::size_t lineStart) {
+    heads.resize(day.offset);
     day.trading = true;
-    day.length = lines.size() - day.offset;
+    day.offset = lineStart;
+    day.length = static_cast<std::uint32_t>(lines.size() - lineStart);
     anyTrading = true;
   }
 };

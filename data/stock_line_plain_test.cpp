@@ -23,7 +23,7 @@ struct DayText {
 std::vector<DayText> DaysOf(const WorkDays& work) {
   std::vector<DayText> days;
   for (const WorkDay& day : work.days) {
-    days.push_back({std::string(day.headText()), day.faulty,
+    days.push_back({std::string(work.head(day)), day.faulty,
                     day.trading ? std::string(work.line(day)) : std::string()});
   }
   return days;

@@ -36,8 +36,9 @@ std::string_view Columns(std::string_view head, std::size_t first, std::size_t w
 
 // Reads high, low, close and volume, then moves past the line end. On a bad
 // token the unread fields are cleared and the line is skipped, so a caller
-// that reports the fault and goes on starts on the next line.
-void ReadStockLineNumbers(State& state) {
+// that reports the fault and goes on starts on the next line; `numbersRead`,
+// where given, then tells how many of the four were read.
+void ReadStockLineNumbers(State& state, int* numbersRead = nullptr) {
   float* const prices[] = {&state.HighPrice, &state.LowPrice, &state.ClosePrice};
   int done = 0;
   try {
@@ -48,6 +49,7 @@ void ReadStockLineNumbers(State& state) {
     state.Volume = state.InFile.readInteger();
   } catch (const plat::InOutError& error) {
     if (error.code() != plat::kInvalidNumericInput) throw;
+    if (numbersRead != nullptr) *numbersRead = done;
     for (int i = done; i < 3; ++i) *prices[i] = 0;
     state.Volume = 0;
     state.InFile.readln();
@@ -323,7 +325,7 @@ namespace {
 // fixed columns where it has the writer's layout; any other line, and any
 // line short of its numbers, is read field by field.
 template <class TakeHead>
-void ReadStockLine(State& state, TakeHead takeHead) {
+void ReadStockLine(State& state, TakeHead takeHead, int* numbersRead = nullptr) {
   plat::TextFile& in = state.InFile;
   const auto take = [&](const StockLineFields& fields) {
     takeHead(fields.head);
@@ -351,7 +353,7 @@ void ReadStockLine(State& state, TakeHead takeHead) {
     }
   }
   takeHead(in.readField(kHeadWidth));
-  ReadStockLineNumbers(state);
+  ReadStockLineNumbers(state, numbersRead);
 }
 
 }  // namespace
@@ -490,12 +492,23 @@ void ReadStockDays(State& s, StockDays& table) {
           continue;
         }
       }
+      int numbersRead = 4;
       try {
-        ReadStockLineWholeHead(s);
+        ReadStockLine(s, [&](std::string_view head) { s.LineHead = head; }, &numbersRead);
         table.days.push_back(DayLeftIn(s, false));
         table.tally(table.days.back());
       } catch (const plat::InOutError& error) {
         if (error.code() != plat::kInvalidNumericInput) throw;
+        // At the end of the file a number that is missing reads as 0: an
+        // empty last line that an editor leaves, or a last line without its
+        // volume, is a line like any other and blocks nothing. A last line
+        // of a word alone stays faulty: it is no trading day.
+        const bool noDay = !IsTradingDayHead(s.LineHead.str());
+        if (error.numberMissing() && in.eof() && (noDay || numbersRead == 3)) {
+          table.days.push_back(DayLeftIn(s, false));
+          table.tally(table.days.back());
+          continue;
+        }
         if (!table.fault) {
           table.firstFault = table.days.size();
           table.fault = std::current_exception();

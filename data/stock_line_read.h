@@ -88,8 +88,10 @@ std::string ReadStockLineCodeAndDate(State& state);
 std::string ReadStockLineSplitDate(State& state);
 
 // Reads state.InFile to its end into table.days, each line as
-// ReadStockLineWholeHead reads it. A faulty line is held with what the reader
-// left of it (faulty set), and the first one's error is kept in table.fault
+// ReadStockLineWholeHead reads it, but for the file's last line: there a
+// number that is missing reads as 0 and the line is not faulty where it is
+// no trading day's (an empty last line) or only its volume is missing. A faulty line is held with what
+// the reader left of it (faulty set), and the first one's error is kept in table.fault
 // with its index in table.firstFault. Other file errors propagate; InFile is
 // then closed.
 void ReadStockDays(State& state, StockDays& table);

@@ -37,8 +37,9 @@ void FLBox3MouseDown(State& s) {
   f.RefineGraph1.setEnabled(true);
 
   // A faulty line counts as a line but its figures are not trusted: the
-  // whole file's extremes and volume total leave it out.
-  plat::FaultMessages faults;
+  // whole file's extremes and volume total leave it out, and the range scan
+  // stops at it, so that nothing is charted.
+  plat::FaultMessages faults("faulty lines were found and the stock was not charted");
   if (s.ChartDays.fault) {
     for (std::size_t i = s.ChartDays.firstFault; i < days.size(); ++i) {
       if (!days[i].faulty) continue;
@@ -53,13 +54,19 @@ void FLBox3MouseDown(State& s) {
   const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
   s.LineCount = counter;
-  // The fields of the line read last.
+  // The fields of the line read last; the code, which titles the chart,
+  // is the last day's where the file ends in a line that is no day's (an
+  // empty line an editor left).
   if (!days.empty()) {
     s.StockCode = StockLineCode(days.back().headText());
     s.HighPrice = days.back().high;
     s.LowPrice = days.back().low;
     s.ClosePrice = days.back().close;
     s.Volume = days.back().volume;
+    const auto lastDay = std::find_if(days.rbegin(), days.rend(), [](const StockDay& day) {
+      return IsTradingDayHead(day.headText());
+    });
+    if (lastDay != days.rend()) s.StockCode = StockLineCode(lastDay->headText());
   }
 
   if (s.LineCount < 2) {

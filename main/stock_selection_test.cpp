@@ -169,8 +169,10 @@ TEST_F(StockSelectionTest, FaultyLinesAreReportedAndCountingGoesOn) {
   plat::dispatch([&] { chooseFirst(); });
   // Every line is counted; the price scan then stops at the same line, so
   // the faulty file is not charted.
-  EXPECT_EQ(messages(), (std::vector<std::string>{"A fault found in Stock: TST   line No: 2",
-                                                  "Invalid numeric input in TST.stk: '1,010'"}));
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"A fault found in Stock: TST   line No: 2",
+                                      "Invalid numeric input in TST.stk: '1,010'; the chart was "
+                                      "not drawn."}));
   EXPECT_EQ(sink.records.back().kind, plat::MessageRecord::Kind::Error);
   EXPECT_EQ(s.LineCount, 5);
 }
@@ -208,8 +210,9 @@ TEST_F(StockSelectionTest, AFileOfGarbageShowsTenFaultsAndTheirCount) {
   EXPECT_EQ(shown[0], "A fault found in Stock: garba line No: 3");
   EXPECT_EQ(shown[9], "A fault found in Stock: garba line No: 12");
   EXPECT_EQ(shown[10],
-            "In all 25 faulty lines were left out (15 of them not shown: 13, 14, 15, 16, 17, 18, "
-            "19, 20, 21, 22, 23, 24, 25, 26, 27).");
+            "In all 25 faulty lines were found and the stock was not charted (15 of them not "
+            "shown: 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27).");
+  EXPECT_EQ(form->FLBox3.itemIndex(), 0);  // nothing charted, highlight stays
   EXPECT_EQ(s.LineCount, 27);
 }
 
@@ -223,6 +226,51 @@ TEST_F(StockSelectionTest, MissingVolumeIsAFaultyLineOfItsOwn) {
   ASSERT_FALSE(messages().empty());
   EXPECT_EQ(messages()[0], "A fault found in Stock: TST   line No: 2");
   EXPECT_EQ(s.LineCount, 4);
+}
+
+// At the file's end a number that is missing reads as 0: the line that an
+// editor leaves empty there, or a last line without its volume, is counted
+// and the chart is drawn; only a line that can't be read blocks it.
+TEST_F(StockSelectionTest, AStrayLastLineIsCountedAndTheStockCharted) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::int32_t lastVolume;
+    std::int32_t averageVolume;
+  };
+  const Case cases[] = {
+      {"an empty last line", "\r\n", 0, 3000 / 4},
+      {"a last line without its volume", "TST    09Jan2000   2.000   1.000   1.500", 0, 3000 / 4},
+      {"a last line without its volume, ended",
+       "TST    09Jan2000   2.000   1.000   1.500\r\n", 0, 3000 / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    writeFile("TST.stk", stockLines(3) + c.tail);
+    plat::dispatch([&] { chooseFirst(); });
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(s.LineCount, 4);
+    EXPECT_EQ(form->Edit2.text(), "4");
+    EXPECT_EQ(s.AverageVolume, c.averageVolume);
+    EXPECT_EQ(s.Volume, c.lastVolume);
+    EXPECT_EQ(s.StockCode, "TST  ");  // the chart's title names the stock
+    EXPECT_EQ(form->FLBox3.itemIndex(), -1);  // charted: the highlight moved past the one entry
+  }
+  // A last line whose volume is no number, or that is short of a price,
+  // is a fault all the same.
+  for (const std::string last : {"TST    09Jan2000   2.000   1.000   1.500  x",
+                                 "TST    09Jan2000   2.000   1.000"}) {
+    SCOPED_TRACE(last);
+    sink.clear();
+    writeFile("TST.stk", stockLines(3) + last);
+    form->FLBox3.setItemIndex(0);
+    plat::dispatch([&] { FLBox3MouseDown(s); });
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], "A fault found in Stock: TST   line No: 4");
+    EXPECT_TRUE(messages()[1].ends_with("; the chart was not drawn.")) << messages()[1];
+    EXPECT_EQ(form->FLBox3.itemIndex(), 0);
+  }
 }
 
 TEST_F(StockSelectionTest, AverageVolumeIsExactBeyond32Bits) {

@@ -270,13 +270,12 @@ Label::Label(Form& form, const std::string& name)
 }
 
 void Label::setCaption(const std::string& caption) {
-  static_cast<QLabel*>(widget_)->setText(bridge::toQString(caption));
+  caption_ = caption;
+  static_cast<QLabel*>(widget_)->setText(bridge::toShownQString(caption));
   adjustBounds();
 }
 
-std::string Label::caption() const {
-  return bridge::fromQString(static_cast<QLabel*>(widget_)->text());
-}
+std::string Label::caption() const { return caption_; }
 
 void Label::setAlignment(Alignment alignment) {
   alignment_ = alignment;

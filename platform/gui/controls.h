@@ -90,6 +90,8 @@ class Control {
 class Label : public Control {
  public:
   Label(Form& form, const std::string& name);
+  // The caption is shown as UTF-8 where it is (a file's name in a status
+  // line), else as code page 1252; caption() gives back its own bytes.
   void setCaption(const std::string& caption);
   std::string caption() const;
   void setAlignment(Alignment alignment);
@@ -112,6 +114,7 @@ class Label : public Control {
   Alignment alignment_ = Alignment::Left;
   bool transparent_ = false;
   bool autoSize_ = true;
+  std::string caption_;
 };
 
 class Button : public Control {

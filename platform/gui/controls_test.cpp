@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -185,6 +186,25 @@ TEST_F(ControlsTest, MemoSeesEscape) {
   QTest::keyClick(viewer.widget(), Qt::Key_Escape);
   EXPECT_EQ(seen, (std::vector<int>{'q', 27}));
   EXPECT_EQ(viewer.lines(), (std::vector<std::string>{"q"}));
+}
+
+// A status line naming a file in UTF-8 shows the name as written, one of
+// code page 1252 as before; either way the program reads back its bytes.
+TEST_F(ControlsTest, LabelsShowNamesInUtf8AndKeepTheirBytes) {
+  Label label(form, "Label3");
+  const struct {
+    std::string caption;
+    const char* shown;
+  } cases[] = {
+      {"D o n e !  2 days added to M\xC3\xBCller.stk", "D o n e !  2 days added to M\xC3\xBCller.stk"},
+      {"D o n e !  2 days added to M\xFCller.stk", "D o n e !  2 days added to M\xC3\xBCller.stk"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    label.setCaption(c.caption);
+    EXPECT_EQ(static_cast<QLabel*>(label.widget())->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(label.caption(), c.caption);
+  }
 }
 
 TEST_F(ControlsTest, MousePressesOnALabelOrAMemoReachTheirHandlers) {

@@ -96,4 +96,40 @@ std::string shownAsUtf8(std::string_view text) {
   return ansiToUtf8(text);
 }
 
+char ansiUpper(char byte) {
+  const unsigned char b = static_cast<unsigned char>(byte);
+  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
+  // à to þ but the division sign.
+  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
+  switch (b) {
+    case 0x9A: return static_cast<char>(0x8A);  // š
+    case 0x9C: return static_cast<char>(0x8C);  // œ
+    case 0x9E: return static_cast<char>(0x8E);  // ž
+    case 0xFF: return static_cast<char>(0x9F);  // ÿ
+    default: return byte;
+  }
+}
+
+std::optional<std::string> nameInAnsi(std::string_view name, std::size_t maxChars) {
+  std::string out;
+  if (utf8TextLength(name) != name.size()) {
+    out.assign(name.substr(0, maxChars));
+    return out;
+  }
+  std::size_t i = 0;
+  while (i < name.size() && out.size() < maxChars) {
+    const unsigned char lead = static_cast<unsigned char>(name[i]);
+    const std::size_t length = lead < 0x80 ? 1 : Utf8CharLength(lead);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    i += length;
+    const int byte = code > 0xFFFF ? -1 : unicodeToAnsi(static_cast<char16_t>(code));
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
 }  // namespace plat

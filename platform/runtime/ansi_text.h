@@ -1,14 +1,12 @@
 // The program's texts and files are 8-bit, in the Windows code page 1252;
 // these convert them to and from Unicode for the screen and the terminal.
 //
-// Threads: plain functions of their arguments; may be called from several
-// threads at once.
-//
 // Threads: pure functions of their arguments; may be called from several
 // threads at once.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +39,15 @@ std::size_t utf8TextLength(std::string_view text);
 // converted from code page 1252. Only for showing: the text's bytes, in the
 // program and its files, stay as they are.
 std::string shownAsUtf8(std::string_view text);
+
+// The capital of a letter of code page 1252 ("ü" gives "Ü", "ÿ" gives "Ÿ",
+// "š" gives "Š"); any other byte, "ß" and "µ" among them, as it is.
+char ansiUpper(char byte);
+
+// The first `maxChars` characters of a name as the disk holds it, in code
+// page 1252: read as UTF-8 where the whole name is UTF-8, else byte for
+// byte; so a character is never cut. Empty when one of those characters has
+// no byte in code page 1252 (a Cyrillic or Chinese letter).
+std::optional<std::string> nameInAnsi(std::string_view name, std::size_t maxChars);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -31,6 +32,38 @@ TEST(ShownAsUtf8, UnicodeNamesShowAsWrittenTheProgramsOwnTextsAsCodePage1252) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(plat::utf8TextLength(c.text), c.utf8Length);
     EXPECT_EQ(plat::shownAsUtf8(c.text), c.shown);
+  }
+}
+
+// A name's first characters in code page 1252, and their capitals: a
+// character is never cut, and one that the code page lacks refuses the name.
+TEST(NameInAnsi, TakesWholeCharactersAndUpperCasesThemAsLetters) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::optional<std::string> ansi;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"ASCII", "bhp.ax", "bhp.a", "BHP.A"},
+      {"two-byte letters in UTF-8", "M\xC3\xBCller", "M\xFCll" "e", "M\xDCLLE"},
+      {"letters of code page 1252 beyond Latin-1", "\xC5\x93\xC5\xA1\xC5\xBE\xC3\xBFx",
+       "\x9C\x9A\x9E\xFFx", "\x8C\x8A\x8E\x9FX"},
+      {"sharp s, micro and the division sign stay", "\xC3\x9F\xC2\xB5\xC3\xB7", "\xDF\xB5\xF7",
+       "\xDF\xB5\xF7"},
+      {"a name in code page 1252", "m\xFCller", "m\xFClle", "M\xDCLLE"},
+      {"a Cyrillic letter among the first five", "ab\xD0\x93", std::nullopt, ""},
+      {"a letter beyond 16 bits", "\xF0\x9F\x98\x80", std::nullopt, ""},
+      {"a Cyrillic letter after the first five", "abcde\xD0\x93", "abcde", "ABCDE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> ansi = plat::nameInAnsi(c.name, 5);
+    EXPECT_EQ(ansi, c.ansi);
+    if (!ansi) continue;
+    std::string upper = *ansi;
+    for (char& ch : upper) ch = plat::ansiUpper(ch);
+    EXPECT_EQ(upper, c.upper);
   }
 }
 

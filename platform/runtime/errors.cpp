@@ -37,11 +37,19 @@ InOutError InOutError::badNumber(std::string_view fileName, std::string_view tok
     text += token;
     text += "'";
   }
-  return InOutError(kInvalidNumericInput, fileName, std::move(text));
+  InOutError error(kInvalidNumericInput, fileName, std::move(text));
+  error.numberMissing_ = token.empty();
+  return error;
 }
 
 InOutError InOutError::folder(std::string_view fileName) {
   return InOutError(kAccessDenied, fileName, std::string(shownName(fileName)) + " is a folder");
+}
+
+InOutError InOutError::withNote(std::string_view note) const {
+  InOutError error(code_, fileName_, what() + std::string(note));
+  error.numberMissing_ = numberMissing_;
+  return error;
 }
 
 InOutError InOutError::naming(std::string_view fileName) const {

@@ -57,6 +57,9 @@ class InOutError : public PlatformError {
   static InOutError folder(std::string_view fileName);
 
   int code() const { return code_; }
+  // True for error 106 raised where the line ended before a number was due
+  // (badNumber with an empty token), not for a token that is no number.
+  bool numberMissing() const { return numberMissing_; }
   // The file named, as it was given; empty when none is.
   const std::string& fileName() const { return fileName_; }
 
@@ -64,11 +67,16 @@ class InOutError : public PlatformError {
   // names a file. Lets the layer name the file of an error raised below it.
   InOutError naming(std::string_view fileName) const;
 
+  // This error with `note` added to its text, for a caller that can tell
+  // what the error stopped ("; the chart was not drawn").
+  InOutError withNote(std::string_view note) const;
+
  private:
   InOutError(int code, std::string_view fileName, std::string text);
 
   int code_;
   std::string fileName_;
+  bool numberMissing_ = false;
 };
 
 // The standard text of an input/output error code ("File not found", ...).
