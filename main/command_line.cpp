@@ -266,7 +266,7 @@ std::string CommandLineHelp() {
       "Kelvanto, share charts for the private investor.\n"
       "Without a command it opens its window in the working folder.\n"
       "Exit status of a command: 0 done, 1 messages were printed (--check: problems\n"
-      "found), 2 wrong command line or missing file, 3 the working folder was in use\n"
+      "found), 2 wrong command line or missing STOCK, 3 the working folder was in use\n"
       "for 10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
@@ -277,12 +277,13 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                ChartPainter paintChart) {
   PrintingSink sink(err);
 
+  // A FILE that is missing is said and left, and the others are taken: a
+  // batch that was cut short has retired some of its files, and the same
+  // command given again finishes it.
+  CommandLine taken = line;
   if (line.action == CommandAction::Import || line.action == CommandAction::TopUp) {
     for (const std::string& file : line.files) {
-      if (LocateExistingFile(file, line.startFolder).empty()) {
-        err << kProgram << ": " << file << ": no such file.\n";
-        return kExitUsage;
-      }
+      taken.foundAtStart.push_back(!LocateExistingFile(file, line.startFolder).empty());
     }
   }
 
@@ -300,10 +301,10 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
   LoadSettings(s, sink);
   switch (line.action) {
     case CommandAction::Import:
-      RunImport(s, line, sink);
+      RunImport(s, taken, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, err, sink);
+      RunTopUp(s, taken, err, sink);
       break;
     case CommandAction::Check:
     case CommandAction::Repair: {

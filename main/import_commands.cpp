@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/batch_import.h"
 #include "data/daily_topup.h"
 #include "data/stock_date.h"
@@ -69,6 +70,14 @@ DayNumber DailyFileDay(const std::string& name) {
   return ParseStockDate(FormatDailyDate(*time)).value_or(0);
 }
 
+// When a command takes none of its FILEs (each retired by the same batch
+// that was cut short), what that batch left half done is still settled, as
+// a click on any file would settle it.
+void SettleRunCutShort(PrintingSink& sink) {
+  sink.subject = kAppendJournalName;
+  plat::dispatch([] { RollBackAppendJournal(""); });
+}
+
 }  // namespace
 
 void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink& sink) {
@@ -112,6 +121,7 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
   }
   // Each stock file takes its days oldest first, whatever order the files
   // came in: a day is only appended after the days already stored.
+  if (batch.empty()) SettleRunCutShort(sink);
   std::stable_sort(batch.begin(), batch.end(),
                    [](const DailyFile& a, const DailyFile& b) { return a.day < b.day; });
   for (const DailyFile& daily : batch) {
@@ -125,6 +135,14 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   std::vector<std::vector<std::string>> held;
   const std::vector<std::string> paths = TakeHistories(s, line, held, sink);
+  if (std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return p.empty(); })) {
+    BatchReport none;
+    none.messages.resize(paths.size());
+    none.kept.resize(paths.size());
+    PrintBatch(line, held, none, sink);
+    SettleRunCutShort(sink);
+    return;
+  }
   const BatchReport report = ImportHistoryBatch(s, paths);
   PrintBatch(line, held, report, sink);
 }
