@@ -968,8 +968,8 @@ TEST_F(CommandTest, ARepairLeavesFilesTheCheckPasses) {
   writeFile("RIO.stk", kDoubledStock);
   EXPECT_EQ(run({"--repair", "RIO", "BHP.stk"}), kExitDone) << err.str();
   EXPECT_EQ(out.str(),
-            "RIO.stk: 2 days in date order, 1 doubled line left out; the file as it was is "
-            "RIO.stk~.\n"
+            "RIO.stk: 2 days in date order, 1 doubled line moved to RIO.stk.bad; the file as "
+            "it was is RIO.stk~.\n"
             "BHP.stk: sound; left as it is.\n");
   EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
   EXPECT_EQ(readFile("RIO.stk~"), kDoubledStock);
