@@ -184,6 +184,19 @@ std::vector<std::string> FindProblems(const std::string& name, const StockFileTe
   return lines;
 }
 
+// Whether FindProblems would find anything, without the texts that it
+// forms for each problem: a repair of a file of millions of faulty lines
+// needs only the answer.
+bool HasProblems(const StockFileText& file) {
+  if (file.markLine > 0 || file.unended) return true;
+  DayNumber newest = kNoDay;
+  for (const StoredLine& line : file.lines) {
+    if (line.day == kNoDay || line.day <= newest) return true;
+    newest = line.day;
+  }
+  return false;
+}
+
 // The text that the lines `taken` of `file` make, each ended with CR LF,
 // as a run of pieces: the lines are not copied out of the file's bytes.
 class TakenText {
@@ -291,7 +304,7 @@ std::vector<std::string> CheckStockFile(const std::string& name) {
 std::string RepairStockFile(const std::string& name) {
   const std::string bytes = plat::readFileBytes(name);
   StockFileText file = SplitStockFile(bytes);
-  if (FindProblems(name, file).empty()) return name + ": sound; left as it is.";
+  if (!HasProblems(file)) return name + ": sound; left as it is.";
   const std::string sideFile = name + ".bad";
   RequirePlainAsideFile(name, sideFile);
   RequirePlainAsideFile(name, name + "~");
@@ -304,7 +317,15 @@ std::string RepairStockFile(const std::string& name) {
   });
   // Every line taken out keeps its bytes in the side file; only empty lines
   // go, which hold none.
+  // Counted first, so that the lines taken out are held once, with no
+  // spare room.
+  std::size_t takenCount = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StoredLine& line = lines[i];
+    if (line.day == kNoDay ? line.size > 0 : i > 0 && lines[i - 1].day == line.day) ++takenCount;
+  }
   std::vector<StoredLine> taken;
+  taken.reserve(takenCount);
   std::size_t unreadable = 0, doubled = 0, kept = 0;
   for (const StoredLine& line : lines) {
     if (line.day == kNoDay) {

@@ -66,6 +66,26 @@ void MoveOlderCopyAside(const std::string& onDisk, std::string& movedTo) {
   throw plat::InOutError(plat::kAccessDenied, std::string(plat::fileNameOf(onDisk)));
 }
 
+// Saves what `write` writes as `name`, replacing it in one step; an error
+// names `name`, the file the user knows, not the name it is written under.
+void SaveReplacing(const std::string& name, const std::function<void(plat::SaveFile&)>& write) {
+  plat::SaveFile out;
+  try {
+    out.open(name);
+    write(out);
+    out.commit({.replace = true});
+  } catch (const plat::InOutError& error) {
+    throw plat::InOutError(error.code(), name);
+  }
+}
+
+// Writes `bytes` in pieces: the file's writer gathers what it is given
+// before it writes, and a stock file of gigabytes would be held twice.
+void WriteInPieces(plat::SaveFile& out, std::string_view bytes) {
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) out.write(bytes.substr(at, kPiece));
+}
+
 }  // namespace
 
 void RequirePlainAsideFile(const std::string& name, const std::string& aside) {
@@ -90,16 +110,8 @@ ReplacedStockFile ReplaceStockFile(const std::string& name, std::string_view byt
   // run cut short before the stock file took its new place.
   if (!standing || !FileHolds(*standing, bytes)) {
     if (standing) MoveOlderCopyAside(*standing, done.older);
-    plat::writeTextReplacing(done.original, bytes);
+    SaveReplacing(done.original, [bytes](plat::SaveFile& out) { WriteInPieces(out, bytes); });
   }
-  plat::SaveFile out;
-  try {
-    out.open(name);
-    writeNew(out);
-    out.commit({.replace = true});
-  } catch (const plat::InOutError& error) {
-    // The user knows the stock file, not the name it was written under.
-    throw plat::InOutError(error.code(), name);
-  }
+  SaveReplacing(name, writeNew);
   return done;
 }
