@@ -258,6 +258,23 @@ TEST_F(StockFileCheckTest, ALinkAtAnAsideNameIsNeverFollowed) {
     EXPECT_EQ(std::filesystem::is_symlink(planted.name), !planted.folder);
     std::filesystem::remove_all(outside);
   }
+  // A link under the next numbered name is passed over, as any name taken.
+  for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+  std::filesystem::remove_all("BHP.stk.bad");
+  std::filesystem::remove_all("BHP.stk~");
+  writeFile(outside, "the target\r\n");
+  writeFile("BHP.stk", stored);
+  writeFile("BHP.stk~", "older\r\n");
+  std::filesystem::create_symlink(outside, "BHP.stk~1");
+  RepairStockFile("BHP.stk");
+  EXPECT_EQ(readFile(outside), "the target\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("BHP.stk~1"));
+  EXPECT_EQ(readFile("BHP.stk~2"), "older\r\n");
+  EXPECT_EQ(readFile("BHP.stk~"), stored);
+  std::filesystem::remove("BHP.stk~1");
+  std::filesystem::remove(outside);
+  writeFile("BHP.stk", stored);
+
   // A dangling link is refused too, and its target never made.
   std::filesystem::remove_all("BHP.stk.bad");
   std::filesystem::create_symlink(outside + "/made", "BHP.stk.bad");
