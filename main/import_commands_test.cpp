@@ -109,7 +109,7 @@ TEST_F(ImportCommandTest, AHistoryBatchKilledAnywhereIsFinishedByTheSameCommand)
 // Daily files of three days, one of them of a kind read through a work
 // file, killed anywhere: the same command finishes the top-up.
 TEST_F(ImportCommandTest, ATopUpBatchKilledAnywhereIsFinishedByTheSameCommand) {
-  const auto prepare = [this] {
+  const auto prepare = [] {
     EmptyFolder();
     writeFile("AAA.stk", "AAA    02Jan2004  11.500  11.100  11.250  1001\r\n");
     writeFile("cw1.txt",
