@@ -977,6 +977,25 @@ TEST_F(CommandTest, ARepairLeavesFilesTheCheckPasses) {
   EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
 }
 
+// A stock file whose side file is a link is named with the reason and
+// left as it is; the other stock files are repaired.
+TEST_F(CommandTest, ARepairRefusesALinkBesideOneStockFileAndGoesOn) {
+  writeFile("RIO.stk", kDoubledStock);
+  writeFile("ANZ.stk", kDoubledStock);
+  writeFile("elsewhere.txt", "not the side file\r\n");
+  fs::create_symlink("elsewhere.txt", "RIO.stk.bad");
+  EXPECT_EQ(run({"--repair", "RIO", "ANZ"}), kExitMessages);
+  EXPECT_EQ(errLines(), std::vector<std::string>{
+                            "RIO.stk: RIO.stk.bad is a link to another file, and nothing is "
+                            "written through it: RIO.stk was left as it is. Move RIO.stk.bad "
+                            "away and try again."});
+  EXPECT_EQ(out.str().rfind("ANZ.stk: 2 days in date order", 0), 0u) << out.str();
+  EXPECT_EQ(readFile("RIO.stk"), kDoubledStock);
+  EXPECT_EQ(readFile("elsewhere.txt"), "not the side file\r\n");
+  EXPECT_FALSE(plat::fileExists("RIO.stk~"));
+  EXPECT_EQ(readFile("ANZ.stk.bad"), "RIO    03Jun2024  12.500  12.200  12.500  1500\r\n");
+}
+
 TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
   // An import was killed after appending to RIO.stk: its note says where
   // the file ended. The repair must not rewrite the file before that is
