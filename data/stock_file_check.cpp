@@ -316,9 +316,8 @@ std::string RepairStockFile(const std::string& name) {
     return a.day != b.day ? a.day < b.day : a.start < b.start;
   });
   // Every line taken out keeps its bytes in the side file; only empty lines
-  // go, which hold none.
-  // Counted first, so that the lines taken out are held once, with no
-  // spare room.
+  // go, which hold none. They are counted first, so that they are held
+  // with no spare room.
   std::size_t takenCount = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const StoredLine& line = lines[i];
