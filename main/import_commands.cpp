@@ -119,9 +119,9 @@ void RunTopUp(State& s, const CommandLine& line, std::ostream& err, PrintingSink
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
+  if (batch.empty()) SettleRunCutShort(sink);
   // Each stock file takes its days oldest first, whatever order the files
   // came in: a day is only appended after the days already stored.
-  if (batch.empty()) SettleRunCutShort(sink);
   std::stable_sort(batch.begin(), batch.end(),
                    [](const DailyFile& a, const DailyFile& b) { return a.day < b.day; });
   for (const DailyFile& daily : batch) {
