@@ -31,14 +31,21 @@ std::vector<std::string> CheckStockFile(const std::string& name);
 // Rewrites the stock file `name` so that CheckStockFile finds nothing: its
 // stock lines in date order, one per day (of the lines holding the same day
 // the first in the file stays), each keeping its bytes and ending with
-// CR LF. Lines that don't read as stock lines go to the end of the side file
-// `name` + ".bad" (made when missing, never overwritten); empty lines, the
-// characters 26 and a byte order mark at the start go. The file as it was is kept as `name` + "~" (an older
-// copy of that name is replaced). Each of these files is written in full
-// and flushed before it takes its place, the stock file last, so a failure
-// or a kill leaves the stock file as it was, and a repeated repair gives the
-// same result without adding its unreadable lines to the side file twice.
-// A sound file is left as it is. Returns one line of text beginning with
-// `name` and ": " that says what was done. Raises plat::InOutError when a
-// file can't be read or written.
+// CR LF. Every other line that is taken out keeps its bytes too: the other
+// lines of a doubled day and the lines that don't read as stock lines go,
+// in file order, to the end of the side file `name` + ".bad" (made when
+// missing, never overwritten); only empty lines, the characters 26 and a
+// byte order mark at the start go. The file as it was is kept as `name` +
+// "~", an older copy of that name moving to a numbered name first
+// (stock_file_replace.h). Each of these files is written in full and
+// flushed before the next step, the stock file last, so a failure or a kill
+// leaves the stock file as it was, and a repeated repair gives the same
+// result without adding its lines to the side file twice or copying the
+// file twice. A link, a folder or anything but a plain file under the name
+// of the side file or the copy stops the repair before anything is written
+// (plat::PlatformError, with a message naming it). A sound file is left as
+// it is. Holds the file's bytes and a few bytes for each line: the repair's
+// peak memory is about one and a half times the file's size. Returns one
+// line of text beginning with `name` and ": " that says what was done.
+// Raises plat::InOutError when a file can't be read or written.
 std::string RepairStockFile(const std::string& name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ std::vector<Damage> Damages() {
        {"line 3 holds 04Jun2024 a second time (line 2 holds it first); 1 line is doubled or "
         "out of date order in all"},
        Lines({d1, d2}),
-       ""},
+       Lines({Day("04Jun2024", " 12.999")})},
       {"daily files topped up in the order of their names",
        Lines({Day("31May2024"), d3, d1, d2}),
        {"line 3 holds 03Jun2024 after 05Jun2024 (line 2); 2 lines are doubled or out of date "
@@ -56,13 +58,13 @@ std::vector<Damage> Damages() {
         "order in all"},
        Lines({Day("06Dec2024"), Day("07Dec2024", " 99.000"), Day("16Dec2024"),
               Day("17Dec2024")}),
-       ""},
+       Lines({Day("07Dec2024")})},
       {"October spelt both ways is one day",
        Lines({Day("05Oct2001"), Day("05Okt2001", " 11.000")}),
        {"line 2 holds 05Okt2001 a second time (line 1 holds it first); 1 line is doubled or "
         "out of date order in all"},
        Lines({Day("05Oct2001")}),
-       ""},
+       Lines({Day("05Okt2001", " 11.000")})},
       {"lines that are no stock lines",
        Lines({d1, "garbage", Day("32Jun2024"), "BHP    04Jun2024   x.xx  12.200  12.300  100",
               "BHP    04Jun2024  12.500  12.200  12.300", "", d3}),
@@ -161,11 +163,15 @@ TEST_F(StockFileCheckTest, EachDamageIsFoundAndRepaired) {
 TEST_F(StockFileCheckTest, TheRepairSaysWhatItDid) {
   writeFile("BHP.stk", Lines({Day("04Jun2024"), Day("03Jun2024"), Day("04Jun2024"), "x", "y"}));
   EXPECT_EQ(RepairStockFile("BHP.stk"),
-            "BHP.stk: 2 days in date order, 1 doubled line left out, 2 unreadable lines moved "
-            "to BHP.stk.bad; the file as it was is BHP.stk~.");
+            "BHP.stk: 2 days in date order, 1 doubled line and 2 unreadable lines moved to "
+            "BHP.stk.bad; the file as it was is BHP.stk~.");
+  writeFile("BHP.stk", Lines({Day("04Jun2024"), Day("03Jun2024"), Day("04Jun2024", " 1.000")}));
+  EXPECT_EQ(RepairStockFile("BHP.stk"),
+            "BHP.stk: 2 days in date order, 1 doubled line moved to BHP.stk.bad; the file as it "
+            "was is BHP.stk~, and the copy there before is BHP.stk~1.");
 }
 
-TEST_F(StockFileCheckTest, TheSideFileIsAddedToAndAnOlderOriginalReplaced) {
+TEST_F(StockFileCheckTest, TheSideFileIsAddedToAndAnOlderOriginalKept) {
   writeFile("BHP.stk.bad", "older\r\nunended");
   writeFile("BHP.stk~", "an older original\r\n");
   const std::string stored = Lines({Day("04Jun2024"), "new garbage", Day("03Jun2024")});
@@ -173,7 +179,125 @@ TEST_F(StockFileCheckTest, TheSideFileIsAddedToAndAnOlderOriginalReplaced) {
   RepairStockFile("BHP.stk");
   EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\nunended\r\nnew garbage\r\n");
   EXPECT_EQ(readFile("BHP.stk~"), stored);
+  EXPECT_EQ(readFile("BHP.stk~1"), "an older original\r\n");
   EXPECT_EQ(readFile("BHP.stk"), Lines({Day("03Jun2024"), Day("04Jun2024")}));
+}
+
+// Each repair takes out other lines, and a line of its own for each day
+// doubled; nothing it took out, and no file it replaced, is in no file
+// afterwards: every line of every version stands in the stock file, its
+// side file or a copy.
+TEST_F(StockFileCheckTest, RepairsInARowKeepEveryLine) {
+  const std::vector<std::string> versions = {
+      Lines({Day("04Jun2024"), Day("04Jun2024", " 1.111"), "junk one", Day("03Jun2024")}),
+      Lines({Day("03Jun2024"), Day("04Jun2024"), Day("04Jun2024", " 2.222"), "junk two"}),
+      Lines({Day("05Jun2024"), Day("03Jun2024", " 3.333"), Day("03Jun2024"), Day("04Jun2024")}),
+  };
+  writeFile("BHP.stk~7", "a copy the user numbered\r\n");
+  std::string everyLine;
+  for (const std::string& version : versions) {
+    // A top-up or an edit between the repairs left this.
+    writeFile("BHP.stk", version);
+    everyLine += version;
+    RepairStockFile("BHP.stk");
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>{});
+  }
+  std::string kept = readFile("BHP.stk") + readFile("BHP.stk.bad");
+  for (const std::string& name : plat::listFiles("", "BHP.stk~*")) kept += readFile(name);
+  std::istringstream lines(everyLine);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(kept.find(line), std::string::npos) << line;
+  }
+  // The doubled days' other lines and the junk, in the side file in turn.
+  EXPECT_EQ(readFile("BHP.stk.bad"),
+            Lines({Day("04Jun2024", " 1.111"), "junk one", Day("04Jun2024", " 2.222"),
+                   "junk two", Day("03Jun2024")}));
+  EXPECT_EQ(readFile("BHP.stk~"), versions[2]);
+  EXPECT_EQ(readFile("BHP.stk~8"), versions[0]);
+  EXPECT_EQ(readFile("BHP.stk~9"), versions[1]);
+  EXPECT_EQ(readFile("BHP.stk~7"), "a copy the user numbered\r\n");
+}
+
+// A link or a folder planted under any name a repair keeps lines or copies
+// in is never written through: the repair says so and changes nothing.
+TEST_F(StockFileCheckTest, ALinkAtAnAsideNameIsNeverFollowed) {
+  const std::string stored = Lines({Day("04Jun2024"), "junk", Day("04Jun2024", " 1.000")});
+  const std::string outside = folder + "/outside";
+  struct Planted {
+    const char* name;
+    bool folder;
+  };
+  for (const Planted planted : {Planted{"BHP.stk.bad", false}, Planted{"BHP.stk~", false},
+                                Planted{"BHP.stk.bad", true}, Planted{"BHP.stk~", true}}) {
+    SCOPED_TRACE(planted.name);
+    for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+    std::filesystem::remove_all("BHP.stk.bad");
+    std::filesystem::remove_all("BHP.stk~");
+    writeFile("BHP.stk", stored);
+    writeFile("BHP.stk~", "older\r\n");
+    std::filesystem::remove(planted.name);
+    std::filesystem::create_directories(outside);
+    writeFile(outside + "/target", "the target\r\n");
+    if (planted.folder) {
+      std::filesystem::create_directory(planted.name);
+    } else {
+      std::filesystem::create_symlink(outside + "/target", planted.name);
+    }
+    try {
+      RepairStockFile("BHP.stk");
+      ADD_FAILURE() << "the repair went on";
+    } catch (const plat::PlatformError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                std::string(planted.name) + " is " +
+                    (planted.folder ? "a folder" : "a link to another file") +
+                    ", and nothing is written through it: BHP.stk was left as it is. Move " +
+                    planted.name + " away and try again.");
+    }
+    EXPECT_EQ(readFile("BHP.stk"), stored);
+    EXPECT_EQ(readFile(outside + "/target"), "the target\r\n");
+    EXPECT_EQ(std::filesystem::is_symlink(planted.name), !planted.folder);
+    std::filesystem::remove_all(outside);
+  }
+  // A link under the next numbered name is passed over, as any name taken.
+  for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
+  std::filesystem::remove_all("BHP.stk.bad");
+  std::filesystem::remove_all("BHP.stk~");
+  writeFile(outside, "the target\r\n");
+  writeFile("BHP.stk", stored);
+  writeFile("BHP.stk~", "older\r\n");
+  std::filesystem::create_symlink(outside, "BHP.stk~1");
+  RepairStockFile("BHP.stk");
+  EXPECT_EQ(readFile(outside), "the target\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("BHP.stk~1"));
+  EXPECT_EQ(readFile("BHP.stk~2"), "older\r\n");
+  EXPECT_EQ(readFile("BHP.stk~"), stored);
+  std::filesystem::remove("BHP.stk~1");
+  std::filesystem::remove(outside);
+  writeFile("BHP.stk", stored);
+
+  // A dangling link is refused too, and its target never made.
+  std::filesystem::remove_all("BHP.stk.bad");
+  std::filesystem::create_symlink(outside + "/made", "BHP.stk.bad");
+  EXPECT_THROW(RepairStockFile("BHP.stk"), plat::PlatformError);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// A link put in place of the side file after the repair looked is not
+// followed either: the open refuses it.
+TEST_F(StockFileCheckTest, ALinkPlantedWhileTheRepairRunsIsNotFollowed) {
+  const std::string outside = folder + "/outside";
+  writeFile(outside, "the target\r\n");
+  writeFile("BHP.stk", Lines({Day("04Jun2024"), "junk"}));
+  plat::setFileFaultHook([&](plat::FileOp op, const std::string& path) {
+    if (op == plat::FileOp::Append && path.ends_with("BHP.stk.bad") &&
+        !std::filesystem::is_symlink("BHP.stk.bad")) {
+      std::filesystem::create_symlink(outside, "BHP.stk.bad");
+    }
+  });
+  EXPECT_THROW(RepairStockFile("BHP.stk"), plat::InOutError);
+  plat::setFileFaultHook({});
+  EXPECT_EQ(readFile(outside), "the target\r\n");
+  EXPECT_EQ(readFile("BHP.stk"), Lines({Day("04Jun2024"), "junk"}));
 }
 
 // A repair that fails or is killed at any one file operation leaves the
@@ -188,14 +312,18 @@ class InterruptedRepairTest : public StockFileCheckTest {
   void prepare() {
     for (const std::string& name : plat::listFiles("", "*")) plat::deleteFile(name);
     writeFile("BHP.stk.bad", "older\r\n");
+    writeFile("BHP.stk~", "an older copy\r\n");
     writeFile("BHP.stk", stored);
   }
   void expectRepaired(const std::string& when) {
     EXPECT_EQ(readFile("BHP.stk"), repaired) << when;
-    EXPECT_EQ(readFile("BHP.stk.bad"), "older\r\ngarbage\r\n") << when;
+    EXPECT_EQ(readFile("BHP.stk.bad"),
+              "older\r\ngarbage\r\n" + Lines({Day("05Jun2024", " 1.000")}))
+        << when;
     EXPECT_EQ(readFile("BHP.stk~"), stored) << when;
+    EXPECT_EQ(readFile("BHP.stk~1"), "an older copy\r\n") << when;
     EXPECT_EQ(plat::listFiles("", "*"),
-              (std::vector<std::string>{"BHP.stk", "BHP.stk.bad", "BHP.stk~"}))
+              (std::vector<std::string>{"BHP.stk", "BHP.stk.bad", "BHP.stk~", "BHP.stk~1"}))
         << when;
   }
 };

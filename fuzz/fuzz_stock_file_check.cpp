@@ -1,8 +1,10 @@
 // Fuzz target: a stock file damaged in any way, checked and then repaired.
 // The check must write nothing. The repair must leave a stock file that the
 // check finds sound, made only of lines the file held, keep the file as it
-// was beside it, write nothing else but the side file of unreadable lines,
-// and a second repair must find nothing left to do.
+// was beside it, write nothing else but the side file of the lines it took
+// out, lose none of the file's lines, and a second repair must find nothing
+// left to do.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     fuzz::Check(kept <= text.size(), "the repair wrote more than the file held");
+    // Nothing the repair takes out is lost: every line of the file (the
+    // characters 26 counted as breaks) stands in the stock file or its side
+    // file.
+    const std::string written = "\r\n" + after.at("BHP.stk") +
+                                (after.count("BHP.stk.bad") ? after.at("BHP.stk.bad") : "");
+    std::string_view rest(text);
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    while (!rest.empty()) {
+      const std::size_t stop = std::min(rest.find_first_of("\r\n\x1a"), rest.size());
+      const std::string line(rest.substr(0, stop));
+      fuzz::Check(line.empty() || written.find("\r\n" + line + "\r\n") != std::string::npos,
+                  "the repair lost the line " + line);
+      rest.remove_prefix(std::min(stop + 1, rest.size()));
+    }
   }
   fuzz::Check(CheckStockFile(kStockFile).empty(), "the repaired file is not sound");
   const fuzz::Files repaired = fuzz::ReadFolder();

@@ -39,6 +39,9 @@ struct CommandLine {
   // taken from there.
   std::string startFolder;
   std::vector<std::string> files;  // as given (--check and --repair: the STOCKs)
+  // For --import and --topup: whether each FILE was there when the command
+  // began, before it waited for the working folder (empty: not looked at).
+  std::vector<bool> foundAtStart;
   std::string stock;               // as given: a file name, with or without its extension
   std::string picture;             // the PNG's path, made absolute
   ChartRange range = ChartRange::LastYear;

@@ -102,7 +102,10 @@ std::string TakeListedFile(std::size_t index, const CommandLine& line,
   }
   const std::string found = LocateExistingFile(line.files[index], line.startFolder);
   if (found.empty()) {
-    sink.say("no such file any more; it went while this command waited for the working folder.");
+    const bool wentWhileWaiting = index < line.foundAtStart.size() && line.foundAtStart[index];
+    sink.say(wentWhileWaiting ? "no such file any more; it went while this command waited for "
+                                "the working folder."
+                              : "no such file.");
     return {};
   }
   const fs::path onDisk(found);

@@ -75,7 +75,8 @@ std::vector<bool> GivenBefore(const CommandLine& line);
 // The name under which the list with `mask` shows the `index`-th FILE of
 // `line`, when `takes` accepts it; empty otherwise, and the sink then says
 // why it is left alone: given before (`givenBefore` from GivenBefore),
-// gone while the command waited for the working folder, outside the working
+// missing (gone while the command waited for the working folder, when
+// `line.foundAtStart` says it was there before), outside the working
 // folder, or `refused` (not a file the list takes). `listed` is the list,
 // read once for the whole command: a batch of thousands would otherwise
 // read the folder thousands of times.

@@ -296,9 +296,9 @@ std::string CommandLineHelp() {
       "Kelvanto, share charts for the private investor.\n"
       "Without a command it opens its window in the working folder.\n"
       "Exit status of a command: 0 done or nothing to do, 1 messages were printed\n"
-      "(--check: problems found), 2 wrong command line, missing file or working\n"
-      "folder (or no display for the window), 3 the working folder was in use for\n"
-      "10 seconds.",
+      "(--check: problems found; a missing FILE), 2 wrong command line, missing\n"
+      "STOCK or working folder (or no display for the window), 3 the working folder\n"
+      "was in use for 10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
       "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log]\n"
@@ -309,12 +309,13 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                ChartPainter paintChart) {
   PrintingSink sink(err);
 
+  // A FILE that is missing is said and left, and the others are taken: a
+  // batch that was cut short has retired some of its files, and the same
+  // command given again finishes it.
+  CommandLine taken = line;
   if (line.action == CommandAction::Import || line.action == CommandAction::TopUp) {
     for (const std::string& file : line.files) {
-      if (LocateExistingFile(file, line.startFolder).empty()) {
-        err << kProgram << ": " << file << ": no such file.\n";
-        return kExitUsage;
-      }
+      taken.foundAtStart.push_back(!LocateExistingFile(file, line.startFolder).empty());
     }
   }
 
@@ -338,10 +339,10 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
 
   switch (line.action) {
     case CommandAction::Import:
-      RunImport(s, line, sink);
+      RunImport(s, taken, sink);
       break;
     case CommandAction::TopUp:
-      RunTopUp(s, line, sink);
+      RunTopUp(s, taken, sink);
       break;
     case CommandAction::Check:
     case CommandAction::Repair: {

@@ -578,13 +578,25 @@ TEST_F(LaneBatchTest, ABatchInLanesPrintsAndStoresWhatOneImportAtATimeDoes) {
 // side.
 constexpr int kKillParts = 4;
 
-class LaneBatchKillTest : public LaneBatchTest, public ::testing::WithParamInterface<int> {};
+class LaneBatchKillTest : public LaneBatchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Gives the batch `args` (after a kill) again, as it stands: each history
+  // it had retired is named in one line, and nothing else is said.
+  void ExpectTheSameCommandFinishes(const std::vector<std::string>& args) {
+    std::vector<std::string> gone;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (!plat::fileExists(args[i])) gone.push_back(args[i] + ": no such file.");
+    }
+    EXPECT_EQ(run(args), gone.empty() ? kExitDone : kExitMessages) << err.str();
+    EXPECT_EQ(errLines(), gone);
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Part, LaneBatchKillTest, ::testing::Range(0, kKillParts));
 
 // A batch in lanes killed before any of its file operations, then given
-// again for the histories still there: every stock file as an undisturbed
-// batch leaves it, and nothing else left in the folder.
+// again, the same command: every stock file as an undisturbed batch leaves
+// it, and nothing else left in the folder.
 TEST_P(LaneBatchKillTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
   if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
   const auto prepare = [&] {
@@ -610,20 +622,14 @@ TEST_P(LaneBatchKillTest, ABatchInLanesKilledAnywhereLosesAndDoublesNothing) {
   for (int killAt = 1 + GetParam(); killAt <= operations; killAt += kKillParts) {
     prepare();
     EXPECT_TRUE(plat::testing::RunKilledAt(killAt, [&] { run(args); }));
-    std::vector<std::string> again = {"--import"};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (plat::fileExists(args[i])) again.push_back(args[i]);
-    }
-    if (again.size() > 1) {
-      EXPECT_EQ(run(again), kExitDone) << err.str();
-    }
+    ExpectTheSameCommandFinishes(args);
     EXPECT_EQ(FolderContents(), expected) << "killed before operation " << killAt;
   }
 }
 
 // A batch large enough for the helper's flushes and deletions while the
 // lanes go on, killed at random moments (fixed seeds, so that a failure
-// repeats) and given again for the histories still there: every stock file
+// repeat) and given again, the same command: every stock file
 // holds each day once, and nothing else is left.
 TEST_P(LaneBatchKillTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing) {
   if (plat::processorsAvailable() < 2) GTEST_SKIP() << "one processor: no lanes";
@@ -650,13 +656,7 @@ TEST_P(LaneBatchKillTest, ALargeBatchKilledAtARandomMomentLosesAndDoublesNothing
     const long delay = std::uniform_int_distribution<long>(0, took + took / 4)(random);
     prepare();
     plat::testing::RunKilledAfter(delay, [&] { run(args); });
-    std::vector<std::string> again = {"--import"};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (plat::fileExists(args[i])) again.push_back(args[i]);
-    }
-    if (again.size() > 1) {
-      EXPECT_EQ(run(again), kExitDone) << err.str();
-    }
+    ExpectTheSameCommandFinishes(args);
     EXPECT_TRUE(FolderContents() == expected)
         << "seed " << seed << ", killed after " << delay << " microseconds";
   }
@@ -747,12 +747,21 @@ TEST_F(CommandTest, FilesAreFoundFromTheStartFolderThenInTheWorkingFolder) {
   EXPECT_TRUE(plat::fileExists("RIO.stk"));
 }
 
-TEST_F(CommandTest, AMissingFileIsAUsageErrorAndChangesNothing) {
+// A batch cut short has retired some of its files: the same command given
+// again names each of them in one line and takes the others.
+TEST_F(CommandTest, AMissingFileIsNamedAndTheOthersAreTaken) {
   writeFile("BHP.csv", kHistory);
-  EXPECT_EQ(run({"--import", "BHP.csv", "GONE.csv"}), kExitUsage);
-  EXPECT_EQ(err.str(), "Kelvanto: GONE.csv: no such file.\n");
-  EXPECT_TRUE(plat::fileExists("BHP.csv"));
-  EXPECT_FALSE(plat::fileExists("BHP.stk"));
+  EXPECT_EQ(run({"--import", "GONE.csv", "BHP.csv"}), kExitMessages);
+  EXPECT_EQ(err.str(), "GONE.csv: no such file.\n");
+  EXPECT_FALSE(plat::fileExists("BHP.csv"));
+  EXPECT_EQ(readFile("BHP.stk").substr(0, 16), "BHP    02Jan2004");
+
+  writeFile("cw1.txt", "BHP\r\n      12.40 12.45 12.30 0.05 12.35 12.50 12.20 1,500,000\r\n");
+  setFileDay("cw1.txt", 2004, 1, 7);
+  EXPECT_EQ(run({"--topup", "cw1.txt", "cw0.txt"}), kExitMessages);
+  EXPECT_EQ(err.str(), "cw0.txt: no such file.\n");
+  EXPECT_TRUE(plat::fileExists("cw1.bak"));
+  EXPECT_NE(readFile("BHP.stk").find("BHP    07Jan2004"), std::string::npos);
 
   writeFile("BHP.stk", StockText(3));
   EXPECT_EQ(run({"--chart", "RIO", "--png", "o.png"}), kExitUsage);
@@ -805,7 +814,7 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
   const Case cases[] = {
       {"--bogus", kExitUsage, "Kelvanto: "},
       {"--import", kExitUsage, "Kelvanto: --import needs at least one FILE."},
-      {"--import GONE.csv", kExitUsage, "Kelvanto: GONE.csv: no such file."},
+      {"--import GONE.csv", kExitMessages, "GONE.csv: no such file."},
       {"--chart BHP", kExitUsage, "Kelvanto: --chart needs --png OUT.png."},
       {"--import BAD.csv", kExitMessages, "BAD.csv: A faulty found in line: "},
       {"--repair", kExitUsage, "Kelvanto: --repair needs at least one STOCK."},
@@ -1024,13 +1033,32 @@ TEST_F(CommandTest, ARepairLeavesFilesTheCheckPasses) {
   writeFile("RIO.stk", kDoubledStock);
   EXPECT_EQ(run({"--repair", "RIO", "BHP.stk"}), kExitDone) << err.str();
   EXPECT_EQ(out.str(),
-            "RIO.stk: 2 days in date order, 1 doubled line left out; the file as it was is "
-            "RIO.stk~.\n"
+            "RIO.stk: 2 days in date order, 1 doubled line moved to RIO.stk.bad; the file as "
+            "it was is RIO.stk~.\n"
             "BHP.stk: sound; left as it is.\n");
   EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
   EXPECT_EQ(readFile("RIO.stk~"), kDoubledStock);
   EXPECT_EQ(readFile("BHP.stk"), kSoundStock);
   EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
+}
+
+// A stock file whose side file is a link is named with the reason and
+// left as it is; the other stock files are repaired.
+TEST_F(CommandTest, ARepairRefusesALinkBesideOneStockFileAndGoesOn) {
+  writeFile("RIO.stk", kDoubledStock);
+  writeFile("ANZ.stk", kDoubledStock);
+  writeFile("elsewhere.txt", "not the side file\r\n");
+  fs::create_symlink("elsewhere.txt", "RIO.stk.bad");
+  EXPECT_EQ(run({"--repair", "RIO", "ANZ"}), kExitMessages);
+  EXPECT_EQ(errLines(), std::vector<std::string>{
+                            "RIO.stk: RIO.stk.bad is a link to another file, and nothing is "
+                            "written through it: RIO.stk was left as it is. Move RIO.stk.bad "
+                            "away and try again."});
+  EXPECT_EQ(out.str().rfind("ANZ.stk: 2 days in date order", 0), 0u) << out.str();
+  EXPECT_EQ(readFile("RIO.stk"), kDoubledStock);
+  EXPECT_EQ(readFile("elsewhere.txt"), "not the side file\r\n");
+  EXPECT_FALSE(plat::fileExists("RIO.stk~"));
+  EXPECT_EQ(readFile("ANZ.stk.bad"), "RIO    03Jun2024  12.500  12.200  12.500  1500\r\n");
 }
 
 TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {

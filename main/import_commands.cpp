@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/batch_import.h"
 #include "data/daily_topup.h"
 #include "data/stock_date.h"
@@ -69,6 +70,14 @@ DayNumber DailyFileDay(const std::string& name) {
   return ParseStockDate(FormatDailyDate(*time)).value_or(0);
 }
 
+// When a command takes none of its FILEs (each retired by the same batch
+// that was cut short), what that batch left half done is still settled, as
+// a click on any file would settle it.
+void SettleRunCutShort(PrintingSink& sink) {
+  sink.subject = kAppendJournalName;
+  plat::dispatch([] { RollBackAppendJournal(""); });
+}
+
 }  // namespace
 
 void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
@@ -108,6 +117,7 @@ void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
     if (name.empty()) continue;
     batch.push_back({line.files[i], name, DailyFileDay(name)});
   }
+  if (batch.empty()) SettleRunCutShort(sink);
   // The days are taken oldest first, whatever order the files came in: each
   // is then appended after the days already stored, where a day out of
   // order would have each stock file written anew to put it in its place.
@@ -124,6 +134,14 @@ void RunTopUp(State& s, const CommandLine& line, PrintingSink& sink) {
 void RunImport(State& s, const CommandLine& line, PrintingSink& sink) {
   std::vector<std::vector<std::string>> held;
   const std::vector<std::string> paths = TakeHistories(s, line, held, sink);
+  if (std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return p.empty(); })) {
+    BatchReport none;
+    none.messages.resize(paths.size());
+    none.kept.resize(paths.size());
+    PrintBatch(line, held, none, sink);
+    SettleRunCutShort(sink);
+    return;
+  }
   const BatchReport report = ImportHistoryBatch(s, paths);
   PrintBatch(line, held, report, sink);
 }

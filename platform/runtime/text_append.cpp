@@ -110,14 +110,14 @@ void TextFile::forgetAppend() {
   movedAside_.reset();
 }
 
-bool TextFile::appendOrMake(bool programsOwn) {
+bool TextFile::appendOrMake(bool programsOwn, bool refuseLinks) {
   try {
-    open({.purpose = Purpose::Append, .programsOwn = programsOwn});
+    open({.purpose = Purpose::Append, .programsOwn = programsOwn, .refuseLinks = refuseLinks});
     return false;
   } catch (const InOutError& error) {
     if (error.code() != kFileNotFound) throw;
   }
-  open({.purpose = Purpose::Make, .programsOwn = programsOwn});
+  open({.purpose = Purpose::Make, .programsOwn = programsOwn, .refuseLinks = refuseLinks});
   appendFrom_ = 0;
   created_ = true;
   return true;
@@ -126,6 +126,8 @@ bool TextFile::appendOrMake(bool programsOwn) {
 bool TextFile::appendOrCreateOwn() { return appendOrMake(true); }
 
 bool TextFile::appendOrCreate() { return appendOrMake(false); }
+
+bool TextFile::appendOrCreateRefusingLinks() { return appendOrMake(false, true); }
 
 void TextFile::discardAppended() noexcept {
   closeQuietly();

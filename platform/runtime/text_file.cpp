@@ -68,11 +68,12 @@ int makeAnew(const std::string& path) {
   return ::open(path.c_str(), kMadeAnew, 0666);
 }
 
-// Opens `path` with `access`; a file of the program's own (`own`) is never
-// opened through a link. -1 with errno telling why when it can't.
-int openWith(const std::string& path, const Access& access, bool own) {
+// Opens `path` with `access`; a file of the program's own (`own`), and any
+// with `refuseLinks`, is never opened through a link. -1 with errno telling
+// why when it can't.
+int openWith(const std::string& path, const Access& access, bool own, bool refuseLinks) {
   if (own && access.op == FileOp::Create) return makeAnew(path);
-  const int flags = access.flags | (own ? O_NOFOLLOW : 0) | O_CLOEXEC;
+  const int flags = access.flags | (own || refuseLinks ? O_NOFOLLOW : 0) | O_CLOEXEC;
   // The scan before an append reads the whole file; marking it read would
   // cost a second change of the file's record for each one, on top of the
   // append's (only the file's owner may ask for that: others open it as it
@@ -89,7 +90,7 @@ int openWith(const std::string& path, const Access& access, bool own) {
   }
   if (fd < 0 && errno == EACCES && access.op == FileOp::Append) {
     // Reading the end marker is a courtesy; a write-only file still appends.
-    fd = ::open(path.c_str(), (access.flags & ~O_RDWR) | O_WRONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_WRONLY);
   }
   return fd;
 }
@@ -126,7 +127,9 @@ void TextFile::open(const OpenRequest& request) {
 
 int TextFile::openDescriptor(const OpenRequest& request, std::string& path) {
   const Access access = accessFor(request.purpose);
-  const auto openPath = [&](const std::string& p) { return openWith(p, access, request.programsOwn); };
+  const auto openPath = [&](const std::string& p) {
+    return openWith(p, access, request.programsOwn, request.refuseLinks);
+  };
   if (request.purpose == Purpose::Make && request.asNamed) {
     // Made under the name as it stands: the seam goes first, as making the
     // file is no step to take back.

@@ -91,6 +91,11 @@ class TextFile {
   // in its place is removed, never followed, and a missing file is made as
   // rewriteOwn makes it.
   bool appendOrCreateOwn();
+  // appendOrCreate for a file kept beside one of the user's (a stock file's
+  // ".bad"), which holds what the user must not lose: a symbolic link in its
+  // place is never followed, nor removed; the open raises InOutError naming
+  // the file, and nothing is written.
+  bool appendOrCreateRefusingLinks();
   // After append: the file was cut at a character 26 when it was opened, so
   // it is now shorter than it was.
   bool cutAtEndMark() const { return cutAtMark_; }
@@ -237,6 +242,8 @@ class TextFile {
     bool programsOwn = false;
     // Under the name exactly as assigned (see rewriteOwnAsNamed).
     bool asNamed = false;
+    // A symbolic link in the file's place makes the open fail.
+    bool refuseLinks = false;
   };
 
   bool eofOutsideBuffer();
@@ -257,8 +264,8 @@ class TextFile {
   void cutAtFirstEndMark(int fd, const std::string& path, std::uint64_t markAt,
                          std::uint64_t size);
   void forgetAppend();
-  // appendOrCreate and appendOrCreateOwn.
-  bool appendOrMake(bool programsOwn);
+  // appendOrCreate, appendOrCreateOwn and appendOrCreateRefusingLinks.
+  bool appendOrMake(bool programsOwn, bool refuseLinks = false);
   // Closes the descriptor after a failed close or naming, without raising.
   void dropDescriptor() noexcept;
   // The fault seam, with this file named in the error it raises.
