@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -71,7 +72,15 @@ constexpr std::uint32_t kNoticesLost = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SE
 // than the kernel's clock tick on any of them.
 constexpr std::int64_t kStampStepSeconds = 2;
 
+std::atomic<bool> noticesAllowed{true};
+
+bool folderNoticesAllowed() { return noticesAllowed.load(std::memory_order_relaxed); }
+
 }  // namespace
+
+void setFolderNoticesAllowed(bool allowed) {
+  noticesAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 FolderNames::~FolderNames() { close(); }
 
@@ -90,7 +99,7 @@ bool FolderNames::open(std::string_view folder) {
   owner_ = ::getpid();
   // Watched before it is read: a change while it is read is then among the
   // notices, and applying it to what was read leaves the names as they are.
-  notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  notices_ = folderNoticesAllowed() ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
   if (notices_ >= 0 && ::inotify_add_watch(notices_, folderPathOf(folder_).c_str(),
                                            kNoticesWanted) < 0) {
     ::close(notices_);
@@ -187,11 +196,12 @@ bool FolderNames::readNotices() {
 // for longer.
 bool FolderNames::update() {
   if (!open_) return false;
-  if (notices_ >= 0 && owner_ == ::getpid()) {
+  if (notices_ >= 0 && owner_ == ::getpid() && folderNoticesAllowed()) {
     if (readNotices()) return true;
     return open(std::string(folder_));
   }
-  if (notices_ >= 0) return open(std::string(folder_));  // a forked process
+  // A forked process, or notices no longer to be used.
+  if (notices_ >= 0) return open(std::string(folder_));
   struct stat now;
   if (!statPath(folderPathOf(folder_), now)) return false;
   const bool same = static_cast<std::uint64_t>(now.st_dev) == device_ &&

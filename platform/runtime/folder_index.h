@@ -30,6 +30,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // regardless of letter case are one.
 std::string lowerCased(std::string_view name);
 
+// Whether FolderNames may ask the system for notices of a folder's changes;
+// false makes it work as where the system gives none. Tests only (see
+// testing::WithoutFolderNotices); may be called from several threads.
+void setFolderNoticesAllowed(bool allowed);
+
 // The names of one folder by their spelling in lower case, read once and
 // then kept true by the system's notices of the folder's changes (inotify),
 // which the kernel queues before the change that causes them returns: a
