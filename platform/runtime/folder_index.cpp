@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -184,6 +185,11 @@ bool FolderNames::readNotices() {
       const std::string_view name(notice->name, ::strnlen(notice->name, notice->len));
       if ((notice->mask & (IN_CREATE | IN_MOVED_TO)) != 0) add(name);
       if ((notice->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) remove(name);
+    }
+    // Room left for the longest notice: the queue was empty when it was
+    // read, and a second read would only say so.
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      return whole;
     }
   }
 }
