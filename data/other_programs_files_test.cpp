@@ -236,12 +236,21 @@ class OtherProgramsBatchTest : public HistoryImportFixture {
     return CodeOf(i) + ",10 Jan 2004,11.5,10.1,10.2,1000\r\n" + CodeOf(i) +
            ",11 Jan 2004,12.5,10.1,10.2,1001\r\n";
   }
+  void importAtEveryOperation();
 };
 
 // A batch of new stock files, lanes and all: a file another program makes
 // in another spelling at any operation before the batch makes its own gets
-// the history's days, and every other history its stock file.
-TEST_F(OtherProgramsBatchTest, AFileMadeBeforeALaneLooksGetsTheDays) {
+// the history's days, and every other history its stock file; with the
+// system's notices of the folder's changes and without them.
+TEST_F(OtherProgramsBatchTest, AFileMadeBeforeALaneLooksGetsTheDays) { importAtEveryOperation(); }
+
+TEST_F(OtherProgramsBatchTest, AFileMadeBeforeALaneLooksGetsTheDaysWithoutNotices) {
+  const plat::testing::WithoutFolderNotices withoutNotices;
+  importAtEveryOperation();
+}
+
+void OtherProgramsBatchTest::importAtEveryOperation() {
   std::vector<std::string> paths;
   for (int i = 0; i < kHistories; ++i) paths.push_back(plat::joinPath(folder, CodeOf(i) + ".csv"));
   AtEveryOperation(

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,7 +233,48 @@ std::string FolderNames::spellingOf(std::string_view name, bool* known) {
   return *std::min_element(at->second.begin(), at->second.end());
 }
 
+namespace {
+
+// Names with more letters than this are not asked for spelling by spelling.
+constexpr int kProbedLetters = 10;
+
+// Whether any spelling of `name` stands in `folder` (a path ending in a
+// separator, or empty), asked of the system for each spelling in turn: a
+// cost that does not grow with the folder, for a name of few letters.
+// Nothing when it has too many, or the system can't tell.
+std::optional<bool> probeSpellings(const std::string& folder, std::string_view name) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = lowerAscii(name[i]);
+    if (c >= 'a' && c <= 'z') letters.push_back(i);
+  }
+  if (letters.size() > static_cast<std::size_t>(kProbedLetters)) return std::nullopt;
+  std::string path = folder + std::string(name);
+  const std::size_t start = folder.size();
+  for (std::uint32_t mix = 0; mix < (1u << letters.size()); ++mix) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = path[start + letters[bit]];
+      c = lowerAscii(c);
+      if ((mix & (1u << bit)) != 0) c = static_cast<char>(c - 'a' + 'A');
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    if (errno != ENOENT) return std::nullopt;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FolderNames::anySpelling(std::string_view name) {
+  // Without notices the names would be read again after every change: a
+  // batch's lanes, which change the folder between any two looks, ask the
+  // system instead.
+  if (open_ && !watched() && name.find(kPathSeparator) == std::string_view::npos) {
+    const std::string folder =
+        folder_.empty() || folder_.back() == kPathSeparator ? folder_ : folder_ + kPathSeparator;
+    if (const std::optional<bool> found = probeSpellings(folder, name)) return *found;
+  }
   bool known = false;
   const std::string found = spellingOf(name, &known);
   return !known || !found.empty();

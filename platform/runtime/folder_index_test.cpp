@@ -151,7 +151,8 @@ TEST_P(FolderIndexTest, AForkedProcessLeavesItsParentsNoticesAlone) {
 
 // One folder's names kept apart (a batch's lane): any spelling of a name
 // another program made since they were read is there, and one that went is
-// not.
+// not; without notices, a short name is asked of the system spelling by
+// spelling.
 TEST_P(FolderIndexTest, FolderNamesKeptApartFollowEveryChange) {
   FolderNames names;
   ASSERT_TRUE(names.open(""));
@@ -167,6 +168,11 @@ TEST_P(FolderIndexTest, FolderNamesKeptApartFollowEveryChange) {
   ASSERT_EQ(::rename("xq000.stk", "other.stk"), 0);
   EXPECT_FALSE(names.anySpelling("xq000.stk"));
   EXPECT_TRUE(names.anySpelling("OTHER.stk"));
+  // A name of many letters, which is not asked for spelling by spelling.
+  EXPECT_FALSE(names.anySpelling("manyletters.stk"));
+  MadeByAnother("ManyLetters.STK");
+  EXPECT_TRUE(names.anySpelling("manyletters.stk"));
+  EXPECT_EQ(names.spellingOf("MANYLETTERS.stk"), "ManyLetters.STK");
   EXPECT_TRUE(names.holds(""));
   EXPECT_FALSE(names.holds("elsewhere/"));
   // Where the folder can no longer be read, a caller about to make a name
