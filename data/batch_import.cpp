@@ -314,7 +314,12 @@ void RunLane(BatchRun& run, State& own, int lane) {
     messages.held = &run.report.messages[i];
     own.CurrentFileName = run.paths[i];
     try {
-      if (!ImportHistoryInLane(own, run.batch, lane, names)) run.leftForTurn[i] = 1;
+      if (!ImportHistoryInLane(own, run.batch, lane, names)) {
+        // Its turn reads the history again and shows what the lane's
+        // reading showed.
+        run.report.messages[i].clear();
+        run.leftForTurn[i] = 1;
+      }
     } catch (...) {
       run.laneErrors[i] = std::current_exception();
     }

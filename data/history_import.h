@@ -142,7 +142,7 @@ void RemoveLaneTemporaries(const State& s, std::string_view folder);
 // folder, asked just before the stock file is made whether it stands there
 // in any spelling. Returns false, having stored nothing, when it does (or
 // can't tell): another program made it meanwhile, and the history is then
-// to be imported in turn. Messages go to the calling thread's sink. Safe to
+// to be imported in turn, which shows again what reading it showed. Messages go to the calling thread's sink. Safe to
 // call from several threads at once, each with a State, a lane and names of
 // its own, beside one thread that imports in turn.
 bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane, plat::FolderNames& names);

@@ -286,3 +286,45 @@ void OtherProgramsBatchTest::importAtEveryOperation() {
 }
 
 }  // namespace
+
+namespace {
+
+// A lane that reads a history, then finds that another program made its
+// stock file meanwhile, leaves it for its turn: what the reading showed is
+// shown once, by the turn's reading, and the days go into the other file.
+TEST_F(OtherProgramsBatchTest, AHistoryLeftForItsTurnShowsItsMessagesOnce) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < kHistories; ++i) {
+    paths.push_back(plat::joinPath(folder, CodeOf(i) + ".csv"));
+    writeFile(CodeOf(i) + ".csv", HistoryOf(i));
+  }
+  writeFile("XQ000.csv",
+            "Date,High,Low,Close,Volume\r\n"
+            "2004-01-10,11.5,10.1,10.2,1000\r\n"
+            "2004-01-11,null,null,null,null\r\n"
+            "2004-01-12,12.5,10.1,10.2,1001\r\n");
+  bool made = false;
+  plat::setFileFaultHook([&](plat::FileOp op, const std::string& path) {
+    if (made || op != plat::FileOp::OpenRead || plat::fileNameOf(path) != "XQ000.csv") return;
+    made = true;
+    const int fd = ::open("xq000.stk", O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, kOtherDay.data(), kOtherDay.size()),
+              static_cast<ssize_t>(kOtherDay.size()));
+    ::close(fd);
+  });
+  const BatchReport report = ImportHistoryBatch(s, paths);
+  plat::setFileFaultHook({});
+  ASSERT_TRUE(made);
+  std::vector<std::string> shown;
+  for (const plat::MessageRecord& message : report.messages[kChosen]) shown.push_back(message.text);
+  ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+  EXPECT_NE(shown[0].find("Left out 1 line"), std::string::npos) << shown[0];
+  EXPECT_EQ(SpellingsOf("xq000.stk"), std::vector<std::string>{"xq000.stk"});
+  EXPECT_EQ(readFile("xq000.stk"), kOtherDay +
+                                       "XQ000  10Jan2004  11.500  10.100  10.200  1000\r\n"
+                                       "XQ000  12Jan2004  12.500  10.100  10.200  1001\r\n");
+  EXPECT_FALSE(plat::fileExists("XQ000.csv"));
+}
+
+}  // namespace
