@@ -302,14 +302,24 @@ void ImportInTurnAndQueueLanes(BatchRun& run, const std::vector<bool>& inLane) {
 }
 
 // One lane's thread (or the calling thread's, as lane 1): imports the
-// queued histories it takes, with `own` as its record.
+// queued histories it takes, with `own` as its record. Each lane keeps the
+// folder's names apart, kept true by the system's notices, so that asking
+// whether a stock file stands there in another spelling takes no lock that
+// the lanes would wait for in turn.
 void RunLane(BatchRun& run, State& own, int lane) {
   HeldMessages messages;
+  plat::FolderNames names;
+  names.open(run.folder);
   for (std::size_t i = 0; run.work.take(i);) {
     messages.held = &run.report.messages[i];
     own.CurrentFileName = run.paths[i];
     try {
-      if (!ImportHistoryInLane(own, run.batch, lane)) run.leftForTurn[i] = 1;
+      if (!ImportHistoryInLane(own, run.batch, lane, names)) {
+        // Its turn reads the history again and shows what the lane's
+        // reading showed.
+        run.report.messages[i].clear();
+        run.leftForTurn[i] = 1;
+      }
     } catch (...) {
       run.laneErrors[i] = std::current_exception();
     }

@@ -388,12 +388,14 @@ struct LentBuffers {
   }
 };
 
-// Whether something stands under the name of a lane's stock file. The batch
-// found nothing under that name in any spelling, and no other history of it
-// makes one: only another program can have put something there since. Only
-// this spelling is looked at (a look-up of the others would read the folder
-// that the lanes are changing), and the rename into place replaces nothing.
-bool LaneFindsStockFile(const State& s) { return plat::nameTaken(s.StockFileName); }
+// Whether something stands under the name of a lane's stock file, in any
+// spelling. The batch found nothing under that name, and no other history of
+// it makes one: only another program can have put something there since,
+// and the lane's names have its notice. Asked as late as can be, just before
+// the file is made; the rename into place replaces nothing.
+bool LaneFindsStockFile(const State& s, plat::FolderNames& names) {
+  return plat::nameTaken(s.StockFileName) || names.anySpelling(BareName(s.StockFileName));
+}
 
 // The history, whose days are stored and on the disk (or in a batch, about
 // to be put there), goes.
@@ -405,9 +407,11 @@ void RetireHistory(const State& s, StoredHistories* batch) {
   }
 }
 
-// Makes the new stock file of the history's trading days; `lane` as for
-// ImportHistory.
-void StoreInNewStockFile(State& s, const WorkDays& work, StoredHistories* batch, int lane) {
+// Makes the new stock file of the history's trading days; `lane` and
+// `names` as for ImportHistory.
+bool StoreInNewStockFile(State& s, const WorkDays& work, StoredHistories* batch, int lane,
+                         plat::FolderNames* names) {
+  if (names != nullptr && LaneFindsStockFile(s, *names)) return false;
   try {
     WriteNewStockFile(s, work, batch == nullptr, ImportTempFileName(s, std::max(lane, 1)),
                       lane > 0);
@@ -417,6 +421,7 @@ void StoreInNewStockFile(State& s, const WorkDays& work, StoredHistories* batch,
   // The new stock file holds the days, on the disk: only now does the
   // history go.
   RetireHistory(s, batch);
+  return true;
 }
 
 // Adds the days that the existing stock file lacks, journalled so that a
@@ -453,10 +458,11 @@ void AddToStockFile(State& s, const WorkDays& work,
   RetireHistory(s, batch);
 }
 
-// ImportHistoryFile, or with `lane` (from 1) ImportHistoryInLane: false when
-// the lane finds the stock file there and leaves the history for its turn.
+// ImportHistoryFile, or with `lane` (from 1) and the lane's `names`
+// ImportHistoryInLane: false when the lane finds the stock file there and
+// leaves the history for its turn.
 bool ImportHistory(State& s, const std::function<void(const std::string&)>& showStatus,
-                   StoredHistories* batch, int lane) {
+                   StoredHistories* batch, int lane, plat::FolderNames* names) {
   s.StockFileName = HistoryStockFileName(s.CurrentFileName, s.StockExt.str());
   const std::string folder(s.CurrentFileName.substr(0, NameStart(s.CurrentFileName)));
   bool stockExisted = false;
@@ -465,8 +471,6 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
     // one finds the stock file as it was before that one began.
     RollBackAppendJournal(folder);
     stockExisted = plat::fileExists(s.StockFileName);
-  } else if (LaneFindsStockFile(s)) {
-    return false;
   }
   if (!plat::fileExists(s.CurrentFileName)) {
     plat::showMessage("The file " + s.CurrentFileName + " does not exist any more!");
@@ -498,21 +502,20 @@ bool ImportHistory(State& s, const std::function<void(const std::string&)>& show
   if (showStatus) showStatus(kImportDoneStatus);
   if (stockExisted) {
     AddToStockFile(s, lent.buffers.work, showStatus, batch, folder);
-  } else {
-    StoreInNewStockFile(s, lent.buffers.work, batch, lane);
+    return true;
   }
-  return true;
+  return StoreInNewStockFile(s, lent.buffers.work, batch, lane, names);
 }
 
 }  // namespace
 
 void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& showStatus,
                        StoredHistories* batch) {
-  ImportHistory(s, showStatus, batch, 0);
+  ImportHistory(s, showStatus, batch, 0, nullptr);
 }
 
-bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane) {
-  return ImportHistory(s, {}, &batch, lane);
+bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane, plat::FolderNames& names) {
+  return ImportHistory(s, {}, &batch, lane, &names);
 }
 
 void DeleteImportedHistory(const std::string& history) { DeleteOrRaise(history); }

@@ -37,6 +37,10 @@
 
 #include "state/state.h"
 
+namespace plat {
+class FolderNames;
+}  // namespace plat
+
 // The stock file made from a history: the history's path with the extension
 // of its file name replaced by `stockExt` ("BHP.csv" gives "BHP.stk", "a.x"
 // gives "a.stk"), in the history's folder.
@@ -138,9 +142,11 @@ void RemoveLaneTemporaries(const State& s, std::string_view folder);
 // not exist when the batch began and that no other history of the batch
 // makes: no journal is rolled back (the batch's thread did so in the
 // history's turn), and the stock file is written unnamed, or under the
-// lane's temporary name. Returns false, having done nothing, when the stock file exists
-// after all (another program made it meanwhile): the history is then to be
-// imported in turn. Messages go to the calling thread's sink. Safe to call
-// from several threads at once, each with a State and a lane of its own,
-// beside one thread that imports in turn.
-bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane);
+// lane's temporary name. `names` is the lane's own view of the working
+// folder, asked just before the stock file is made whether it stands there
+// in any spelling. Returns false, having stored nothing, when it does (or
+// can't tell): another program made it meanwhile, and the history is then
+// to be imported in turn, which shows again what reading it showed. Messages go to the calling thread's sink. Safe to
+// call from several threads at once, each with a State, a lane and names of
+// its own, beside one thread that imports in turn.
+bool ImportHistoryInLane(State& s, StoredHistories& batch, int lane, plat::FolderNames& names);

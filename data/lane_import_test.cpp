@@ -77,11 +77,13 @@ TEST_P(LaneImportTest, LanesStoreWhatImportsOneAtATimeStore) {
   WriteHistories();
   {
     HistoryBatch batch;
+    plat::FolderNames names;
+    ASSERT_TRUE(names.open(""));
     for (int i = 0; i < kHistories; ++i) {
       State lane;
       UseImportSettings(lane);
       lane.CurrentFileName = CodeOf(i) + ".csv";
-      EXPECT_TRUE(ImportHistoryInLane(lane, batch, 1 + i % kBatchLanes));
+      EXPECT_TRUE(ImportHistoryInLane(lane, batch, 1 + i % kBatchLanes, names));
     }
     const BatchOutcome outcome = FinishHistoryBatch(batch);
     EXPECT_FALSE(outcome.flushFailure);
@@ -117,7 +119,9 @@ TEST_P(LaneImportTest, AFailingOperationLeavesTheStockFileWholeOrMissing) {
         State lane;
         UseImportSettings(lane);
         lane.CurrentFileName = "L100.csv";
-        ImportHistoryInLane(lane, batch, 2);
+        plat::FolderNames names;
+        names.open("");
+        ImportHistoryInLane(lane, batch, 2, names);
         const BatchOutcome outcome = FinishHistoryBatch(batch);
         if (outcome.flushFailure) std::rethrow_exception(outcome.flushFailure);
         for (const std::exception_ptr& kept : outcome.kept) {

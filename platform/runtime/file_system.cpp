@@ -134,7 +134,6 @@ bool renameFile(std::string_view oldName, std::string_view newName) {
     return false;
   }
   if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-  noteRename(from, to);
   return true;
 }
 
@@ -149,7 +148,6 @@ bool renameToFreeName(std::string_view from, std::string_view to) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     return false;
   }
-  noteRename(source, target);
   return true;
 }
 
@@ -162,7 +160,6 @@ bool replaceFile(std::string_view from, std::string_view to) {
     return false;
   }
   if (std::rename(source.c_str(), target.c_str()) != 0) return false;
-  noteRename(source, target);
   return true;
 }
 
@@ -173,9 +170,7 @@ bool deleteFile(std::string_view name) {
   } catch (const InOutError&) {
     return false;
   }
-  if (::unlink(path.c_str()) != 0) return false;
-  noteNameChange(path, false);
-  return true;
+  return ::unlink(path.c_str()) == 0;
 }
 
 std::optional<std::uintmax_t> fileSize(std::string_view name) {

@@ -1,11 +1,18 @@
 #include "platform/runtime/folder_index.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,51 +57,245 @@ std::string lowerCased(std::string_view name) {
   return lower;
 }
 
+// --- FolderNames
+
 namespace {
 
-// The names of the folder looked in last, by their spelling in lower case,
-// kept for as long as the folder is unchanged: a batch of thousands of files
+std::string folderPathOf(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+// Every change of a folder's list of names, and the folder itself going.
+constexpr std::uint32_t kNoticesWanted = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kNoticesLost = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF |
+                                       IN_MOVE_SELF | IN_UNMOUNT;
+
+// The time a change as recent as this may share with the folder's stamp: the
+// coarsest step in which file systems keep times (two seconds), and more
+// than the kernel's clock tick on any of them.
+constexpr std::int64_t kStampStepSeconds = 2;
+
+std::atomic<bool> noticesAllowed{true};
+
+bool folderNoticesAllowed() { return noticesAllowed.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+void setFolderNoticesAllowed(bool allowed) {
+  noticesAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+FolderNames::~FolderNames() { close(); }
+
+void FolderNames::close() noexcept {
+  // A descriptor inherited through fork() is the parent's too: closing this
+  // copy leaves its notices to the parent.
+  if (notices_ >= 0) ::close(notices_);
+  notices_ = -1;
+  open_ = false;
+  names_.clear();
+}
+
+bool FolderNames::open(std::string_view folder) {
+  close();
+  folder_.assign(folder);
+  owner_ = ::getpid();
+  // Watched before it is read: a change while it is read is then among the
+  // notices, and applying it to what was read leaves the names as they are.
+  notices_ = folderNoticesAllowed() ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+  if (notices_ >= 0 && ::inotify_add_watch(notices_, folderPathOf(folder_).c_str(),
+                                           kNoticesWanted) < 0) {
+    ::close(notices_);
+    notices_ = -1;
+  }
+  open_ = readFolder();
+  if (!open_) close();
+  return open_;
+}
+
+bool FolderNames::holds(std::string_view folder) const {
+  if (!open_ || folder != folder_) return false;
+  // The working folder may have become another, and another folder may
+  // stand under a path that has no notices.
+  struct stat now;
+  return statPath(folderPathOf(folder_), now) && static_cast<std::uint64_t>(now.st_dev) == device_ &&
+         static_cast<std::uint64_t>(now.st_ino) == inode_;
+}
+
+bool FolderNames::readFolder() {
+  names_.clear();
+  const std::string path = folderPathOf(folder_);
+  struct stat before;
+  if (!statPath(path, before)) return false;
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  device_ = static_cast<std::uint64_t>(before.st_dev);
+  inode_ = static_cast<std::uint64_t>(before.st_ino);
+  changed_[0] = before.st_mtim.tv_sec;
+  changed_[1] = before.st_mtim.tv_nsec;
+  changed_[2] = before.st_ctim.tv_sec;
+  changed_[3] = before.st_ctim.tv_nsec;
+  readAt_[0] = clock.tv_sec;
+  readAt_[1] = clock.tv_nsec;
+  DirHandle dir = openFolder(folder_);
+  if (!dir) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    add(entry->d_name);
+    errno = 0;
+  }
+  return errno == 0;
+}
+
+bool FolderNames::reread() {
+  if (notices_ < 0 || owner_ != ::getpid()) return open(std::string(folder_));
+  // The notices queued so far describe what this reading sees already.
+  if (!readNotices()) return open(std::string(folder_));
+  open_ = readFolder();
+  return open_;
+}
+
+void FolderNames::add(std::string_view name) {
+  std::vector<std::string>& spellings = names_[lowerCased(name)];
+  if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+    spellings.emplace_back(name);
+  }
+}
+
+void FolderNames::remove(std::string_view name) {
+  const auto at = names_.find(lowerCased(name));
+  if (at == names_.end()) return;
+  std::vector<std::string>& spellings = at->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+  if (spellings.empty()) names_.erase(at);
+}
+
+// Applies every notice queued so far; false when some were lost (the queue
+// overflowed) or the folder went, so that only a fresh reading tells.
+bool FolderNames::readNotices() {
+  alignas(inotify_event) char buffer[16 * 1024];
+  bool whole = true;
+  for (;;) {
+    const ssize_t got = ::read(notices_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return whole && (got == 0 || errno == EAGAIN || errno == EWOULDBLOCK);
+    for (ssize_t at = 0; at < got;) {
+      const auto* notice = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
+      if ((notice->mask & kNoticesLost) != 0) whole = false;
+      if (notice->len == 0) continue;
+      const std::string_view name(notice->name, ::strnlen(notice->name, notice->len));
+      if ((notice->mask & (IN_CREATE | IN_MOVED_TO)) != 0) add(name);
+      if ((notice->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) remove(name);
+    }
+    // Room left for the longest notice: the queue was empty when it was
+    // read, and a second read would only say so.
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      return whole;
+    }
+  }
+}
+
+// Brings the names up to date. Without notices, the folder's times tell a
+// change; but a file system keeps them in steps (of the kernel's clock tick,
+// or of up to two seconds), and a change within the step of the reading
+// leaves them as they were: names read less than a step after the last
+// change are read again at every look-up, until the folder has been quiet
+// for longer.
+bool FolderNames::update() {
+  if (!open_) return false;
+  if (notices_ >= 0 && owner_ == ::getpid() && folderNoticesAllowed()) {
+    if (readNotices()) return true;
+    return open(std::string(folder_));
+  }
+  // A forked process, or notices no longer to be used.
+  if (notices_ >= 0) return open(std::string(folder_));
+  struct stat now;
+  if (!statPath(folderPathOf(folder_), now)) return false;
+  const bool same = static_cast<std::uint64_t>(now.st_dev) == device_ &&
+                    static_cast<std::uint64_t>(now.st_ino) == inode_ &&
+                    now.st_mtim.tv_sec == changed_[0] && now.st_mtim.tv_nsec == changed_[1] &&
+                    now.st_ctim.tv_sec == changed_[2] && now.st_ctim.tv_nsec == changed_[3];
+  const std::int64_t latest = std::max(changed_[0], changed_[2]);
+  const bool settled = latest + kStampStepSeconds < readAt_[0];
+  if (same && settled) return true;
+  open_ = readFolder();
+  return open_;
+}
+
+std::string FolderNames::spellingOf(std::string_view name, bool* known) {
+  const bool upToDate = update();
+  if (known != nullptr) *known = upToDate;
+  if (!upToDate) return std::string();
+  const auto at = names_.find(lowerCased(name));
+  if (at == names_.end()) return std::string();
+  // Among several spellings the first in byte order, so the choice does not
+  // depend on the order the folder happens to list them in.
+  return *std::min_element(at->second.begin(), at->second.end());
+}
+
+namespace {
+
+// Names with more letters than this are not asked for spelling by spelling.
+constexpr int kProbedLetters = 10;
+
+// Whether any spelling of `name` stands in `folder` (a path ending in a
+// separator, or empty), asked of the system for each spelling in turn: a
+// cost that does not grow with the folder, for a name of few letters.
+// Nothing when it has too many, or the system can't tell.
+std::optional<bool> probeSpellings(const std::string& folder, std::string_view name) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = lowerAscii(name[i]);
+    if (c >= 'a' && c <= 'z') letters.push_back(i);
+  }
+  if (letters.size() > static_cast<std::size_t>(kProbedLetters)) return std::nullopt;
+  std::string path = folder + std::string(name);
+  const std::size_t start = folder.size();
+  for (std::uint32_t mix = 0; mix < (1u << letters.size()); ++mix) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = path[start + letters[bit]];
+      c = lowerAscii(c);
+      if ((mix & (1u << bit)) != 0) c = static_cast<char>(c - 'a' + 'A');
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    if (errno != ENOENT) return std::nullopt;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FolderNames::anySpelling(std::string_view name) {
+  // Without notices the names would be read again after every change: a
+  // batch's lanes, which change the folder between any two looks, ask the
+  // system instead.
+  if (open_ && !watched() && name.find(kPathSeparator) == std::string_view::npos) {
+    const std::string folder =
+        folder_.empty() || folder_.back() == kPathSeparator ? folder_ : folder_ + kPathSeparator;
+    if (const std::optional<bool> found = probeSpellings(folder, name)) return *found;
+  }
+  bool known = false;
+  const std::string found = spellingOf(name, &known);
+  return !known || !found.empty();
+}
+
+// --- the index behind resolveName
+
+namespace {
+
+// The names of the folder looked in last: a batch of thousands of files
 // looks up names that do not exist (yet) thousands of times, and reading a
 // folder of thousands of names each time would cost more than the work.
-// "Unchanged" is the folder's identity and its change and modification
-// times, to the nanosecond, as they stood when it was read or when this
-// program last made or removed a name in it (noteNameChange).
 struct FolderIndex {
-  bool valid = false;
-  struct stat stamp {};
-  // Each name by its spelling in lower case, then as spelt, in byte order:
-  // built at once from a folder of thousands, with no storage of its own
-  // for a short name.
-  using Name = std::pair<std::string, std::string>;
-  std::vector<Name> names;
-  // The first spelling of `lower` in byte order; nothing when there is none.
-  const std::string* firstSpelling(const std::string& lower) const {
-    const auto at = std::lower_bound(names.begin(), names.end(), Name(lower, std::string()));
-    return at != names.end() && at->first == lower ? &at->second : nullptr;
-  }
+  std::mutex lock;
+  FolderNames names;
 };
 
 FolderIndex& folderIndex() {
   static FolderIndex index;
   return index;
 }
-
-std::mutex& folderIndexLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-bool sameFolderState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-bool sameFolder(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string folderOfPath(std::string_view path) { return std::string(folderPartOf(path)); }
 
 }  // namespace
 
@@ -113,85 +314,22 @@ std::string resolveMissingName(std::string_view name) {
   const std::string_view base = fileNameOf(name);
   if (base.empty()) return exact;
 
-  const std::string folderPath = folder.empty() ? "." : folder;
-  struct stat now;
-  if (!statPath(folderPath, now)) return exact;
-  const std::lock_guard<std::mutex> guard(folderIndexLock());
   FolderIndex& index = folderIndex();
-  // Where the file system keeps a folder's times in steps of the kernel's
-  // clock tick (a memory file system; disk file systems on older kernels), a
-  // change made by another program within the tick of the last stamp leaves
-  // the folder looking unchanged: a spelling the remembered names give is
-  // taken only when it is on the disk, and one that is gone has the folder
-  // read again.
+  const std::lock_guard<std::mutex> guard(index.lock);
+  if (!index.names.holds(folder) && !index.names.open(folder)) return exact;
   for (int reading = 0; reading < 2; ++reading) {
-    if (reading > 0 && !statPath(folderPath, now)) return exact;
-    if (reading > 0 || !index.valid || !sameFolderState(index.stamp, now)) {
-      DirHandle dir = openFolder(folder);
-      if (!dir) return exact;
-      index.valid = false;
-      index.names.clear();
-      while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view candidate(entry->d_name);
-        index.names.emplace_back(lowerCased(candidate), candidate);
-      }
-      std::sort(index.names.begin(), index.names.end());
-      // Stamped as it stood before the reading: a change while it was read
-      // makes the next look-up read it again.
-      index.stamp = now;
-      index.valid = true;
-    }
-    // Among several spellings take the first in byte order, so the choice
-    // does not depend on the order the folder happens to list them in.
-    const std::string* const found = index.firstSpelling(lowerCased(base));
-    if (found == nullptr) return exact;
-    const std::string path = folder + *found;
+    // A spelling given out stands on the disk: should the names have gone
+    // wrong in any way (a file system whose changes come from elsewhere),
+    // one that is gone has the folder read again.
+    if (reading > 0 && !index.names.reread()) return exact;
+    const std::string found = index.names.spellingOf(base);
+    if (found.empty()) return exact;
+    const std::string path = folder + found;
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0) return path;
   }
   return exact;
 }
-
-}  // namespace nameindex
-
-namespace {
-
-// The names of `changes` (a path, and whether it is there now) made true in
-// the index, with one look at their folder when they share it.
-void noteNameChanges(std::initializer_list<std::pair<std::string_view, bool>> changes) {
-  const std::lock_guard<std::mutex> guard(folderIndexLock());
-  FolderIndex& index = folderIndex();
-  if (!index.valid) return;
-  std::string stamped;
-  bool stampedValid = false;
-  struct stat now;
-  for (const auto& [path, present] : changes) {
-    const std::string folder = folderOfPath(path);
-    if (!stampedValid || folder != stamped) {
-      stamped = folder;
-      stampedValid = statPath(folder.empty() ? "." : folder, now);
-      if (!stampedValid) continue;
-    }
-    if (!sameFolder(index.stamp, now)) continue;
-    const std::string_view base = path.substr(folder.size());
-    FolderIndex::Name name(lowerCased(base), base);
-    const auto at = std::lower_bound(index.names.begin(), index.names.end(), name);
-    const bool listed = at != index.names.end() && *at == name;
-    if (present && !listed) index.names.insert(at, std::move(name));
-    if (!present && listed) index.names.erase(at);
-    index.stamp = now;
-  }
-}
-
-}  // namespace
-
-void noteNameChange(std::string_view path, bool present) { noteNameChanges({{path, present}}); }
-
-void noteRename(std::string_view from, std::string_view to) {
-  noteNameChanges({{from, false}, {to, true}});
-}
-
-namespace nameindex {
 
 std::string statResolvedPath(std::string_view name, struct stat& info) {
   std::string exact(name);

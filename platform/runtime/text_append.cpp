@@ -134,7 +134,7 @@ void TextFile::discardAppended() noexcept {
   if (!appendFrom_) return;
   // Straight to the file system: this takes back a failure, it is none.
   if (created_) {
-    if (::unlink(openPath_.c_str()) == 0) noteNameChange(openPath_, false);
+    ::unlink(openPath_.c_str());
   } else {
     textio::cutBackAppend(openPath_, *appendFrom_);
   }

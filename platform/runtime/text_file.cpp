@@ -119,9 +119,6 @@ void TextFile::open(const OpenRequest& request) {
     ::close(fd);
     throw;
   }
-  // A file made here is known at once to the look-up of names; one made as
-  // named goes before any look-up (see rewriteOwnAsNamed).
-  if (request.purpose == Purpose::Make && !request.asNamed) noteNameChange(path, true);
   startUsing(fd, path, request.purpose == Purpose::Read ? Mode::Reading : Mode::Writing);
 }
 

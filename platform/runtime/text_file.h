@@ -215,9 +215,8 @@ class TextFile {
   // an unnamed one.
   friend class SaveFile;
   // rewriteOwn under the name exactly as assigned, not looked up in other
-  // letter cases, nor noted for the look-up (noteNameChange): for a
-  // temporary name that the caller knows stands in no other spelling and
-  // renames or removes through this layer before anything looks names up.
+  // letter cases: for a temporary name that the caller knows stands in no
+  // other spelling.
   void rewriteOwnAsNamed();
   // Makes an unnamed file in the folder of the name assigned, for writing:
   // it takes a name only at closeNaming(), whole, and a kill before then

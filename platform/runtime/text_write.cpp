@@ -92,7 +92,6 @@ void TextFile::closeNaming(std::string_view as, bool flush) {
     dropDescriptor();
     throw;
   }
-  noteNameChange(target, true);
   // Its bytes were all written before it took its name; what the close of
   // a written file could still report came through the writes.
   dropDescriptor();

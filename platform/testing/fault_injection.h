@@ -66,4 +66,14 @@ class WithoutUnnamedFiles {
   WithoutUnnamedFiles& operator=(const WithoutUnnamedFiles&) = delete;
 };
 
+// While it lives, the look-up of names works as where the system gives no
+// notices of a folder's changes, so that the way it takes there is tested too.
+class WithoutFolderNotices {
+ public:
+  WithoutFolderNotices() { setFolderNoticesAllowed(false); }
+  ~WithoutFolderNotices() { setFolderNoticesAllowed(true); }
+  WithoutFolderNotices(const WithoutFolderNotices&) = delete;
+  WithoutFolderNotices& operator=(const WithoutFolderNotices&) = delete;
+};
+
 }  // namespace plat::testing
