@@ -87,7 +87,7 @@ void BM_TopUpCommandAgainstScript(benchmark::State& state) {
   };
   pairing.timedFloor = [&] {
     std::filesystem::current_path(root + "/script");
-    const bench::Took took = bench::RunProcess({"python3", KELVANTO_TOPUP_SCRIPT, "cw1.txt"});
+    const bench::Took took = bench::RunProcess({"/usr/bin/python3", KELVANTO_TOPUP_SCRIPT, "cw1.txt"});
     std::filesystem::current_path(root);
     return took;
   };
@@ -147,5 +147,38 @@ void BM_BatchImportCommand(benchmark::State& state) {
                  " days, on the clock");
 }
 BENCHMARK(BM_BatchImportCommand)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Twenty years of trading days in every stock file of the checked market.
+constexpr int kCheckedDays = 5000;
+
+void BM_CheckCommandAgainstLineCount(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int stocks = bench::Scaled(kStocks);
+  const std::string model = bench::StockFileText(bench::StockCodeOf(0), bench::Scaled(kCheckedDays));
+  std::vector<std::string> count = {"/usr/bin/wc", "-l"};
+  for (int i = 0; i < stocks; ++i) {
+    const std::string code = bench::StockCodeOf(i);
+    std::string text = model;
+    for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+      text.replace(line, code.size(), code);
+    }
+    bench::WriteBytes(code + ".stk", text);
+    count.push_back(code + ".stk");
+  }
+  // Neither side is to wait for the disk to take the files made here.
+  if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
+
+  bench::Pairing pairing;
+  pairing.goal = 2;
+  pairing.timedSubject = [&] {
+    const bench::Took took = bench::RunProcess({KELVANTO_PROGRAM, "--check"});
+    if (plat::fileSize("child.out").value_or(1) != 0) throw std::runtime_error("the check found problems");
+    return took;
+  };
+  pairing.timedFloor = [&] { return bench::RunProcess(count); };
+  bench::MeasureAgainstFloor(state, pairing);
+  state.SetLabel(std::to_string(stocks) + " stock files, processor time of the processes");
+}
+BENCHMARK(BM_CheckCommandAgainstLineCount)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

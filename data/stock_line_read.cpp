@@ -296,10 +296,11 @@ constexpr std::size_t kWideReach = kCloseColumn + 16;
   if (i == kVolumeColumn) {
     const std::size_t last = std::min(room - 1, kVolumeColumn + kMaxVolumeDigits + 1);
     for (; i < last && IsDigit(p[i]); ++i) volume = volume * 10 + (p[i] - '0');
-    if (i == last) return 0;
+    // Seven digits or fewer always fit, so only this way needs the check,
+    // and a reader that wants no figures spends nothing on them.
+    if (i == last || volume > std::numeric_limits<std::int32_t>::max()) return 0;
   }
   if (i == kVolumeColumn || (p[i] != '\r' && p[i] != '\n')) return 0;
-  if (volume > std::numeric_limits<std::int32_t>::max()) return 0;
   SetFixedFields(fields, p, high, low, close, volume);
   return i + (p[i] == '\r' && p[i + 1] == '\n' ? 2 : 1);
 }
@@ -551,9 +552,9 @@ namespace {
            static_cast<std::uint32_t>(static_cast<unsigned char>(m[2])) << 16;
   };
   static constexpr Place kPlaces[16] = {
-      {K("Okt"), 10}, {K("Sep"), 9}, {0, 0},         {0, 0},          {K("Aug"), 8}, {K("Mar"), 3},
-      {K("Apr"), 4},  {0, 0},        {K("Jul"), 7},  {K("Dec"), 12},  {K("Oct"), 10},
-      {K("Nov"), 11}, {K("Jan"), 1}, {K("Jun"), 6},  {K("May"), 5},   {K("Feb"), 2}};
+      {K("Nov"), 11}, {K("Sep"), 9},  {0, 0},         {0, 0},        {K("Aug"), 8}, {K("Mar"), 3},
+      {K("Apr"), 4},  {0, 0},         {K("Jul"), 7},  {K("Dec"), 12}, {K("Oct"), 10},
+      {K("Okt"), 10}, {K("Jan"), 1},  {K("Jun"), 6},  {K("May"), 5},  {K("Feb"), 2}};
   constexpr std::uint32_t kSpread = 0xa671;
   const Place& place = kPlaces[(key * kSpread) >> 28];
   return place.key == key ? place.month : 0;
@@ -568,9 +569,11 @@ namespace {
   std::memcpy(&yearWord, head + 12, sizeof yearWord);
   const std::uint64_t yearDigits = plat::digitValuesOf(yearWord);
   if (d0 > 9 || d1 > 9 || plat::nonDigitBytes(yearDigits & 0xffffffffULL) != 0) return 0;
-  std::uint32_t key = 0;
-  std::memcpy(&key, head + 9, 3);
-  const int month = WrittenMonth(key);
+  // The month's letters and the year's first digit as one word, the digit
+  // masked off: three bytes copied on their own would stall the load.
+  std::uint32_t key;
+  std::memcpy(&key, head + 9, sizeof key);
+  const int month = WrittenMonth(key & 0xffffff);
   const int year = static_cast<int>((yearDigits & 0xff) * 1000 + ((yearDigits >> 8) & 0xff) * 100 +
                                     ((yearDigits >> 16) & 0xff) * 10 + ((yearDigits >> 24) & 0xff));
   const int day = static_cast<int>(d0 * 10 + d1);
