@@ -5,11 +5,18 @@
 //   appends each stock's day, flushes the file system once, renames the
 //   list), both on the processor time of the child process.
 // - `Kelvanto --import` of 2,000 price histories in one command against
-//   reading each history and writing its bytes to a new file, with one flush
-//   of the file system at the end, on the clock.
+//   the file operations that any safe import of them makes (each history
+//   read and written to a new file that takes its name, one flush of the
+//   file system, the histories deleted), on the processor time of the
+//   processes, the child's threads included.
+// - `Kelvanto --check` of a market of 2,000 stock files of 5,000 days
+//   against `wc -l` of the same files, on the processor time of the
+//   processes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -124,27 +131,32 @@ void BM_BatchImportCommand(benchmark::State& state) {
     if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
   };
   pairing.timedSubject = [&] {
-    bench::Took took = bench::RunProcess(arguments);
-    // Both sides on the clock: the import's flushes are part of its work.
-    took.cpu = took.wall;
+    const bench::Took took = bench::RunProcess(arguments);
     if (plat::fileExists(arguments.back())) throw std::runtime_error("a history was not imported");
     return took;
   };
-  pairing.timedFloor = [&] {
-    const auto start = std::chrono::steady_clock::now();
+  // What any import of the batch must do to its files, on one thread: read
+  // each history, write its bytes as a new file under a temporary name and
+  // give it its own name, put them all on the disk, then delete the
+  // histories.
+  pairing.floor = [&] {
     for (int i = 0; i < stocks; ++i) {
-      const std::string code = bench::StockCodeOf(i);
-      bench::CopyBytes("floor/" + code + ".csv", "floor/" + code + ".copy");
+      const std::string code = "floor/" + bench::StockCodeOf(i);
+      bench::CopyBytes(code + ".csv", "floor/zf.$$$");
+      if (::rename("floor/zf.$$$", (code + ".copy").c_str()) != 0) {
+        throw std::runtime_error("the rename failed");
+      }
     }
-    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
-    bench::Took took;
-    took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    took.cpu = took.wall;
-    return took;
+    if (!plat::flushFileSystemToDisk("floor")) throw std::runtime_error("the flush failed");
+    for (int i = 0; i < stocks; ++i) {
+      if (::unlink(("floor/" + bench::StockCodeOf(i) + ".csv").c_str()) != 0) {
+        throw std::runtime_error("the deletion failed");
+      }
+    }
   };
   bench::MeasureAgainstFloor(state, pairing);
   state.SetLabel(std::to_string(stocks) + " histories of " + std::to_string(kDays) +
-                 " days, on the clock");
+                 " days, processor time of the process");
 }
 BENCHMARK(BM_BatchImportCommand)->UseManualTime()->Unit(benchmark::kMillisecond);
 
