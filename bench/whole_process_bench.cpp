@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,5 +193,94 @@ void BM_CheckCommandAgainstLineCount(benchmark::State& state) {
   state.SetLabel(std::to_string(stocks) + " stock files, processor time of the processes");
 }
 BENCHMARK(BM_CheckCommandAgainstLineCount)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- beside another program's unflushed writes
+
+// Another program's large write that is not yet on the disk (a big copy on
+// a desktop): 2 GiB written to `name` and left in the page cache.
+void WriteUnflushed(const std::string& name) {
+  const int mebibytes = bench::SmokeRun() ? 20 : 2048;
+  bench::RunProcess({"/usr/bin/dd", "if=/dev/zero", "of=" + name, "bs=1M",
+                     "count=" + std::to_string(mebibytes), "status=none"});
+}
+
+// Takes that write away again and waits for the disk to be quiet.
+void QuietDisk(const std::string& name) {
+  plat::deleteFile(name);
+  if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
+}
+
+// Measures the command `arguments`, run in the folder "busy" right after
+// another program wrote 2 GiB without a flush, against the same command in
+// the folder "quiet" on a quiet disk, on the clock; `putBack(side)` makes
+// each side's files anew before each round.
+void MeasureBesideUnflushedWrites(benchmark::State& state, const std::vector<std::string>& arguments,
+                                  const std::function<void(const std::string&)>& putBack) {
+  for (const char* side : {"quiet", "busy"}) std::filesystem::create_directory(side);
+  const std::string root = plat::currentFolder();
+  const auto runIn = [&](const std::string& side) {
+    std::filesystem::current_path(root + "/" + side);
+    bench::Took took = bench::RunProcess(arguments);
+    std::filesystem::current_path(root);
+    took.cpu = took.wall;
+    return took;
+  };
+  bench::Pairing pairing;
+  pairing.goal = 1.5;
+  pairing.prepare = [&] {
+    putBack("quiet");
+    putBack("busy");
+    QuietDisk("unflushed.bin");
+  };
+  pairing.timedFloor = [&] {
+    QuietDisk("unflushed.bin");
+    return runIn("quiet");
+  };
+  pairing.timedSubject = [&] {
+    WriteUnflushed("unflushed.bin");
+    return runIn("busy");
+  };
+  bench::MeasureAgainstFloor(state, pairing);
+  QuietDisk("unflushed.bin");
+}
+
+void BM_TopUpBesideUnflushedWrites(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const int stocks = bench::Scaled(kStocks);
+  const std::vector<std::string> stockFiles = StockFiles(stocks);
+  const std::string watch = WatchList(stocks);
+  MeasureBesideUnflushedWrites(state, {KELVANTO_PROGRAM, "--topup", "cw1.txt"},
+                               [&](const std::string& side) {
+                                 for (int i = 0; i < stocks; ++i) {
+                                   bench::WriteBytes(side + "/" + bench::StockCodeOf(i) + ".stk",
+                                                     stockFiles[i]);
+                                 }
+                                 bench::WriteBytes(side + "/cw1.txt", watch);
+                                 plat::deleteFile(side + "/cw1.bak");
+                               });
+  state.SetLabel(std::to_string(stocks) + " stocks, on the clock");
+}
+BENCHMARK(BM_TopUpBesideUnflushedWrites)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Eight years of trading days.
+constexpr int kImportedDays = 2000;
+
+void BM_ImportBesideUnflushedWrites(benchmark::State& state) {
+  bench::TempWorkingFolder folder;
+  const std::string history = bench::HistoryText("BHP", bench::Scaled(kImportedDays));
+  MeasureBesideUnflushedWrites(state, {KELVANTO_PROGRAM, "--import", "BHP.csv"},
+                               [&](const std::string& side) {
+                                 bench::WriteBytes(side + "/BHP.csv", history);
+                                 plat::deleteFile(side + "/BHP.stk");
+                               });
+  state.SetLabel("one history, on the clock");
+}
+BENCHMARK(BM_ImportBesideUnflushedWrites)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

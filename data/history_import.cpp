@@ -431,7 +431,7 @@ bool LaneFindsStockFile(const State& s) { return plat::nameTaken(s.StockFileName
 // to be put there), goes.
 void RetireHistory(const State& s, StoredHistories* batch) {
   if (batch != nullptr) {
-    batch->add(s.CurrentFileName);
+    batch->add(s.CurrentFileName, s.StockFileName);
   } else {
     DeleteOrRaise(s.CurrentFileName);
   }
