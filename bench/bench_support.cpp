@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -284,6 +285,25 @@ std::int64_t ReadAndSplitLines(const std::string& name) {
   if (lineLength > 0) ++lines;
   benchmark::DoNotOptimize(longest);
   return lines;
+}
+
+void FlushOwnFiles(const std::vector<std::string>& names) {
+  std::vector<int> files;
+  for (const std::string& name : names) files.push_back(OpenOrThrow(name, O_RDONLY));
+  bool flushed = true;
+  for (int fd : files) flushed = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 && flushed;
+  for (int fd : files) {
+    flushed = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                              SYNC_FILE_RANGE_WAIT_AFTER) == 0 &&
+              flushed;
+  }
+  // A change of the last file's time puts it in the journal's newest commit.
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  if (!files.empty()) {
+    flushed = ::futimens(files.back(), times) == 0 && ::fsync(files.back()) == 0 && flushed;
+  }
+  for (int fd : files) ::close(fd);
+  if (!flushed) throw std::runtime_error(std::string("flush: ") + std::strerror(errno));
 }
 
 void CopyBytes(const std::string& from, const std::string& to) {

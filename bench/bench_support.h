@@ -92,6 +92,13 @@ void CopyBytes(const std::string& from, const std::string& to);
 // Opens the existing file `name`, appends `line` and closes it again.
 void AppendBytes(const std::string& name, std::string_view line);
 
+// Puts the files `names`, changed by the floor, on the disk with the least
+// work that waits for their writes alone (not for every file of the disk, as
+// a flush of the file system does): on this machine's journalled file
+// system each file's writes are begun, then each is waited for, then one
+// flush commits the journal that holds their sizes.
+void FlushOwnFiles(const std::vector<std::string>& names);
+
 // --- measuring
 
 // Installs the sink that records message boxes instead of showing them;

@@ -2,8 +2,8 @@
 // a year of days and a line in a 2,000-line stock list.
 //
 // - The CW top-up (codes on every line) against opening, appending one line
-//   to and closing each of the 2,000 stock files; on the clock the floor
-//   also flushes the file system once, as storing the day safely must.
+//   to and closing each of the 2,000 stock files, then putting those files on
+//   the disk, as storing the day safely must.
 // - The CT and CP top-ups (company names only, each looked up in the stock
 //   list) against the CW top-up of the same stocks.
 // - The peak memory of a 5,000-stock top-up against a 500-stock one, each in
@@ -156,9 +156,7 @@ void BM_TopUpCW(benchmark::State& state) {
   pairing.subject = [&] { TopUp(s, "cw1.txt"); };
   pairing.floor = [&] {
     for (const std::string& name : stockFiles) bench::AppendBytes(name, line);
-  };
-  pairing.floorFlush = [] {
-    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
+    bench::FlushOwnFiles(stockFiles);
   };
   bench::MeasureAgainstFloor(state, pairing);
   state.SetLabel(std::to_string(stocks) + " stocks");

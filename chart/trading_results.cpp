@@ -15,6 +15,7 @@
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct Figure {
   std::int32_t hundredths;
   bool negative;
 };
-std::optional<Figure> WrittenFigure(std::string_view line) {
+[[gnu::always_inline]] inline std::optional<Figure> WrittenFigure(std::string_view line) {
   constexpr std::size_t kLineLength = kCodeWidth + kValuesWidth + kFigureWidth;
   if (line.size() != kLineLength) return std::nullopt;
   const char* const f = line.data() + kCodeWidth + kValuesWidth;
@@ -90,8 +91,38 @@ std::optional<Figure> WrittenFigure(std::string_view line) {
   return Figure{hundredths, sign == '-'};
 }
 
+// Sums the trade lines at the start of `text` as the program writes them,
+// each ended with CR LF, taken at their fixed length with no search for the
+// line's end: the figure's columns hold only what WrittenFigure allows, so a
+// line end or character 26 could stand only in the code and values, which
+// are looked at in one step. Returns how many characters they took; stops
+// before any other line.
+std::size_t SumWrittenLines(std::string_view text, float& total, std::int32_t& count) {
+  constexpr std::size_t kLineLength = kCodeWidth + kValuesWidth + kFigureWidth;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  float sum = total;
+  std::int32_t lines = count;
+  while (static_cast<std::size_t>(end - p) >= kLineLength + 2 && p[kLineLength] == '\r' &&
+         p[kLineLength + 1] == '\n' &&
+         plat::findLineStop(p, kCodeWidth + kValuesWidth) == kCodeWidth + kValuesWidth &&
+         IsTradeLine(std::string_view(p, kCodeWidth))) {
+    const std::optional<Figure> figure = WrittenFigure(std::string_view(p, kLineLength));
+    if (!figure) break;
+    const float value = HundredthsAsSingle(figure->hundredths);
+    sum = sum + (figure->negative ? -value : value);
+    ++lines;
+    p += kLineLength + 2;
+  }
+  total = sum;
+  count = lines;
+  return static_cast<std::size_t>(p - text.data());
+}
+
 std::size_t SumWholeLines(std::string_view text, float& total, std::int32_t& count) {
   constexpr unsigned char kLastBlank = ' ';
+  const std::size_t written = SumWrittenLines(text, total, count);
+  if (written > 0) return written;
   return plat::takeWholeLines(text, [&](std::string_view line) {
     if (!IsTradeLine(line.substr(0, kCodeWidth))) return true;
     if (const std::optional<Figure> figure = WrittenFigure(line)) {

@@ -178,7 +178,12 @@ void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>&
   // market) in one step, since a flush each would cost far more than the
   // appends themselves.
   if (files.size() > 1) {
-    if (!plat::flushFileSystemToDisk(folder)) throw plat::InOutError(plat::kGeneralFailure);
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const std::string& file : files) {
+      paths.push_back(plat::joinPath(folder, plat::fileNameOf(file)));
+    }
+    if (!plat::flushFilesToDisk(paths)) throw plat::InOutError(plat::kGeneralFailure);
     return;
   }
   for (const std::string& file : files) {

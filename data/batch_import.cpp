@@ -22,6 +22,7 @@ struct HistoryBatch::Shared {
   std::mutex lock;
   std::condition_variable wake;
   std::vector<std::string> histories;  // stored, in the order they were stored
+  std::vector<std::string> stockFiles; // the stock file of each
   std::size_t flushed = 0;             // histories[0, flushed) are on the disk
   // What became of histories[0, retired.size()), retired by the helper.
   std::vector<std::exception_ptr> retired;
@@ -32,11 +33,10 @@ struct HistoryBatch::Shared {
 
 namespace {
 
-// Puts everything written so far on the disk, for the histories of the
-// folder of `history`.
-void FlushForHistories(const std::string& history) {
-  const std::string folder(plat::folderPartOf(history));
-  if (!plat::flushFileSystemToDisk(folder)) throw plat::InOutError(plat::kGeneralFailure);
+// Puts the stock files that took the days of some histories on the disk,
+// with the folders that name them; other programs' writes are not waited for.
+void FlushForHistories(const std::vector<std::string>& stockFiles) {
+  if (!plat::flushFilesToDisk(stockFiles)) throw plat::InOutError(plat::kGeneralFailure);
 }
 
 // Deletes the histories, whose days are stored and on the disk, several at a
@@ -81,12 +81,14 @@ void FlushWhileImporting(HistoryBatch::Shared& batch) {
     });
     if (batch.ending) return;
     const std::size_t stored = batch.histories.size();
-    const std::string first = batch.histories.front();
+    const std::vector<std::string> written(
+        batch.stockFiles.begin() + static_cast<std::ptrdiff_t>(batch.flushed),
+        batch.stockFiles.begin() + static_cast<std::ptrdiff_t>(stored));
     held.unlock();
     // The flush begins after the days of these histories were written.
     std::exception_ptr failure;
     try {
-      FlushForHistories(first);
+      FlushForHistories(written);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -123,12 +125,13 @@ HistoryBatch::HistoryBatch() : shared(std::make_unique<Shared>()) {}
 
 HistoryBatch::~HistoryBatch() { StopHelper(*shared); }
 
-void HistoryBatch::add(const std::string& history) {
+void HistoryBatch::add(const std::string& history, const std::string& stockFile) {
   Shared& batch = *shared;
   bool wake = false;
   {
     const std::lock_guard<std::mutex> held(batch.lock);
     batch.histories.push_back(history);
+    batch.stockFiles.push_back(stockFile);
     wake = batch.histories.size() - batch.flushed >= kFlushRound;
     if (wake && !batch.helper.joinable() && !batch.ending) {
       try {
@@ -152,8 +155,10 @@ BatchOutcome FinishHistoryBatch(HistoryBatch& whole) {
   if (outcome.flushFailure || batch.flushed == batch.histories.size()) return outcome;
   const std::vector<std::string> rest(
       batch.histories.begin() + static_cast<std::ptrdiff_t>(batch.flushed), batch.histories.end());
+  const std::vector<std::string> written(
+      batch.stockFiles.begin() + static_cast<std::ptrdiff_t>(batch.flushed), batch.stockFiles.end());
   try {
-    FlushForHistories(rest.front());
+    FlushForHistories(written);
     std::vector<std::exception_ptr> restKept = RetireImportedHistories(rest);
     std::move(restKept.begin(), restKept.end(),
               outcome.kept.begin() + static_cast<std::ptrdiff_t>(batch.flushed));

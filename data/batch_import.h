@@ -43,9 +43,9 @@ struct HistoryBatch final : StoredHistories {
   // Waits for the helper's flush to end.
   ~HistoryBatch() override;
 
-  // Takes `history`, whose days are stored, and wakes the helper when
-  // kFlushRound more are waiting for a flush.
-  void add(const std::string& history) override;
+  // Takes `history`, whose days are stored in `stockFile`, and wakes the
+  // helper when kFlushRound more are waiting for a flush.
+  void add(const std::string& history, const std::string& stockFile) override;
 
   // What the helper shares with the imports; batch_import.cpp's own.
   struct Shared;

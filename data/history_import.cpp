@@ -401,7 +401,7 @@ bool LaneFindsStockFile(const State& s, plat::FolderNames& names) {
 // to be put there), goes.
 void RetireHistory(const State& s, StoredHistories* batch) {
   if (batch != nullptr) {
-    batch->add(s.CurrentFileName);
+    batch->add(s.CurrentFileName, s.StockFileName);
   } else {
     DeleteOrRaise(s.CurrentFileName);
   }

@@ -111,11 +111,12 @@ void ImportHistoryFile(State& s, const std::function<void(const std::string&)>& 
 void DeleteImportedHistory(const std::string& history);
 
 // The histories of a batch whose days are stored, to be deleted once a
-// flush has put those days on the disk (batch_import.h keeps them). add()
-// may be called from several threads at once.
+// flush has put those days on the disk (batch_import.h keeps them), each
+// with the stock file that holds its days. add() may be called from several
+// threads at once.
 struct StoredHistories {
   virtual ~StoredHistories() = default;
-  virtual void add(const std::string& history) = 0;
+  virtual void add(const std::string& history, const std::string& stockFile) = 0;
 };
 
 // A batch's histories whose stock files are new and made by no other

@@ -1,10 +1,13 @@
 #include "data/stock_file_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "data/damaged_files.h"
 #include "data/stock_file_replace.h"
@@ -13,6 +16,7 @@
 #include "platform/runtime/block_file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/processors.h"
 #include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
 #include "platform/runtime/text_scan.h"
@@ -294,11 +298,78 @@ std::string Counted(std::size_t count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? " line" : " lines");
 }
 
+// Whether a stock file's bytes are sound, told in one pass over nearly
+// every file: the lines in the writer's layout go by the quick reading, any
+// other line by the general one. False at the first sign of a problem (or
+// of a line the general reading must see in its place among the others, a
+// character 26), where the file is then taken apart line by line for the
+// messages.
+bool QuicklySound(std::string_view text) {
+  if (text.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) {
+    text.remove_prefix(plat::kByteOrderMark.size());
+  }
+  while (!text.empty() && text.back() == kEndMark) text.remove_suffix(1);
+  DayNumber last = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at += TakeOrderedFixedWidthDays(text.substr(at), last);
+    if (at == text.size()) break;
+    const std::size_t stop = at + plat::findLineStop(text.data() + at, text.size() - at);
+    if (stop == text.size() || text[stop] == kEndMark) return false;
+    const std::optional<DayNumber> day = StockLineDayIfWhole(text.substr(at, stop - at));
+    if (!day || *day <= last) return false;
+    last = *day;
+    at = stop + plat::lineEndLength(text, stop);
+  }
+  return true;
+}
+
+// The check of one file, its bytes read into `bytes`, whose room serves the
+// next file.
+std::vector<std::string> CheckStockFileInto(const std::string& name, std::string& bytes) {
+  plat::readFileBytes(name, bytes);
+  if (QuicklySound(bytes)) return {};
+  return FindProblems(name, SplitStockFile(bytes));
+}
+
 }  // namespace
 
 std::vector<std::string> CheckStockFile(const std::string& name) {
-  const std::string bytes = plat::readFileBytes(name);
-  return FindProblems(name, SplitStockFile(bytes));
+  std::string bytes;
+  return CheckStockFileInto(name, bytes);
+}
+
+std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names) {
+  std::vector<StockFileFindings> found(names.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::string bytes;
+    for (std::size_t i = next++; i < names.size(); i = next++) {
+      try {
+        found[i].problems = CheckStockFileInto(names[i], bytes);
+      } catch (...) {
+        found[i].error = std::current_exception();
+      }
+    }
+  };
+  // A file takes about as long to read as to check, so a few threads are
+  // enough to keep up with the disk's cache; a small market is not worth one.
+  constexpr std::size_t kFilesPerThread = 32;
+  constexpr std::size_t kMostThreads = 4;
+  const std::size_t threads =
+      std::min({static_cast<std::size_t>(plat::processorsAvailable()), kMostThreads,
+                names.size() / kFilesPerThread});
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the others take its files
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return found;
 }
 
 std::string RepairStockFile(const std::string& name) {

@@ -11,6 +11,7 @@
 // repair can bring the days it holds back.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,19 @@
 // - a character 26 with text after it.
 // Empty when the file is sound. Reads the file, writes nothing. Raises
 // plat::InOutError when it can't be read.
+// May be called from several threads at once.
 std::vector<std::string> CheckStockFile(const std::string& name);
+
+// What CheckStockFile found for one file: its problems, or the error that
+// it raised.
+struct StockFileFindings {
+  std::vector<std::string> problems;
+  std::exception_ptr error;
+};
+
+// CheckStockFile of each of `names`, in their order, the files shared out
+// among a few threads where the process may run on several processors.
+std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names);
 
 // Rewrites the stock file `name` so that CheckStockFile finds nothing: its
 // stock lines in date order, one per day (of the lines holding the same day

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/errors.h"
@@ -353,6 +355,86 @@ TEST_F(InterruptedRepairTest, AKillAtAnyStepLeavesAWholeFileAndARepeatFinishes) 
     RepairStockFile("BHP.stk");
     expectRepaired(when);
   }
+}
+
+// Nearly every file is judged by its lines in the writer's layout at once;
+// a date there must count exactly as the general reading counts it, whatever
+// it holds.
+TEST_F(StockFileCheckTest, ADateInTheWritersLayoutIsJudgedAsAnyOther) {
+  const std::vector<std::pair<std::string, bool>> dates = {
+      {"03Jun2024", true},  {"29Feb2024", true},  {"29Feb2000", true},  {"05Okt2001", true},
+      {"05Oct2001", true},  {"03jun2024", true},  {"03JUN2024", true},  {"31Dec9999", false},
+      {"29Feb2023", false}, {"29Feb1900", false}, {"31Apr2024", false}, {"00Jun2024", false},
+      {"32Jan2024", false}, {"03Jun0999", false}, {"03Jux2024", false}, {"0xJun2024", false},
+      {"03Jun20x4", false}, {"03Jun2024", true},
+  };
+  // Between nearly the first and the last day a file can hold: the very
+  // last day is real but comes after them.
+  for (const auto& [date, real] : dates) {
+    SCOPED_TRACE(date);
+    writeFile("BHP.stk", Lines({Day("01Jan1000"), Day(date), Day("30Dec9999")}));
+    EXPECT_EQ(CheckStockFile("BHP.stk").empty(), real);
+  }
+  // A day the quick reading takes whole, written again or earlier further on.
+  for (const std::string& later : {std::string("03Jun2024"), std::string("02Jun2024")}) {
+    writeFile("BHP.stk", Lines({Day("01Jun2024"), Day("03Jun2024"), Day(later)}));
+    EXPECT_EQ(CheckStockFile("BHP.stk").size(), 1u) << later;
+  }
+  // A byte order mark that begins a later line, whose date would read.
+  writeFile("BHP.stk", Lines({Day("01Jun2024"), "\xEF\xBB\xBF" "    02Jun2024  12.500  12.200  "
+                              "12.300  1500000"}));
+  EXPECT_EQ(CheckStockFile("BHP.stk").size(), 1u);
+}
+
+// A market's files checked together give each file's own findings in their
+// order, a file that can't be read among them included, whichever thread
+// took it.
+TEST_F(StockFileCheckTest, AMarketCheckedTogetherGivesEachFilesFindings) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) {
+    names.push_back("S" + std::to_string(i) + ".stk");
+    const std::string bytes = i % 7 == 3   ? Lines({Day("04Jun2024"), Day("03Jun2024")})
+                              : i % 7 == 5 ? Lines({Day("03Jun2024"), "garbage"})
+                                           : Lines({Day("03Jun2024"), Day("04Jun2024")});
+    if (i != 77) writeFile(names.back(), bytes);
+  }
+  const std::vector<StockFileFindings> found = CheckStockFiles(names);
+  ASSERT_EQ(found.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (i == 77) {
+      EXPECT_THROW(std::rethrow_exception(found[i].error), InOutError);
+      continue;
+    }
+    EXPECT_FALSE(found[i].error);
+    EXPECT_EQ(found[i].problems, CheckStockFile(names[i]));
+    EXPECT_EQ(found[i].problems.empty(), i % 7 != 3 && i % 7 != 5);
+  }
+}
+
+TEST_F(StockFileCheckTest, AFileThatFailsToBeReadIsTheOnlyOneWithAnError) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 80; ++i) {
+    names.push_back("S" + std::to_string(i) + ".stk");
+    writeFile(names.back(), Lines({Day("03Jun2024"), Day("04Jun2024")}));
+  }
+  std::vector<StockFileFindings> found;
+  const int runs = plat::testing::ForEachFailingOperation(
+      [] {}, [&] { found = CheckStockFiles(names); },
+      [&](const plat::testing::FaultRun& run) {
+        if (!run.met) return;
+        int errors = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (found[i].error) {
+            ++errors;
+            EXPECT_NE(run.path.find(names[i]), std::string::npos) << run.describe();
+          } else {
+            EXPECT_TRUE(found[i].problems.empty()) << run.describe();
+          }
+        }
+        EXPECT_EQ(errors, 1) << run.describe();
+      });
+  EXPECT_GT(runs, 80);
 }
 
 TEST_F(StockFileCheckTest, AMissingFileRaises) {

@@ -298,10 +298,11 @@ constexpr std::size_t kWideReach = kCloseColumn + 16;
   if (i == kVolumeColumn) {
     const std::size_t last = std::min(room - 1, kVolumeColumn + kMaxVolumeDigits + 1);
     for (; i < last && IsDigit(p[i]); ++i) volume = volume * 10 + (p[i] - '0');
-    if (i == last) return 0;
+    // Seven digits or fewer always fit, so only this way needs the check,
+    // and a reader that wants no figures spends nothing on them.
+    if (i == last || volume > std::numeric_limits<std::int32_t>::max()) return 0;
   }
   if (i == kVolumeColumn || (p[i] != '\r' && p[i] != '\n')) return 0;
-  if (volume > std::numeric_limits<std::int32_t>::max()) return 0;
   SetFixedFields(fields, p, high, low, close, volume);
   return i + (p[i] == '\r' && p[i + 1] == '\n' ? 2 : 1);
 }
@@ -546,4 +547,72 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   std::int32_t volume = 0;
   if (!plat::parseInteger(plat::takeNumberToken(rest, SIZE_MAX), volume)) return std::nullopt;
   return day;
+}
+
+namespace {
+
+// The month of the three letters `key` (the first in its low byte) as the
+// writer spells them, or 0. A multiplication spreads the thirteen spellings
+// over sixteen places, one each.
+[[gnu::always_inline]] inline int WrittenMonth(std::uint32_t key) {
+  struct Place {
+    std::uint32_t key;
+    int month;
+  };
+  constexpr auto K = [](const char (&m)[4]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(m[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(m[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(m[2])) << 16;
+  };
+  static constexpr Place kPlaces[16] = {
+      {K("Nov"), 11}, {K("Sep"), 9},  {0, 0},         {0, 0},        {K("Aug"), 8}, {K("Mar"), 3},
+      {K("Apr"), 4},  {0, 0},         {K("Jul"), 7},  {K("Dec"), 12}, {K("Oct"), 10},
+      {K("Okt"), 10}, {K("Jan"), 1},  {K("Jun"), 6},  {K("May"), 5},  {K("Feb"), 2}};
+  constexpr std::uint32_t kSpread = 0xa671;
+  const Place& place = kPlaces[(key * kSpread) >> 28];
+  return place.key == key ? place.month : 0;
+}
+
+// The day of a head whose columns 7 to 15 hold a date as the writer writes
+// it; 0 where they hold anything else or name no real day.
+[[gnu::always_inline]] inline DayNumber WrittenHeadDay(const char* head) {
+  const unsigned d0 = static_cast<unsigned char>(head[7]) - unsigned{'0'};
+  const unsigned d1 = static_cast<unsigned char>(head[8]) - unsigned{'0'};
+  std::uint32_t yearWord;
+  std::memcpy(&yearWord, head + 12, sizeof yearWord);
+  const std::uint64_t yearDigits = plat::digitValuesOf(yearWord);
+  if (d0 > 9 || d1 > 9 || plat::nonDigitBytes(yearDigits & 0xffffffffULL) != 0) return 0;
+  // The month's letters and the year's first digit as one word, the digit
+  // masked off: three bytes copied on their own would stall the load.
+  std::uint32_t key;
+  std::memcpy(&key, head + 9, sizeof key);
+  const int month = WrittenMonth(key & 0xffffff);
+  const int year = static_cast<int>((yearDigits & 0xff) * 1000 + ((yearDigits >> 8) & 0xff) * 100 +
+                                    ((yearDigits >> 16) & 0xff) * 10 + ((yearDigits >> 24) & 0xff));
+  const int day = static_cast<int>(d0 * 10 + d1);
+  if (month == 0 || year < 1000 || day == 0) return 0;
+  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kMonthDays[month]) return 0;
+  if (month == 2 && day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 0;
+  return year * 10000 + month * 100 + day;
+}
+
+}  // namespace
+
+std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay) {
+  plat::releaseWideRegisters();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  DayNumber last = lastDay;
+  for (;;) {
+    StockLineFields fields;
+    const std::size_t used = TakeFixedWidthLineFrom(p, end, fields);
+    if (used == 0 || p[0] == plat::kByteOrderMark[0]) break;
+    const DayNumber day = WrittenHeadDay(p);
+    if (day <= last) break;
+    last = day;
+    p += used;
+  }
+  lastDay = last;
+  return static_cast<std::size_t>(p - text.data());
 }

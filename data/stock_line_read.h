@@ -102,3 +102,13 @@ void ReadStockDays(State& state, StockDays& table);
 // this line. A line that begins with a byte order mark is none (it would
 // read otherwise once it came first).
 std::optional<DayNumber> StockLineDayIfWhole(std::string_view line);
+
+// The check's quick reading: the lines in the writer's layout at the start
+// of `text` whose dates stand as the writer writes them (two digits of day,
+// the month as "Jan" to "Dec" or "Okt", four digits of year), each a real
+// day later than the one before it, the first later than `lastDay`, and
+// none beginning with a byte order mark. Every line it takes is one that
+// StockLineDayIfWhole gives the same day for. Returns the characters taken,
+// line ends included, with `lastDay` set to the last line's day; stops
+// before any other line, which the general reading then judges.
+std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay);

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/stock_days.h"
@@ -414,4 +416,59 @@ TEST(FixedWidthStockLine, AgreesWithTheGeneralReadingOnEveryThreeDecimalPrice) {
     ++taken;
   }
   EXPECT_EQ(taken, 1000000);
+}
+
+namespace {
+
+std::string CheckedLine(const std::string& date) {
+  return "BHP    " + date + "  12.500  12.200  12.300  1500000\r\n";
+}
+
+}  // namespace
+
+// The check's quick reading takes every month as the writer spells it and
+// the last day of each, with the day the general reading gives.
+TEST(OrderedFixedWidthDays, TakesEveryWrittenMonthWithTheGeneralReadingsDay) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+                                        "Aug", "Sep", "Okt", "Nov", "Dec"};
+  static const int kLastDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::string text;
+  std::optional<DayNumber> expected;
+  for (int month = 0; month < 12; ++month) {
+    for (const std::string& day : {std::string("01"), std::to_string(kLastDays[month])}) {
+      const std::string line = CheckedLine(day + kMonths[month] + "2024");
+      expected = StockLineDayIfWhole(line.substr(0, line.size() - 2));
+      ASSERT_TRUE(expected) << line;
+      text += line;
+    }
+  }
+  // October as the histories spell it, a year on.
+  text += CheckedLine("01Oct2025");
+  DayNumber last = 0;
+  EXPECT_EQ(TakeOrderedFixedWidthDays(text, last), text.size());
+  EXPECT_EQ(last, *ParseStockDate("01Oct2025"));
+  EXPECT_LT(*expected, last);
+}
+
+// It stops before any line that it can't judge alone, leaving the line to
+// the general reading: each case follows two sound lines.
+TEST(OrderedFixedWidthDays, StopsBeforeALineItCantJudge) {
+  const std::string before = CheckedLine("03Jun2024") + CheckedLine("04Jun2024");
+  const std::vector<std::pair<const char*, std::string>> stops = {
+      {"the same day again", CheckedLine("04Jun2024")},
+      {"an earlier day", CheckedLine("01Jun2024")},
+      {"a day the month does not have", CheckedLine("31Jun2024")},
+      {"the 29th of February of a common year", CheckedLine("29Feb2023")},
+      {"a month in lower case", CheckedLine("05jun2024")},
+      {"a one-digit day", "BHP    5Jun2024  12.500  12.200  12.300  1500000\r\n"},
+      {"a byte order mark", "\xEF\xBB\xBF    05Jun2024  12.500  12.200  12.300  1500000\r\n"},
+      {"a line of another layout", "BHP    05Jun2024 12.5 12.2 12.3 1500000\r\n"},
+      {"a line without its end", "BHP    05Jun2024  12.500  12.200  12.300  1500000"},
+  };
+  for (const auto& [name, line] : stops) {
+    const std::string text = before + line;
+    DayNumber last = 0;
+    EXPECT_EQ(TakeOrderedFixedWidthDays(text, last), before.size()) << name;
+    EXPECT_EQ(last, *ParseStockDate("04Jun2024")) << name;
+  }
 }

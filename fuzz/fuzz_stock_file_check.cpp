@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> problems = CheckStockFile(kStockFile);
   fuzz::Check(fuzz::ReadFolder() == before, "the check changed a file");
 
-  RepairStockFile(kStockFile);
+  // The repair judges the file line by line: it must find it sound exactly
+  // when the check, which judges most lines at once, does.
+  const bool leftAsItIs =
+      RepairStockFile(kStockFile) == std::string(kStockFile) + ": sound; left as it is.";
+  fuzz::Check(leftAsItIs == problems.empty(), "the check and the repair judge the file apart");
   const fuzz::Files after = fuzz::ReadFolder();
   if (problems.empty()) {
     fuzz::Check(after == before, "the repair changed a sound file");

@@ -1,5 +1,8 @@
 #include "main/stock_commands.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <exception>
 #include <ostream>
 
 #include "data/append_journal.h"
@@ -39,14 +42,24 @@ bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, Printin
            "it or takes back what it added.\n";
     sound = false;
   }
-  for (const std::string& stock : stocks) {
-    sink.subject = stock;
-    plat::dispatch([&] {
-      for (const std::string& problem : CheckStockFile(stock)) {
-        out << plat::toLocalText(problem) << '\n';
-        sound = false;
-      }
-    });
+  // The files are checked a share at a time, so that what is found is
+  // shown as the check goes on.
+  constexpr std::size_t kShare = 512;
+  for (std::size_t first = 0; first < stocks.size(); first += kShare) {
+    const std::vector<std::string> share(
+        stocks.begin() + static_cast<std::ptrdiff_t>(first),
+        stocks.begin() + static_cast<std::ptrdiff_t>(std::min(stocks.size(), first + kShare)));
+    const std::vector<StockFileFindings> found = CheckStockFiles(share);
+    for (std::size_t i = 0; i < share.size(); ++i) {
+      sink.subject = share[i];
+      plat::dispatch([&] {
+        if (found[i].error) std::rethrow_exception(found[i].error);
+        for (const std::string& problem : found[i].problems) {
+          out << plat::toLocalText(problem) << '\n';
+          sound = false;
+        }
+      });
+    }
   }
   return sound;
 }

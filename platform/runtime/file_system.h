@@ -86,6 +86,14 @@ bool flushToDisk(std::string_view name);
 // result.
 bool flushFileSystemToDisk(std::string_view folder);
 
+// Writes out what the system still holds of each of the files `names` and
+// of the folders that hold them, so that they survive a power cut, waiting
+// for these files' writes only and not for what other programs wrote to the
+// same disk. One step for the fault seam (a flush of the first file's
+// folder). A file that is no longer there is passed over. Reports failure
+// by its result.
+bool flushFilesToDisk(const std::vector<std::string>& names);
+
 // How many files this process may hold open at once.
 std::size_t openFilesAllowed();
 

@@ -18,6 +18,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/text_file.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/testing/test_support.h"
 
 namespace plat {
@@ -368,6 +369,41 @@ TEST_F(FileSystemTest, MakeExecutableAddsExecuteWhereReadIsAllowed) {
   ASSERT_EQ(stat("Prog.exe", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
   EXPECT_FALSE(makeExecutable("missing"));
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// The flush of a run's own files: every file and folder is flushed, their
+// bytes untouched, a file gone since is passed over, and the whole flush is
+// one step for the fault seam, whose failure it reports.
+TEST_F(FileSystemTest, FlushingARunsOwnFilesIsOneStepThatCanFail) {
+  std::filesystem::create_directory("other");
+  const std::vector<std::string> names = {"A.stk", "b.stk", "other/C.stk", "GONE.stk"};
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) writeFile(names[i], "day " + names[i] + "\r\n");
+  // Found in any letter case, as every other name of the layer.
+  const std::vector<std::string> asked = {"a.STK", "b.stk", "other/C.stk", "GONE.stk"};
+  EXPECT_TRUE(flushFilesToDisk(asked));
+  EXPECT_TRUE(flushFilesToDisk({}));
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    EXPECT_EQ(readFile(names[i]), "day " + names[i] + "\r\n");
+  }
+  EXPECT_EQ(testing::CountFileOperations([&] { EXPECT_TRUE(flushFilesToDisk(asked)); }), 1);
+  bool flushed = true;
+  const int runs = testing::ForEachFailingOperation(
+      [] {}, [&] { flushed = flushFilesToDisk(asked); },
+      [&](const testing::FaultRun& run) {
+        if (run.met) {
+          EXPECT_EQ(run.op, FileOp::Flush);
+          EXPECT_FALSE(flushed);
+        } else {
+          EXPECT_TRUE(flushed);
+        }
+      });
+  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ int ForEachFailingOperation(const std::function<void()>& prepare, const std::fun
     prepare();
     FaultRun result;
     result.failing = failing;
-    int seen = 0;
+    // Counted from every thread that makes them: exactly one operation fails.
+    std::atomic<int> seen{0};
     setFileFaultHook([&](FileOp op, const std::string& path) {
       if (++seen != failing) return;
       result.met = true;
