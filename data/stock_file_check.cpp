@@ -195,6 +195,10 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
 
 }  // namespace
 
+void KeepStockFileOriginal(const std::string& name, std::string_view bytes) {
+  plat::writeTextReplacing(name + "~", bytes);
+}
+
 std::vector<std::string> CheckStockFile(const std::string& name) {
   const std::string bytes = plat::readFileBytes(name);
   return FindProblems(name, SplitStockFile(bytes));
@@ -229,7 +233,7 @@ std::string RepairStockFile(const std::string& name) {
 
   const std::string original = name + "~";
   const std::string sideFile = name + ".bad";
-  plat::writeTextReplacing(original, bytes);
+  KeepStockFileOriginal(name, bytes);
   if (!unreadable.empty()) AppendToSideFile(sideFile, unreadable);
   plat::writeLinesReplacing(name, kept);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The problems of the stock file `name`, one line of text each, each
@@ -42,3 +43,8 @@ std::vector<std::string> CheckStockFile(const std::string& name);
 // `name` and ": " that says what was done. Raises plat::InOutError when a
 // file can't be read or written.
 std::string RepairStockFile(const std::string& name);
+
+// Keeps `bytes`, the stock file `name` as it was, as `name` + "~", written in
+// full and flushed, before a rewrite of the stock file (the repair, a split)
+// takes its place. Raises plat::InOutError when it can't be written.
+void KeepStockFileOriginal(const std::string& name, std::string_view bytes);
