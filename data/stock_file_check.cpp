@@ -83,15 +83,6 @@ StockFileText SplitStockFile(std::string_view text) {
   return file;
 }
 
-// What a message shows of a faulty line: its start, control characters as "?".
-std::string Shown(std::string_view line) {
-  std::string shown;
-  for (char c : line.substr(0, kShownChars)) {
-    shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  }
-  if (line.size() > kShownChars) shown += "...";
-  return shown;
-}
 
 struct Problem {
   std::int64_t line;
@@ -110,7 +101,7 @@ std::vector<std::string> FindProblems(const std::string& name, const StockFileTe
                                            ? "line " + std::to_string(line.number) + " is empty"
                                            : "line " + std::to_string(line.number) +
                                                  " can't be read as a stock line: \"" +
-                                                 Shown(line.text) + "\""});
+                                                 ShownLineStart(line.text) + "\""});
       continue;
     }
     if (newest && *line.day <= *newest->day) {
@@ -194,6 +185,15 @@ void AppendToSideFile(const std::string& name, const std::vector<std::string>& l
 }
 
 }  // namespace
+
+std::string ShownLineStart(std::string_view line) {
+  std::string shown;
+  for (char c : line.substr(0, kShownChars)) {
+    shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  }
+  if (line.size() > kShownChars) shown += "...";
+  return shown;
+}
 
 void KeepStockFileOriginal(const std::string& name, std::string_view bytes) {
   plat::writeTextReplacing(name + "~", bytes);

@@ -48,3 +48,7 @@ std::string RepairStockFile(const std::string& name);
 // full and flushed, before a rewrite of the stock file (the repair, a split)
 // takes its place. Raises plat::InOutError when it can't be written.
 void KeepStockFileOriginal(const std::string& name, std::string_view bytes);
+
+// What a message shows of a faulty line: its first 60 characters (then
+// "..."), control characters as "?".
+std::string ShownLineStart(std::string_view line);

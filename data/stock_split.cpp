@@ -20,8 +20,6 @@ namespace {
 using Wide = unsigned __int128;
 
 constexpr char kEndMark = '\x1a';
-// How much of an unreadable line a message shows.
-constexpr std::size_t kShownChars = 60;
 // A mantissa of more significant digits than this, or a price of a billion
 // dollars and more at the new share count, is beyond any share price: such a
 // line is kept as it stands rather than rounded out of recognition.
@@ -142,15 +140,6 @@ LineAdjustment AdjustLine(std::string_view line, const SplitRatio& ratio, std::s
                   static_cast<double>(prices[1]) / 1000, static_cast<double>(prices[2]) / 1000,
                   volume);
   return LineAdjustment::Done;
-}
-
-std::string Shown(std::string_view line) {
-  std::string shown;
-  for (char c : line.substr(0, kShownChars)) {
-    shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  }
-  if (line.size() > kShownChars) shown += "...";
-  return shown;
 }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n' || c == kEndMark; }
@@ -313,7 +302,7 @@ SplitOutcome SplitStockFile(const std::string& name, DayNumber day, const SplitR
   }
   for (const auto& [number, text] : adjusted.unreadable) {
     plat::showMessage("Line " + std::to_string(number) + " of " + name +
-                      " can't be read as a stock line; it was kept as it is: \"" + Shown(text) +
+                      " can't be read as a stock line; it was kept as it is: \"" + ShownLineStart(text) +
                       "\"");
   }
 
