@@ -38,7 +38,8 @@ class TForm1 : public plat::Form, public MainWindowControlsLink<TForm1> {
   plat::MenuItem Start1{KelvantoMenu1, "Start1", "Start Kelvanto"};
   plat::MenuItem RefineGraph1{KelvantoMenu1, "RefineGraph1", "Detail Graph"};
   plat::MenuItem Graph1{KelvantoMenu1, "Graph1", "Graph"};
-  plat::MenuItem Split1{KelvantoMenu1, "Split1", "Split or consolidate…"};
+  // The ellipsis is code page 1252's, as every caption's text is.
+  plat::MenuItem Split1{KelvantoMenu1, "Split1", "Split or consolidate\x85"};
   plat::MenuItem N1{KelvantoMenu1, "N1", "-"};
   plat::MenuItem ExitKelvanto1{KelvantoMenu1, "ExitKelvanto1", "Exit Kelvanto"};
   plat::MenuItem View1{MainMenu1, "View1", "View ..."};

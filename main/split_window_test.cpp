@@ -111,6 +111,7 @@ TEST_F(SplitWindowTest, WrongEntriesAreShownAndTheWindowStays) {
 }
 
 TEST_F(SplitWindowTest, WithoutAHighlightedStockTheEntrySaysWhatToDo) {
+  EXPECT_EQ(form->Split1.caption(), "Split or consolidate\x85");
   form->FLBox3.setItemIndex(-1);
   form->Split1.click();
   EXPECT_EQ(messages(), std::vector<std::string>{
