@@ -178,11 +178,20 @@ bool SameRatio(const SplitRatio& a, const SplitRatio& b) {
 bool NotedBefore(std::string_view recorded, const std::string& stock, DayNumber day,
                  const SplitRatio& ratio) {
   for (std::size_t start = 0, next = 0; start < recorded.size(); start = next) {
-    const std::vector<std::string_view> words = FigureTokens(NextLine(recorded, start, next), 3);
-    if (words.size() < 3 || words[0] != stock) continue;
-    const std::optional<DayNumber> noted = ParseStockDate(words[1]);
-    const std::optional<SplitRatio> notedRatio = ParseSplitRatio(words[2]);
-    if (noted == day && notedRatio && SameRatio(*notedRatio, ratio)) return true;
+    // The day and the ratio are the last two words: a stock's name may
+    // hold blanks.
+    std::string_view line = TrimBlanks(NextLine(recorded, start, next));
+    const std::size_t ratioAt = line.find_last_of(' ');
+    if (ratioAt == std::string_view::npos) continue;
+    const std::optional<SplitRatio> notedRatio = ParseSplitRatio(line.substr(ratioAt + 1));
+    line = TrimBlanks(line.substr(0, ratioAt));
+    const std::size_t dayAt = line.find_last_of(' ');
+    if (dayAt == std::string_view::npos) continue;
+    const std::optional<DayNumber> noted = ParseStockDate(line.substr(dayAt + 1));
+    if (TrimBlanks(line.substr(0, dayAt)) == stock && noted == day && notedRatio &&
+        SameRatio(*notedRatio, ratio)) {
+      return true;
+    }
   }
   return false;
 }

@@ -135,6 +135,20 @@ TEST_F(StockSplitTest, ASplitKeepsTheOriginalNotesItselfAndIsRefusedASecondTime)
   EXPECT_EQ(readFile(kSplitRecordName), "BHP 04Jun2024 2:1\r\nBHP 04Jun2024 2:1\r\n");
 }
 
+TEST_F(StockSplitTest, TheNoteTellsStocksApartWhateverTheirNames) {
+  writeFile(kSplitRecordName, "MY CO 04Jun2024 2:1\r\nBHP 04Jun2024 3:1\r\nXBHP 04Jun2024 2:1\r\n"
+                              "BHP 05Jun2024 2:1");
+  writeFile("BHP.stk", stored);
+  writeFile("MY CO.stk", stored);
+  EXPECT_EQ(SplitStockFile("MY CO.stk", Day("04Jun2024"), Ratio("2:1"), false, said),
+            SplitOutcome::MadeBefore);
+  EXPECT_EQ(SplitStockFile("BHP.stk", Day("04Jun2024"), Ratio("2:1"), false, said),
+            SplitOutcome::Done);
+  EXPECT_EQ(readFile(kSplitRecordName),
+            "MY CO 04Jun2024 2:1\r\nBHP 04Jun2024 3:1\r\nXBHP 04Jun2024 2:1\r\n"
+            "BHP 05Jun2024 2:1\r\nBHP 04Jun2024 2:1\r\n");
+}
+
 TEST_F(StockSplitTest, ARefusedSplitChangesNothing) {
   const std::string big = Lines({Line("03Jun2024", "  1.000   1.000   1.000  2000000000"),
                                  Line("04Jun2024", "  1.000   1.000   1.000  1")});
