@@ -108,15 +108,6 @@ StockFileText SplitStockFile(std::string_view text) {
   return file;
 }
 
-// What a message shows of a faulty line: its start, control characters as "?".
-std::string Shown(std::string_view line) {
-  std::string shown;
-  for (char c : line.substr(0, kShownChars)) {
-    shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  }
-  if (line.size() > kShownChars) shown += "...";
-  return shown;
-}
 
 struct Problem {
   std::int64_t line;
@@ -136,7 +127,7 @@ std::vector<std::string> FindProblems(const std::string& name, const StockFileTe
                                       ? "line " + std::to_string(number) + " is empty"
                                       : "line " + std::to_string(number) +
                                             " can't be read as a stock line: \"" +
-                                            Shown(file.textOf(line)) + "\""});
+                                            ShownLineStart(file.textOf(line)) + "\""});
       continue;
     }
     if (newest && line.day <= newest->day) {
@@ -333,6 +324,15 @@ std::vector<std::string> CheckStockFileInto(const std::string& name, std::string
 }
 
 }  // namespace
+
+std::string ShownLineStart(std::string_view line) {
+  std::string shown;
+  for (char c : line.substr(0, kShownChars)) {
+    shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  }
+  if (line.size() > kShownChars) shown += "...";
+  return shown;
+}
 
 std::vector<std::string> CheckStockFile(const std::string& name) {
   std::string bytes;

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The problems of the stock file `name`, one line of text each, each
@@ -62,3 +63,7 @@ std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& n
 // line of text beginning with `name` and ": " that says what was done.
 // Raises plat::InOutError when a file can't be read or written.
 std::string RepairStockFile(const std::string& name);
+
+// What a message shows of a faulty line: its first 60 characters (then
+// "..."), control characters as "?".
+std::string ShownLineStart(std::string_view line);

@@ -63,6 +63,9 @@ put("fuzz_stock_file_check", "out-of-order", lines(stock[2], stock[0], stock[1])
 put("fuzz_stock_file_check", "unreadable", lines(stock[0], "garbage", "", "BHP    32Jan2004  1 1 1 1", stock[1]))
 put("fuzz_stock_file_check", "torn-last", lines(stock[0]) + stock[1].encode()[:20])
 put("fuzz_stock_file_check", "hidden", lines(stock[0]) + b"\x1a" + lines(stock[2], stock[1]) + b"\x1a\x1a")
+put("fuzz_stock_split", "halved", b"\x00\x01" + lines(stock[0], "BHP    05Jan2004   6.250   6.100   6.225  4000000", stock[1]))
+put("fuzz_stock_split", "consolidated", b"\x01\x02" + lines(*stock, "garbage", end=b"\n"))
+put("fuzz_stock_split", "odd-forms", b"\x02\x01" + lines("BHP    01Jan2004 1.2345e1\t+12.1 12.201  +7 trailing", stock[0]) + b"\x1a" + lines(stock[1]))
 put("fuzz_stock_file_check", "mark-and-lf", b"\xef\xbb\xbf" + lines(stock[1], stock[0], end=b"\n"))
 
 history = [

@@ -22,7 +22,7 @@ inline constexpr int kExitLocked = 3;    // the working folder stayed locked
 // The name a command's own messages stand under.
 inline constexpr const char* kProgramName = "Kelvanto";
 
-enum class CommandAction { Window, Help, Version, Import, TopUp, Check, Repair, Chart };
+enum class CommandAction { Window, Help, Version, Import, TopUp, Check, Repair, Split, Chart };
 
 // The range of days a chart shows: as the range boxes give it (none ticked:
 // the last year; "All"; "200"; "100"), or the From and To lines of Detail.
@@ -42,6 +42,14 @@ struct CommandLine {
   // For --import and --topup: whether each FILE was there when the command
   // began, before it waited for the working folder (empty: not looked at).
   std::vector<bool> foundAtStart;
+  // --split: the first day at the new share count and the ratio, as read
+  // from the STOCK DATE RATIO that `files` holds; --force makes a split noted
+  // before again.
+  std::int32_t splitDay = 0;
+  std::int64_t splitNewShares = 1;
+  std::int64_t splitOldShares = 1;
+  bool force = false;
+  bool strict = false;  // --check: warnings count as problems
   std::string stock;               // as given: a file name, with or without its extension
   std::string picture;             // the PNG's path, made absolute
   ChartRange range = ChartRange::LastYear;

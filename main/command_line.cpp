@@ -10,6 +10,7 @@
 #include "main/import_commands.h"
 #include "main/stock_commands.h"
 #include "main/working_folder.h"
+#include "data/stock_split.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
@@ -40,12 +41,20 @@ const std::vector<plat::CommandLineOption>& Options() {
       {{"check"},
        "Check each stock file STOCK (without STOCK: every one of the working folder) and print "
        "a line for each day doubled or out of date order, unreadable line, unended last line "
-       "or text hidden after a character 26; exit status 1 when there is one. Writes nothing.",
+       "or text hidden after a character 26; exit status 1 when there is one. Warns of a "
+       "close that jumps by a common split ratio. Writes nothing.",
        ""},
       {{"repair"},
        "Rewrite each stock file STOCK in date order, one line per day (the first of a doubled "
        "day stays); unreadable lines are added to STOCK.bad, the file as it was is kept as "
        "STOCK~.", ""},
+      {{"split"},
+       "Adjust the stock file STOCK for a share split or consolidation: every day before DATE "
+       "(2024-06-03 or 03Jun2024) has its prices divided by RATIO (2:1 a split, 1:10 a "
+       "consolidation) and its volume multiplied by it; the file as it was is kept as STOCK~ "
+       "and the split noted in Kelvanto.spl. Takes STOCK DATE RATIO.", ""},
+      {{"force"}, "Make a split that Kelvanto.spl notes as made before again.", ""},
+      {{"strict"}, "With --check: warnings of likely unadjusted splits count as problems.", ""},
       {{"chart"}, "Draw the chart of the stock file STOCK into the picture given by --png.",
        "STOCK"},
       {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
@@ -174,6 +183,25 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
   return ReadLayerOptions(parsed, line.layers);
 }
 
+// STOCK DATE RATIO of --split, with the checks of --chart's options that
+// apply to every command but --chart.
+std::string CheckSplitArguments(const plat::ParsedCommandLine& parsed, CommandLine& line) {
+  if (line.files.size() != 3) return "--split needs STOCK DATE RATIO (--split BHP 2024-06-03 2:1).";
+  const std::optional<DayNumber> day = ParseSplitDate(line.files[1]);
+  if (!day) {
+    return "--split takes a DATE such as 2024-06-03 or 03Jun2024, not \"" + line.files[1] + "\".";
+  }
+  const std::optional<SplitRatio> ratio = ParseSplitRatio(line.files[2]);
+  if (!ratio) {
+    return "--split takes a RATIO of two positive whole numbers such as 2:1 or 1:10, not \"" +
+           line.files[2] + "\".";
+  }
+  line.splitDay = *day;
+  line.splitNewShares = ratio->newShares;
+  line.splitOldShares = ratio->oldShares;
+  return CheckChartOptions(parsed, line);
+}
+
 // --- running a command
 
 // The settings a click in the window would work with: the configuration
@@ -238,6 +266,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.action = CommandAction::Repair;
     ++commands;
   }
+  if (parsed.isSet("split")) {
+    line.action = CommandAction::Split;
+    ++commands;
+  }
   if (parsed.isSet("chart")) {
     line.action = CommandAction::Chart;
     line.stock = parsed.value("chart");
@@ -245,7 +277,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     ++commands;
   }
   if (commands > 1) {
-    line.usageError = "choose one of --import, --topup, --check, --repair and --chart.";
+    line.usageError = "choose one of --import, --topup, --check, --repair, --split and --chart.";
     return line;
   }
 
@@ -253,11 +285,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   const bool takesFiles = line.action == CommandAction::Import ||
                           line.action == CommandAction::TopUp ||
                           line.action == CommandAction::Check ||
-                          line.action == CommandAction::Repair;
+                          line.action == CommandAction::Repair ||
+                          line.action == CommandAction::Split;
   if (line.action == CommandAction::Import && line.files.empty()) {
     line.usageError = "--import needs at least one FILE.";
   } else if (line.action == CommandAction::Repair && line.files.empty()) {
     line.usageError = "--repair needs at least one STOCK.";
+  } else if (line.action == CommandAction::Split) {
+    line.usageError = CheckSplitArguments(parsed, line);
   } else if (!takesFiles && !line.files.empty()) {
     line.usageError = "unexpected argument \"" + line.files.front() + "\".";
   } else if (line.action == CommandAction::Chart && line.stock.empty()) {
@@ -265,6 +300,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   } else {
     line.usageError = CheckChartOptions(parsed, line);
   }
+  if (line.usageError.empty() && parsed.isSet("force") && line.action != CommandAction::Split) {
+    line.usageError = "--force belongs to --split.";
+  }
+  if (line.usageError.empty() && parsed.isSet("strict") && line.action != CommandAction::Check) {
+    line.usageError = "--strict belongs to --check.";
+  }
+  line.force = parsed.isSet("force");
+  line.strict = parsed.isSet("strict");
   return line;
 }
 
@@ -300,9 +343,9 @@ std::string CommandLineHelp() {
       "STOCK or working folder (or no display for the window), 3 the working folder\n"
       "was in use for 10 seconds.",
       Options(),
-      "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
-      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log]\n"
-      "  [--weekly|--monthly]]");
+      "[--import FILE... | --topup [FILE...] | --check [--strict] [STOCK...] |\n"
+      "  --repair STOCK... | --split STOCK DATE RATIO [--force] |\n"
+      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log] [--weekly|--monthly]]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
@@ -350,9 +393,20 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
       if (!FindStockFiles(s, line, sink, stocks)) return kExitUsage;
       if (line.action == CommandAction::Repair) {
         RunRepair(stocks, out, sink);
-      } else if (!RunCheck(stocks, out, sink)) {
-        return kExitMessages;
+      } else {
+        const bool sound = RunCheck(stocks, out, sink);
+        const bool warned = PrintSplitWarnings(stocks, out, sink);
+        if (!sound || (warned && line.strict)) return kExitMessages;
       }
+      break;
+    }
+    case CommandAction::Split: {
+      CommandLine one = line;
+      one.files = {line.files.front()};
+      std::vector<std::string> stocks;
+      if (!FindStockFiles(s, one, sink, stocks)) return kExitUsage;
+      const int status = RunSplit(stocks.front(), line, out, sink);
+      if (status != kExitDone) return status;
       break;
     }
     case CommandAction::Chart: {

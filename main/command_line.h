@@ -16,11 +16,20 @@
 //                      for each problem: days doubled or out of date order,
 //                      an unreadable line, an unended last line, text hidden
 //                      after a character 26. Writes nothing; exit status 1
-//                      when it found a problem.
+//                      when it found a problem. It warns of a close that
+//                      jumps by a common split ratio (a split not yet
+//                      adjusted for); with --strict a warning counts as a
+//                      problem.
 //   --repair STOCK...  rewrites each stock file in date order, one line per
 //                      day; unreadable lines go to STOCK.bad, the file as it
 //                      was to STOCK~; one line on standard output says what
 //                      was done.
+//   --split STOCK DATE RATIO [--force]  adjusts the stock file for a share
+//                      split (2:1) or consolidation (1:10) that took effect on
+//                      DATE; the file as it was goes to STOCK~, the split is
+//                      noted in Kelvanto.spl, and a split noted before is
+//                      refused unless --force is given. A DATE the file lacks
+//                      is a usage error.
 //   --chart STOCK --png OUT.png   the chart of a stock file, as the chart
 //                      window paints it, into a PNG picture; the chart's title
 //                      goes to standard output (with --from and --to, followed

@@ -90,6 +90,16 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--import", "a.csv", "--topup"}, A::TopUp, true},
       {{"--repair"}, A::Repair, true},
       {{"--check", "--repair", "BHP"}, A::Repair, true},
+      {{"--split", "BHP", "2024-06-03", "2:1"}, A::Split, false},
+      {{"--split", "BHP", "03Jun2024", "1:10", "--force"}, A::Split, false},
+      {{"--check", "--strict"}, A::Check, false},
+      {{"--split", "BHP", "2024-06-03"}, A::Split, true},
+      {{"--split", "BHP", "2024-06-31", "2:1"}, A::Split, true},
+      {{"--split", "BHP", "2024-06-03", "2.5:1"}, A::Split, true},
+      {{"--split", "BHP", "2024-06-03", "0:1"}, A::Split, true},
+      {{"--split", "BHP", "2024-06-03", "2:1", "--days", "100"}, A::Split, true},
+      {{"--repair", "BHP", "--force"}, A::Repair, true},
+      {{"--split", "BHP", "2024-06-03", "2:1", "--strict"}, A::Split, true},
       {{"--check", "BHP", "--days", "100"}, A::Check, true},
       {{"--chart", "BHP"}, A::Chart, true},
       {{"--png", "o.png"}, A::Window, true},
@@ -821,7 +831,10 @@ TEST_F(CommandTest, TheProgramsExitStatusTellsWhatHappened) {
       {"--topup", kExitDone, ""},  // nothing to do
       {"--check", kExitDone, ""},   // the one stock file is sound
       {"--check GONE", kExitUsage, "GONE: no such stock file"},
+      {"--split GONE 2024-06-03 2:1", kExitUsage, "GONE: no such stock file"},
+      {"--split BHP 2024-06-03 x", kExitUsage, "Kelvanto: --split takes a RATIO"},
       {"--import BHP.csv", kExitDone, ""},
+      {"--split BHP 2024-06-03 2:1", kExitUsage, "BHP.stk: BHP.stk holds no day 03Jun2024"},
   };
   for (const Case& c : cases) {
     // The program itself, in the working folder.
@@ -1077,6 +1090,45 @@ TEST_F(CommandTest, ARepairTakesBackAnImportCutShortFirst) {
   EXPECT_EQ(readFile("RIO.stk"), kRepairedStock);
   EXPECT_FALSE(plat::fileExists(kAppendJournalName));
   EXPECT_EQ(run({"--check"}), kExitDone) << out.str();
+}
+
+TEST_F(CommandTest, ASplitAdjustsTheDaysBeforeItOnceAndTheCheckWarnsOfOneNotMade) {
+  const std::string unsplit = "BHP    31May2024  24.800  24.200  24.600  1500\r\n"
+                              "BHP    03Jun2024  12.500  12.200  12.300  3000\r\n";
+  writeFile("BHP.stk", unsplit);
+  writeFile("RIO.stk", kSoundStock);
+  const std::string warning =
+      "BHP.stk: warning: 03Jun2024 closes at 12.300 after 24.600 the day before, near 2:1; if "
+      "the shares were split then, --split BHP 03Jun2024 2:1 adjusts the days before\n";
+  EXPECT_EQ(run({"--check"}), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), warning);
+  EXPECT_EQ(run({"--check", "--strict", "RIO"}), kExitDone);
+  EXPECT_EQ(run({"--check", "--strict"}), kExitMessages);
+  EXPECT_EQ(out.str(), warning);
+
+  EXPECT_EQ(run({"--split", "bhp", "2024-06-03", "2:1"}), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), "BHP.stk: 1 day before 03Jun2024 adjusted for the split 2:1; the file as "
+                       "it was is BHP.stk~.\n");
+  EXPECT_EQ(readFile("BHP.stk"), "BHP    31May2024  12.400  12.100  12.300  3000\r\n"
+                                 "BHP    03Jun2024  12.500  12.200  12.300  3000\r\n");
+  EXPECT_EQ(readFile("BHP.stk~"), unsplit);
+  EXPECT_EQ(readFile("Kelvanto.spl"), "BHP 03Jun2024 2:1\r\n");
+  EXPECT_EQ(run({"--check", "--strict"}), kExitDone) << out.str();
+
+  const std::string adjusted = readFile("BHP.stk");
+  EXPECT_EQ(run({"--split", "BHP", "03Jun2024", "2:1"}), kExitMessages);
+  EXPECT_EQ(errLines(), (std::vector<std::string>{
+                            "BHP.stk: The split 2:1 of 03Jun2024 of BHP.stk was made before "
+                            "(Kelvanto.spl notes it); nothing was changed.",
+                            "BHP.stk: --force makes it again."}));
+  EXPECT_EQ(readFile("BHP.stk"), adjusted);
+  EXPECT_EQ(run({"--split", "BHP", "03Jun2024", "2:1", "--force"}), kExitDone) << err.str();
+  EXPECT_EQ(readFile("BHP.stk~"), adjusted);
+
+  // A day the file lacks is refused before anything is written.
+  EXPECT_EQ(run({"--split", "RIO", "2024-06-05", "2:1"}), kExitUsage);
+  EXPECT_EQ(readFile("RIO.stk"), kSoundStock);
+  EXPECT_FALSE(plat::fileExists("RIO.stk~"));
 }
 
 // The commands that work on files start without the toolkit: the dynamic

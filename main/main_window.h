@@ -10,6 +10,7 @@
 #pragma once
 
 #include "chart/main_window_link.h"
+#include "main/split_form.h"
 #include "state/state.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/form.h"
@@ -37,6 +38,8 @@ class TForm1 : public plat::Form, public MainWindowControlsLink<TForm1> {
   plat::MenuItem Start1{KelvantoMenu1, "Start1", "Start Kelvanto"};
   plat::MenuItem RefineGraph1{KelvantoMenu1, "RefineGraph1", "Detail Graph"};
   plat::MenuItem Graph1{KelvantoMenu1, "Graph1", "Graph"};
+  // The ellipsis is code page 1252's, as every caption's text is.
+  plat::MenuItem Split1{KelvantoMenu1, "Split1", "Split or consolidate\x85"};
   plat::MenuItem N1{KelvantoMenu1, "N1", "-"};
   plat::MenuItem ExitKelvanto1{KelvantoMenu1, "ExitKelvanto1", "Exit Kelvanto"};
   plat::MenuItem View1{MainMenu1, "View1", "View ..."};
@@ -78,6 +81,9 @@ class TForm1 : public plat::Form, public MainWindowControlsLink<TForm1> {
   plat::CheckBox CheckB140{*this, "CheckB140"};
   plat::CheckBox CheckBAll{*this, "CheckBAll"};
   plat::CheckBox CheckBTC{*this, "CheckBTC"};
+
+  // The window of Split1, hidden until the entry is chosen.
+  TSplitForm SplitForm1;
 
   // The text view, as the chart window's Trading results entry reaches it.
   void showTextFile(const std::string& fileName, const std::string& title, int top, int left,

@@ -7,6 +7,7 @@
 #include "chart/trading_results.h"
 #include "main/daily_list.h"
 #include "main/history_list.h"
+#include "main/split_window.h"
 #include "main/stock_selection.h"
 #include "main/text_views.h"
 #include "main/workflow.h"
@@ -22,6 +23,7 @@ void TForm1::wireEvents() {
   WirePracticeTrading(S);
   WireTradingResults(S);
   WireDailyList(S);
+  WireSplitWindow(S);
 }
 
 void TForm1::showTextFile(const std::string& fileName, const std::string& title, int top,

@@ -7,9 +7,11 @@
 
 #include "data/append_journal.h"
 #include "data/stock_file_check.h"
+#include "data/stock_split.h"
 #include "main/command_files.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/text_scan.h"
 #include "state/state.h"
 
 bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
@@ -75,4 +77,33 @@ void RunRepair(const std::vector<std::string>& stocks, std::ostream& out, Printi
     sink.subject = stock;
     plat::dispatch([&] { out << plat::toLocalText(RepairStockFile(stock)) << '\n'; });
   }
+}
+
+bool PrintSplitWarnings(const std::vector<std::string>& stocks, std::ostream& out,
+                        PrintingSink& sink) {
+  bool warned = false;
+  for (const std::string& stock : stocks) {
+    sink.subject = stock;
+    plat::dispatch([&] {
+      for (const std::string& warning : FindSplitJumps(stock, plat::readFileBytes(stock))) {
+        out << plat::toLocalText(warning) << '\n';
+        warned = true;
+      }
+    });
+  }
+  return warned;
+}
+
+int RunSplit(const std::string& stock, const CommandLine& line, std::ostream& out,
+             PrintingSink& sink) {
+  sink.subject = stock;
+  SplitOutcome outcome = SplitOutcome::Done;
+  plat::dispatch([&] {
+    std::string said;
+    outcome = SplitStockFile(stock, line.splitDay, {line.splitNewShares, line.splitOldShares},
+                             line.force, said);
+    if (outcome == SplitOutcome::Done) out << plat::toLocalText(said) << '\n';
+  });
+  if (outcome == SplitOutcome::MadeBefore) sink.say("--force makes it again.");
+  return outcome == SplitOutcome::DayNotInFile ? kExitUsage : kExitDone;
 }

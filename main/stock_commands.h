@@ -1,5 +1,6 @@
 // The commands on the working folder's stock files: --check reads them and
-// says what is wrong, --repair rewrites them in date order. Each runs in the
+// says what is wrong, --repair rewrites them in date order, --split adjusts
+// one for a share split. Each runs in the
 // working folder, entered and locked, and tells what it did through `sink`.
 // Called from the command's one thread alone.
 #pragma once
@@ -21,6 +22,17 @@ bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
 
 // Prints the problems of each stock file on `out`; true when there are none.
 bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink);
+
+// Prints on `out` the warnings of likely unadjusted splits in each stock
+// file; true when there is one.
+bool PrintSplitWarnings(const std::vector<std::string>& stocks, std::ostream& out,
+                        PrintingSink& sink);
+
+// Splits the stock file `stock` as the --split of `line` asks and prints what
+// was done on `out`; returns the command's exit status (kExitUsage when the
+// file holds no such day).
+int RunSplit(const std::string& stock, const CommandLine& line, std::ostream& out,
+             PrintingSink& sink);
 
 // Repairs each stock file and prints what was done on `out`, once a run cut
 // short is taken back.
