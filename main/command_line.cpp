@@ -45,9 +45,16 @@ const std::vector<plat::CommandLineOption>& Options() {
        "Rewrite each stock file STOCK in date order, one line per day (the first of a doubled "
        "day stays); unreadable lines are added to STOCK.bad, the file as it was is kept as "
        "STOCK~.", ""},
-      {{"chart"}, "Draw the chart of the stock file STOCK into the picture given by --png.",
+      {{"chart"},
+       "Draw the chart of the stock file STOCK into the picture given by --png; with "
+       "--png-dir, of each STOCK named (or --all-stocks) into a picture of its own.",
        "STOCK"},
       {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
+      {{"png-dir"},
+       "The folder, which must exist, where --chart writes each stock's picture, named as "
+       "the stock file with the extension .png (BHP.stk: BHP.png).",
+       "DIR"},
+      {{"all-stocks"}, "Chart every stock file of the working folder (with --png-dir).", ""},
       {{"all"}, "Chart all days (the \"All\" box).", ""},
       {{"days"}, "Chart the last 100 or 200 days (the \"100\" and \"200\" boxes).", "N"},
       {{"from"},
@@ -91,11 +98,27 @@ bool ReadLineNumber(const std::string& text, std::int32_t& value) {
 // The checks of the options that only make sense together.
 std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine& line) {
   const bool chart = line.action == CommandAction::Chart;
-  for (const char* option : {"png", "all", "days", "from", "to", "width", "height"}) {
+  for (const char* option :
+       {"png", "png-dir", "all-stocks", "all", "days", "from", "to", "width", "height"}) {
     if (!chart && parsed.isSet(option)) return std::string("--") + option + " belongs to --chart.";
   }
   if (!chart) return {};
-  if (parsed.value("png").empty()) return "--chart needs --png OUT.png.";
+  if (parsed.isSet("png") && parsed.isSet("png-dir")) return "choose one of --png and --png-dir.";
+  if (parsed.isSet("png-dir")) {
+    if (line.pictureFolder.empty()) return "--png-dir needs a folder.";
+    if (line.allStocks && !line.stock.empty()) {
+      return "--all-stocks charts every stock file: name no STOCK with it.";
+    }
+    if (!line.allStocks && line.stock.empty()) return "--chart needs a STOCK or --all-stocks.";
+  } else {
+    if (parsed.value("png").empty()) return "--chart needs --png OUT.png (or --png-dir DIR).";
+    if (line.allStocks) return "--all-stocks needs --png-dir DIR.";
+    if (line.stock.empty()) return "--chart needs a STOCK.";
+    if (!line.files.empty()) {
+      return "unexpected argument \"" + line.files.front() +
+             "\" (one STOCK with --png; several with --png-dir).";
+    }
+  }
 
   int ranges = 0;
   if (parsed.isSet("all")) {
@@ -145,6 +168,20 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
   return {};
 }
 
+// The arguments with a --chart that names no stock of its own (followed by
+// another option, as in --chart --all-stocks, or by nothing) given an empty
+// value: the option would otherwise take the next option for its stock.
+std::vector<std::string> WithChartsOwnStocks(std::vector<std::string> arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--") break;
+    if (arguments[i] != "--chart") continue;
+    const bool nextIsOption = i + 1 < arguments.size() && arguments[i + 1].size() > 2 &&
+                              arguments[i + 1].rfind("--", 0) == 0;
+    if (i + 1 == arguments.size() || nextIsOption) arguments[i] = "--chart=";
+  }
+  return arguments;
+}
+
 // --- running a command
 
 // The settings a click in the window would work with: the configuration
@@ -171,7 +208,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& startFolder, const std::string& home) {
   CommandLine line;
   line.startFolder = startFolder;
-  const plat::ParsedCommandLine parsed = plat::parseCommandLine(arguments, Options());
+  const plat::ParsedCommandLine parsed =
+      plat::parseCommandLine(WithChartsOwnStocks(arguments), Options());
   if (!parsed.ok) {
     line.usageError = parsed.error;
     return line;
@@ -213,6 +251,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.action = CommandAction::Chart;
     line.stock = parsed.value("chart");
     line.picture = AbsolutePath(parsed.value("png"), startFolder);
+    line.pictureFolder = AbsolutePath(parsed.value("png-dir"), startFolder);
+    line.allStocks = parsed.isSet("all-stocks");
     ++commands;
   }
   if (commands > 1) {
@@ -221,18 +261,18 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   }
 
   line.files = parsed.arguments;
+  // A chart's further STOCKs follow its first; --png takes one (said below).
   const bool takesFiles = line.action == CommandAction::Import ||
                           line.action == CommandAction::TopUp ||
                           line.action == CommandAction::Check ||
-                          line.action == CommandAction::Repair;
+                          line.action == CommandAction::Repair ||
+                          line.action == CommandAction::Chart;
   if (line.action == CommandAction::Import && line.files.empty()) {
     line.usageError = "--import needs at least one FILE.";
   } else if (line.action == CommandAction::Repair && line.files.empty()) {
     line.usageError = "--repair needs at least one STOCK.";
   } else if (!takesFiles && !line.files.empty()) {
     line.usageError = "unexpected argument \"" + line.files.front() + "\".";
-  } else if (line.action == CommandAction::Chart && line.stock.empty()) {
-    line.usageError = "--chart needs a STOCK.";
   } else {
     line.usageError = CheckChartOptions(parsed, line);
   }
@@ -272,7 +312,8 @@ std::string CommandLineHelp() {
       "10 seconds.",
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [STOCK...] | --repair STOCK... |\n"
-      "  --chart STOCK --png OUT.png]");
+      "  --chart STOCK --png OUT.png | --chart STOCK... --png-dir DIR |\n"
+      "  --chart --all-stocks --png-dir DIR]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
