@@ -111,7 +111,7 @@ std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine
     }
     if (!line.allStocks && line.stock.empty()) return "--chart needs a STOCK or --all-stocks.";
   } else {
-    if (parsed.value("png").empty()) return "--chart needs --png OUT.png (or --png-dir DIR).";
+    if (parsed.value("png").empty()) return "--chart needs --png OUT.png.";
     if (line.allStocks) return "--all-stocks needs --png-dir DIR.";
     if (line.stock.empty()) return "--chart needs a STOCK.";
     if (!line.files.empty()) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 
 #include <algorithm>
@@ -575,9 +576,53 @@ int Canvas::width() const { return qRound(image_->width() / image_->devicePixelR
 
 int Canvas::height() const { return qRound(image_->height() / image_->devicePixelRatio()); }
 
+namespace {
+
+// The picture as an 8-bit palette image of its colours, exactly, when it
+// has at most 256 of them; a null image otherwise. A chart holds a dozen
+// colours, and a palette image takes a third of the time to compress and
+// save of 24-bit pixels (and a third of the bytes).
+QImage PaletteImage(const QImage& image) {
+  const QImage rgb = image.format() == QImage::Format_RGB32
+                         ? image
+                         : image.convertToFormat(QImage::Format_RGB32);
+  QImage indexed(rgb.size(), QImage::Format_Indexed8);
+  if (indexed.isNull()) return {};
+  QList<QRgb> colours;
+  // Runs of one colour are the rule (the background, bars, grid lines):
+  // the last colour found is tried first, then the few seen so far.
+  QRgb last = 0;
+  int lastIndex = -1;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* to = indexed.scanLine(y);
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb colour = from[x] | 0xff000000;
+      if (lastIndex < 0 || colour != last) {
+        lastIndex = static_cast<int>(colours.indexOf(colour));
+        if (lastIndex < 0) {
+          if (colours.size() == 256) return {};
+          lastIndex = static_cast<int>(colours.size());
+          colours.push_back(colour);
+        }
+        last = colour;
+      }
+      to[x] = static_cast<uchar>(lastIndex);
+    }
+  }
+  indexed.setColorTable(colours);
+  indexed.setDotsPerMeterX(image.dotsPerMeterX());
+  indexed.setDotsPerMeterY(image.dotsPerMeterY());
+  return indexed;
+}
+
+}  // namespace
+
 bool Canvas::saveAsPng(const std::string& path) const {
-  // RGB without alpha: the picture holds exactly the window's pixels.
-  const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
+  // Without alpha: the picture holds exactly the window's pixels, in a
+  // palette where they are few, else as RGB.
+  QImage picture = PaletteImage(*image_);
+  if (picture.isNull()) picture = image_->convertToFormat(QImage::Format_RGB888);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
