@@ -45,7 +45,11 @@ std::string PictureOf(const State& s, const std::string& folder, const std::stri
 int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
                   const std::string& picture, std::ostream& out, PrintingSink& sink) {
   sink.subject = stock;
-  const int saidBefore = sink.count;
+  const int countBefore = sink.count;
+  const std::size_t heldBefore = sink.held != nullptr ? sink.held->size() : 0;
+  const auto said = [&] {
+    return sink.count > countBefore || (sink.held != nullptr && sink.held->size() > heldBefore);
+  };
   // The windows are made but never shown on a screen: the stock is chosen
   // and the chart painted by the window's own handlers, as the clicks would.
   TForm1 form1(s);
@@ -60,7 +64,7 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
     if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
   }
   plat::dispatch([&s] { FLBox3MouseDown(s); });
-  if (sink.count == saidBefore && line.range == ChartRange::FromTo) {
+  if (!said() && line.range == ChartRange::FromTo) {
     char enter = plat::kCharEnter;
     form1.Edit1.setText(plat::intToStr(line.fromLine));
     plat::dispatch([&s, &enter] { Edit1KeyPress(s, enter); });
@@ -69,15 +73,16 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
     plat::dispatch([&s, &enter] { Edit2KeyPress(s, enter); });
   }
   // A stock file that the window would not chart, or charts with a fault.
-  if (sink.count > saidBefore || !form2.visible()) return kExitMessages;
+  if (said() || !form2.visible()) return kExitMessages;
 
   if (plat::Form::activeForm() != &form2) form2.runActivate();
   plat::dispatch([&form2] { form2.FormPaint(); });
-  if (sink.count > saidBefore) return kExitMessages;
+  if (said()) return kExitMessages;
 
   if (!form2.canvas().saveAsPng(picture)) {
     sink.subject = picture;
-    sink.say("can't write the picture.");
+    sink.say(sink.held != nullptr ? "can't write the picture " + picture + "."
+                                  : "can't write the picture.");
     return kExitMessages;
   }
   out << plat::toLocalText(form2.caption());
@@ -132,13 +137,22 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   if (!many) return PaintOneChart(s, line, stocks.front(), line.picture, out, sink);
   // Each chart starts from the settings alone, as a command of its own
   // would: nothing that one stock's chart leaves behind reaches the next.
+  // A stock that can't be charted is said on one line, all its messages
+  // in turn.
   int status = kExitDone;
   for (const std::string& stock : stocks) {
     State each = s;
-    if (PaintOneChart(each, line, stock, PictureOf(s, line.pictureFolder, stock), out, sink) !=
-        kExitDone) {
-      status = kExitMessages;
-    }
+    std::vector<std::string> lines;
+    sink.held = &lines;
+    const int charted =
+        PaintOneChart(each, line, stock, PictureOf(s, line.pictureFolder, stock), out, sink);
+    sink.held = nullptr;
+    if (charted == kExitDone && lines.empty()) continue;
+    status = kExitMessages;
+    std::string joined;
+    for (const std::string& text : lines) joined += (joined.empty() ? "" : " ") + text;
+    sink.subject = stock;
+    sink.say(joined.empty() ? "can't be charted." : joined);
   }
   return status;
 }
