@@ -57,11 +57,18 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
   form1.CheckBAll.setChecked(line.range == ChartRange::All);
   form1.CheckB140.setChecked(line.range == ChartRange::Last200);
   form1.CheckB70.setChecked(line.range == ChartRange::Last100);
-  form1.FLBox3.setMask("*" + s.StockExt);
-  form1.FLBox3.update();
-  const std::vector<std::string>& items = form1.FLBox3.items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
+  // The list holds the stock alone, its name taken for the mask (with the
+  // whole folder's list where the name does not find it as a mask): a
+  // market listed again and again for each of its thousands of charts
+  // would cost the square of their number.
+  for (const std::string& mask : {stock, "*" + s.StockExt}) {
+    form1.FLBox3.setMask(mask);
+    form1.FLBox3.update();
+    const std::vector<std::string>& items = form1.FLBox3.items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
+    }
+    if (form1.FLBox3.itemIndex() >= 0) break;
   }
   plat::dispatch([&s] { FLBox3MouseDown(s); });
   if (!said() && line.range == ChartRange::FromTo) {
