@@ -111,13 +111,16 @@ bench::Took RunProcesses(const std::vector<std::vector<std::string>>& commands, 
 }
 
 // The market in the working folder: `stocks` stock files of kDays days,
-// gnuplot's script, and a folder for each side's pictures.
+// their stock list, gnuplot's script, and a folder for each side's
+// pictures.
 std::vector<std::string> MakeMarket(int stocks) {
   std::vector<std::string> codes;
   for (int i = 0; i < stocks; ++i) {
     codes.push_back(bench::StockCodeOf(i));
     bench::WriteBytes(codes.back() + ".stk", bench::StockFileText(codes.back(), kDays));
   }
+  // The market's stock list, where each chart finds its company's name.
+  bench::WriteBytes("Kelvanto.lst", bench::StockListText(stocks));
   bench::WriteBytes("chart.gp", kGnuplotScript);
   std::filesystem::create_directory("program");
   std::filesystem::create_directory("gnuplot");

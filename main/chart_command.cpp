@@ -21,10 +21,9 @@ namespace {
 
 // The stock file that `name` stands for in the stock file list, named with
 // or without its extension; empty when there is none.
-std::string ListedStock(const State& s, const std::vector<std::string>& stocks,
-                        const std::string& name) {
-  const std::string stock = FindListed(stocks, name);
-  return stock.empty() ? FindListed(stocks, name + s.StockExt) : stock;
+std::string ListedStock(const State& s, const ListedFiles& stocks, const std::string& name) {
+  const std::string stock = stocks.find(name);
+  return stock.empty() ? stocks.find(name + s.StockExt) : stock;
 }
 
 // The picture of `stock` in the folder of --png-dir: the stock file's name
@@ -62,8 +61,12 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
   // market listed again and again for each of its thousands of charts
   // would cost the square of their number.
   for (const std::string& mask : {stock, "*" + s.StockExt}) {
-    form1.FLBox3.setMask(mask);
-    form1.FLBox3.update();
+    // A new mask reads the folder itself.
+    if (form1.FLBox3.mask() == mask) {
+      form1.FLBox3.update();
+    } else {
+      form1.FLBox3.setMask(mask);
+    }
     const std::vector<std::string>& items = form1.FLBox3.items();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
@@ -120,9 +123,10 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   } else {
     std::vector<std::string> names = {line.stock};
     names.insert(names.end(), line.files.begin(), line.files.end());
+    const ListedFiles listedFiles(listed);
     std::unordered_set<std::string> named;
     for (const std::string& name : names) {
-      const std::string stock = ListedStock(s, listed, name);
+      const std::string stock = ListedStock(s, listedFiles, name);
       if (stock.empty()) {
         sink.subject = name;
         sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");
