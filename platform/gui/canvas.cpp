@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QImage>
-#include <QList>
+#include <zlib.h>
 #include <QPainter>
 
 #include <algorithm>
@@ -578,50 +578,93 @@ int Canvas::height() const { return qRound(image_->height() / image_->devicePixe
 
 namespace {
 
-// The toolkit's PNG quality that asks for the fastest compression (level
-// 1): a chart's runs of one colour shrink nearly as well as at the default
-// level (14 against 8 KB) in a third of the time, which a folder of 2,000
-// pictures spends on every one of them.
-constexpr int kPngQuality = 80;
+// Appends a PNG chunk: its length, type, data and the checksum of type and
+// data.
+void AppendChunk(std::string& png, const char (&type)[5], const unsigned char* data,
+                 std::size_t size) {
+  const auto appendWord = [&png](std::uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((word >> shift) & 0xFF);
+  };
+  appendWord(static_cast<std::uint32_t>(size));
+  png.append(type, 4);
+  png.append(reinterpret_cast<const char*>(data), size);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  appendWord(static_cast<std::uint32_t>(crc));
+}
 
-// The picture as an 8-bit palette image of its colours, exactly, when it
-// has at most 256 of them; a null image otherwise. A chart holds a dozen
-// colours, and a palette image takes a third of the time to compress and
-// save of 24-bit pixels (and a third of the bytes).
-QImage PaletteImage(const QImage& image) {
+// The picture as an 8-bit palette PNG of its colours, exactly, when it has
+// at most 256 of them; false (and `png` left empty) otherwise. A chart holds
+// a dozen colours in long runs: its rows are stored unfiltered and deflated
+// at zlib's fastest level, which takes a fraction of the time of the
+// toolkit's 24-bit writer at its default level and gives about as many
+// bytes (14 against 11 KB).
+bool PalettePng(const QImage& image, std::string& png) {
   const QImage rgb = image.format() == QImage::Format_RGB32
                          ? image
                          : image.convertToFormat(QImage::Format_RGB32);
-  QImage indexed(rgb.size(), QImage::Format_Indexed8);
-  if (indexed.isNull()) return {};
-  QList<QRgb> colours;
+  const int width = rgb.width();
+  const int height = rgb.height();
+  if (width <= 0 || height <= 0) return false;
+  // Each row: the filter type 0 (none), then one palette index a pixel.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
+  std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(height));
+  std::vector<QRgb> colours;
   // Runs of one colour are the rule (the background, bars, grid lines):
   // the last colour found is tried first, then the few seen so far.
   QRgb last = 0;
   int lastIndex = -1;
-  const int width = rgb.width();
-  const int height = rgb.height();
   for (int y = 0; y < height; ++y) {
     const QRgb* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    uchar* to = indexed.scanLine(y);
+    unsigned char* to = rows.data() + rowBytes * static_cast<std::size_t>(y);
+    *to++ = 0;
     for (int x = 0; x < width; ++x) {
-      const QRgb colour = from[x] | 0xff000000;
+      const QRgb colour = from[x] & 0xFFFFFF;
       if (lastIndex < 0 || colour != last) {
-        lastIndex = static_cast<int>(colours.indexOf(colour));
-        if (lastIndex < 0) {
-          if (colours.size() == 256) return {};
-          lastIndex = static_cast<int>(colours.size());
+        lastIndex = static_cast<int>(std::find(colours.begin(), colours.end(), colour) -
+                                     colours.begin());
+        if (lastIndex == static_cast<int>(colours.size())) {
+          if (colours.size() == 256) return false;
           colours.push_back(colour);
         }
         last = colour;
       }
-      to[x] = static_cast<uchar>(lastIndex);
+      to[x] = static_cast<unsigned char>(lastIndex);
     }
   }
-  indexed.setColorTable(colours);
-  indexed.setDotsPerMeterX(image.dotsPerMeterX());
-  indexed.setDotsPerMeterY(image.dotsPerMeterY());
-  return indexed;
+
+  std::vector<unsigned char> packed(compressBound(static_cast<uLong>(rows.size())));
+  z_stream stream{};
+  if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  stream.next_in = rows.data();
+  stream.avail_in = static_cast<uInt>(rows.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  const int deflated = deflate(&stream, Z_FINISH);
+  const std::size_t packedSize = stream.total_out;
+  deflateEnd(&stream);
+  if (deflated != Z_STREAM_END) return false;
+
+  png.assign("\x89PNG\r\n\x1a\n", 8);
+  unsigned char header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<unsigned char>((static_cast<std::uint32_t>(width) >> (24 - 8 * i)) & 0xFF);
+    header[4 + i] =
+        static_cast<unsigned char>((static_cast<std::uint32_t>(height) >> (24 - 8 * i)) & 0xFF);
+  }
+  header[8] = 8;  // bits per index
+  header[9] = 3;  // a palette image
+  AppendChunk(png, "IHDR", header, sizeof header);
+  std::vector<unsigned char> palette;
+  for (QRgb colour : colours) {
+    palette.push_back(static_cast<unsigned char>(qRed(colour)));
+    palette.push_back(static_cast<unsigned char>(qGreen(colour)));
+    palette.push_back(static_cast<unsigned char>(qBlue(colour)));
+  }
+  AppendChunk(png, "PLTE", palette.data(), palette.size());
+  AppendChunk(png, "IDAT", packed.data(), packedSize);
+  AppendChunk(png, "IEND", nullptr, 0);
+  return true;
 }
 
 }  // namespace
@@ -629,15 +672,18 @@ QImage PaletteImage(const QImage& image) {
 bool Canvas::saveAsPng(const std::string& path) const {
   // Without alpha: the picture holds exactly the window's pixels, in a
   // palette where they are few, else as RGB.
-  QImage picture = PaletteImage(*image_);
-  if (picture.isNull()) picture = image_->convertToFormat(QImage::Format_RGB888);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG", kPngQuality)) return false;
+  std::string png;
+  if (!PalettePng(*image_, png)) {
+    const QImage picture = image_->convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+    png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
   try {
     SaveFile out;
     out.open(path, {.scratchName = path + ".part"});
-    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.write(png);
     out.commit({.replace = true, .flush = true});
   } catch (const InOutError&) {
     return false;
