@@ -2,6 +2,8 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "chart/chart_window.h"
@@ -11,29 +13,42 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/folder_index.h"
 #include "platform/runtime/numbers.h"
 #include "state/state.h"
 
-int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
-  const std::vector<std::string> stocks = plat::listFiles("", "*" + s.StockExt);
-  const std::string stock = FindListed(stocks, line.stock);
-  const std::string stockWithExt =
-      stock.empty() ? FindListed(stocks, line.stock + s.StockExt) : stock;
-  if (stockWithExt.empty()) {
-    sink.subject = line.stock;
-    sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");
-    return kExitUsage;
+namespace {
+
+// The stock file that `name` stands for in the stock file list, named with
+// or without its extension; empty when there is none.
+std::string ListedStock(const State& s, const ListedFiles& stocks, const std::string& name) {
+  const std::string stock = stocks.find(name);
+  return stock.empty() ? stocks.find(name + s.StockExt) : stock;
+}
+
+// The picture of `stock` in the folder of --png-dir: the stock file's name
+// with .png for its extension.
+std::string PictureOf(const State& s, const std::string& folder, const std::string& stock) {
+  std::string base = stock;
+  const std::size_t ext = s.StockExt.size();
+  if (ext > 0 && base.size() > ext &&
+      plat::equalsIgnoringCase(std::string_view(base).substr(base.size() - ext), s.StockExt.str())) {
+    base.resize(base.size() - ext);
   }
-  sink.subject = stockWithExt;
+  return plat::joinPath(folder, base + ".png");
+}
 
-  // The chart is drawn for the screen asked for, whatever screen there is.
-  struct ScreenSize {
-    ScreenSize(int width, int height) { plat::setScreenSize(width, height); }
-    ~ScreenSize() { plat::setScreenSize(oldWidth, oldHeight); }
-    int oldWidth = plat::screenWidth();
-    int oldHeight = plat::screenHeight();
-  } screen(line.screenWidth, line.screenHeight);
-
+// Charts `stock` on windows of its own, as a press on it in the stock file
+// list would, saves the picture as `picture` and prints the title: kExitDone,
+// or kExitMessages once the sink has said why not.
+int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
+                  const std::string& picture, std::ostream& out, PrintingSink& sink) {
+  sink.subject = stock;
+  const int countBefore = sink.count;
+  const std::size_t heldBefore = sink.held != nullptr ? sink.held->size() : 0;
+  const auto said = [&] {
+    return sink.count > countBefore || (sink.held != nullptr && sink.held->size() > heldBefore);
+  };
   // The windows are made but never shown on a screen: the stock is chosen
   // and the chart painted by the window's own handlers, as the clicks would.
   TForm1 form1(s);
@@ -43,14 +58,25 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   form1.CheckBAll.setChecked(line.range == ChartRange::All);
   form1.CheckB140.setChecked(line.range == ChartRange::Last200);
   form1.CheckB70.setChecked(line.range == ChartRange::Last100);
-  form1.FLBox3.setMask("*" + s.StockExt);
-  form1.FLBox3.update();
-  const std::vector<std::string>& items = form1.FLBox3.items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i] == stockWithExt) form1.FLBox3.setItemIndex(static_cast<int>(i));
+  // The list holds the stock alone, its name taken for the mask (with the
+  // whole folder's list where the name does not find it as a mask): a
+  // market listed again and again for each of its thousands of charts
+  // would cost the square of their number.
+  for (const std::string& mask : {stock, "*" + s.StockExt}) {
+    // A new mask reads the folder itself.
+    if (form1.FLBox3.mask() == mask) {
+      form1.FLBox3.update();
+    } else {
+      form1.FLBox3.setMask(mask);
+    }
+    const std::vector<std::string>& items = form1.FLBox3.items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
+    }
+    if (form1.FLBox3.itemIndex() >= 0) break;
   }
   plat::dispatch([&s] { FLBox3MouseDown(s); });
-  if (sink.count == 0 && line.range == ChartRange::FromTo) {
+  if (!said() && line.range == ChartRange::FromTo) {
     char enter = plat::kCharEnter;
     form1.Edit1.setText(plat::intToStr(line.fromLine));
     plat::dispatch([&s, &enter] { Edit1KeyPress(s, enter); });
@@ -59,15 +85,16 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
     plat::dispatch([&s, &enter] { Edit2KeyPress(s, enter); });
   }
   // A stock file that the window would not chart, or charts with a fault.
-  if (sink.count > 0 || !form2.visible()) return kExitMessages;
+  if (said() || !form2.visible()) return kExitMessages;
 
   if (plat::Form::activeForm() != &form2) form2.runActivate();
   plat::dispatch([&form2] { form2.FormPaint(); });
-  if (sink.count > 0) return kExitMessages;
+  if (said()) return kExitMessages;
 
-  if (!form2.canvas().saveAsPng(line.picture)) {
-    sink.subject = line.picture;
-    sink.say("can't write the picture.");
+  if (!form2.canvas().saveAsPng(picture)) {
+    sink.subject = picture;
+    sink.say(sink.held != nullptr ? "can't write the picture " + picture + "."
+                                  : "can't write the picture.");
     return kExitMessages;
   }
   out << plat::toLocalText(form2.caption());
@@ -78,4 +105,67 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   }
   out << '\n';
   return kExitDone;
+}
+
+}  // namespace
+
+int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, PrintingSink& sink) {
+  const bool many = !line.pictureFolder.empty();
+  if (many && !plat::directoryExists(line.pictureFolder)) {
+    sink.subject = line.pictureFolder;
+    sink.say("no such folder for the pictures.");
+    return kExitUsage;
+  }
+  const std::vector<std::string> listed = plat::listFiles("", "*" + s.StockExt);
+  // Every name is looked up before any chart is drawn: a mistyped one stops
+  // the command as it stops --check.
+  std::vector<std::string> stocks;
+  if (line.allStocks) {
+    stocks = listed;
+  } else {
+    std::vector<std::string> names = {line.stock};
+    names.insert(names.end(), line.files.begin(), line.files.end());
+    const ListedFiles listedFiles(listed);
+    std::unordered_set<std::string> named;
+    for (const std::string& name : names) {
+      const std::string stock = ListedStock(s, listedFiles, name);
+      if (stock.empty()) {
+        sink.subject = name;
+        sink.say("no such stock file (*" + s.StockExt + ") in " + plat::currentFolder() + ".");
+        return kExitUsage;
+      }
+      // A stock named twice has one picture.
+      if (named.insert(stock).second) stocks.push_back(stock);
+    }
+  }
+
+  // The chart is drawn for the screen asked for, whatever screen there is.
+  struct ScreenSize {
+    ScreenSize(int width, int height) { plat::setScreenSize(width, height); }
+    ~ScreenSize() { plat::setScreenSize(oldWidth, oldHeight); }
+    int oldWidth = plat::screenWidth();
+    int oldHeight = plat::screenHeight();
+  } screen(line.screenWidth, line.screenHeight);
+
+  if (!many) return PaintOneChart(s, line, stocks.front(), line.picture, out, sink);
+  // Each chart starts from the settings alone, as a command of its own
+  // would: nothing that one stock's chart leaves behind reaches the next.
+  // A stock that can't be charted is said on one line, all its messages
+  // in turn.
+  int status = kExitDone;
+  for (const std::string& stock : stocks) {
+    State each = s;
+    std::vector<std::string> lines;
+    sink.held = &lines;
+    const int charted =
+        PaintOneChart(each, line, stock, PictureOf(s, line.pictureFolder, stock), out, sink);
+    sink.held = nullptr;
+    if (charted == kExitDone && lines.empty()) continue;
+    status = kExitMessages;
+    std::string joined;
+    for (const std::string& text : lines) joined += (joined.empty() ? "" : " ") + text;
+    sink.subject = stock;
+    sink.say(joined.empty() ? "can't be charted." : joined);
+  }
+  return status;
 }

@@ -52,6 +52,10 @@ struct CommandLine {
   bool strict = false;  // --check: warnings count as problems
   std::string stock;               // as given: a file name, with or without its extension
   std::string picture;             // the PNG's path, made absolute
+  // --png-dir: the folder of the pictures, made absolute; the stocks are
+  // `stock` and `files`, or with `allStocks` every stock file.
+  std::string pictureFolder;
+  bool allStocks = false;
   ChartRange range = ChartRange::LastYear;
   std::int32_t fromLine = 0;
   std::int32_t toLine = 0;

@@ -55,9 +55,16 @@ const std::vector<plat::CommandLineOption>& Options() {
        "and the split noted in Kelvanto.spl. Takes STOCK DATE RATIO.", ""},
       {{"force"}, "Make a split that Kelvanto.spl notes as made before again.", ""},
       {{"strict"}, "With --check: warnings of likely unadjusted splits count as problems.", ""},
-      {{"chart"}, "Draw the chart of the stock file STOCK into the picture given by --png.",
+      {{"chart"},
+       "Draw the chart of the stock file STOCK into the picture given by --png; with "
+       "--png-dir, of each STOCK named (or --all-stocks) into a picture of its own.",
        "STOCK"},
       {{"png"}, "The PNG picture that --chart writes.", "OUT.png"},
+      {{"png-dir"},
+       "The folder, which must exist, where --chart writes each stock's picture, named as "
+       "the stock file with the extension .png (BHP.stk: BHP.png).",
+       "DIR"},
+      {{"all-stocks"}, "Chart every stock file of the working folder (with --png-dir).", ""},
       {{"all"}, "Chart all days (the \"All\" box).", ""},
       {{"days"}, "Chart the last 100 or 200 days (the \"100\" and \"200\" boxes).", "N"},
       {{"from"},
@@ -128,12 +135,27 @@ std::string ReadLayerOptions(const plat::ParsedCommandLine& parsed, ChartLayers&
 // The checks of the options that only make sense together.
 std::string CheckChartOptions(const plat::ParsedCommandLine& parsed, CommandLine& line) {
   const bool chart = line.action == CommandAction::Chart;
-  for (const char* option : {"png", "all", "days", "from", "to", "width", "height", "ma",
-                             "volume", "log", "weekly", "monthly"}) {
+  for (const char* option : {"png", "png-dir", "all-stocks", "all", "days", "from", "to", "width",
+                             "height", "ma", "volume", "log", "weekly", "monthly"}) {
     if (!chart && parsed.isSet(option)) return std::string("--") + option + " belongs to --chart.";
   }
   if (!chart) return {};
-  if (parsed.value("png").empty()) return "--chart needs --png OUT.png.";
+  if (parsed.isSet("png") && parsed.isSet("png-dir")) return "choose one of --png and --png-dir.";
+  if (parsed.isSet("png-dir")) {
+    if (line.pictureFolder.empty()) return "--png-dir needs a folder.";
+    if (line.allStocks && !line.stock.empty()) {
+      return "--all-stocks charts every stock file: name no STOCK with it.";
+    }
+    if (!line.allStocks && line.stock.empty()) return "--chart needs a STOCK or --all-stocks.";
+  } else {
+    if (parsed.value("png").empty()) return "--chart needs --png OUT.png.";
+    if (line.allStocks) return "--all-stocks needs --png-dir DIR.";
+    if (line.stock.empty()) return "--chart needs a STOCK.";
+    if (!line.files.empty()) {
+      return "unexpected argument \"" + line.files.front() +
+             "\" (one STOCK with --png; several with --png-dir).";
+    }
+  }
 
   int ranges = 0;
   if (parsed.isSet("all")) {
@@ -202,6 +224,20 @@ std::string CheckSplitArguments(const plat::ParsedCommandLine& parsed, CommandLi
   return CheckChartOptions(parsed, line);
 }
 
+// The arguments with a --chart that names no stock of its own (followed by
+// another option, as in --chart --all-stocks, or by nothing) given an empty
+// value: the option would otherwise take the next option for its stock.
+std::vector<std::string> WithChartsOwnStocks(std::vector<std::string> arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--") break;
+    if (arguments[i] != "--chart") continue;
+    const bool nextIsOption = i + 1 < arguments.size() && arguments[i + 1].size() > 2 &&
+                              arguments[i + 1].rfind("--", 0) == 0;
+    if (i + 1 == arguments.size() || nextIsOption) arguments[i] = "--chart=";
+  }
+  return arguments;
+}
+
 // --- running a command
 
 // The settings a click in the window would work with: the configuration
@@ -228,7 +264,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& startFolder, const std::string& home) {
   CommandLine line;
   line.startFolder = startFolder;
-  const plat::ParsedCommandLine parsed = plat::parseCommandLine(arguments, Options());
+  const plat::ParsedCommandLine parsed =
+      plat::parseCommandLine(WithChartsOwnStocks(arguments), Options());
   if (!parsed.ok) {
     line.usageError = parsed.error;
     return line;
@@ -274,6 +311,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.action = CommandAction::Chart;
     line.stock = parsed.value("chart");
     line.picture = AbsolutePath(parsed.value("png"), startFolder);
+    line.pictureFolder = AbsolutePath(parsed.value("png-dir"), startFolder);
+    line.allStocks = parsed.isSet("all-stocks");
     ++commands;
   }
   if (commands > 1) {
@@ -282,11 +321,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   }
 
   line.files = parsed.arguments;
+  // A chart's further STOCKs follow its first; --png takes one (said below).
   const bool takesFiles = line.action == CommandAction::Import ||
                           line.action == CommandAction::TopUp ||
                           line.action == CommandAction::Check ||
                           line.action == CommandAction::Repair ||
-                          line.action == CommandAction::Split;
+                          line.action == CommandAction::Split ||
+                          line.action == CommandAction::Chart;
   if (line.action == CommandAction::Import && line.files.empty()) {
     line.usageError = "--import needs at least one FILE.";
   } else if (line.action == CommandAction::Repair && line.files.empty()) {
@@ -295,8 +336,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     line.usageError = CheckSplitArguments(parsed, line);
   } else if (!takesFiles && !line.files.empty()) {
     line.usageError = "unexpected argument \"" + line.files.front() + "\".";
-  } else if (line.action == CommandAction::Chart && line.stock.empty()) {
-    line.usageError = "--chart needs a STOCK.";
   } else {
     line.usageError = CheckChartOptions(parsed, line);
   }
@@ -345,7 +384,9 @@ std::string CommandLineHelp() {
       Options(),
       "[--import FILE... | --topup [FILE...] | --check [--strict] [STOCK...] |\n"
       "  --repair STOCK... | --split STOCK DATE RATIO [--force] |\n"
-      "  --chart STOCK --png OUT.png [--ma A,B] [--volume] [--log] [--weekly|--monthly]]");
+      "  --chart STOCK --png OUT.png | --chart STOCK... --png-dir DIR |\n"
+      "  --chart --all-stocks --png-dir DIR] [--ma A,B] [--volume] [--log]\n"
+      "  [--weekly|--monthly]");
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,

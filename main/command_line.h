@@ -35,6 +35,13 @@
 //                      goes to standard output (with --from and --to, followed
 //                      by the lines drawn: a range past the file's end is cut
 //                      there, as Detail cuts it)
+//   --chart STOCK... --png-dir DIR, --chart --all-stocks --png-dir DIR
+//                      the chart of each STOCK (or of every stock file),
+//                      each as --png would draw it alone, into DIR (which
+//                      must exist) as the stock file's name with .png; the
+//                      titles in the order of the charts. A stock that
+//                      can't be charted is said on one line, and the others
+//                      are still drawn.
 //
 // A command handles each file by the same routines as the window. Every
 // message the window would show in a box goes to standard error instead, one

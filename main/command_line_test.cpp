@@ -122,6 +122,18 @@ TEST(ReadCommandLine, ActionsAndUsageErrors) {
       {{"--chart", "BHP", "--png", "o.png", "--ma", "20,+50"}, A::Chart, true},
       {{"--chart", "BHP", "--png", "o.png", "--weekly", "--monthly"}, A::Chart, true},
       {{"--check", "BHP", "--volume"}, A::Check, true},
+      // A folder of pictures.
+      {{"--chart", "BHP", "RIO", "--png-dir", "pics"}, A::Chart, false},
+      {{"--chart", "--all-stocks", "--png-dir", "pics", "--days", "100"}, A::Chart, false},
+      {{"--png-dir", "pics", "--all-stocks", "--chart"}, A::Chart, false},
+      {{"--chart", "BHP", "--png", "o.png", "--png-dir", "pics"}, A::Chart, true},
+      {{"--chart", "--all-stocks", "--png", "o.png"}, A::Chart, true},
+      {{"--chart", "BHP", "--all-stocks", "--png-dir", "pics"}, A::Chart, true},
+      {{"--chart", "--png-dir", "pics"}, A::Chart, true},
+      {{"--chart", "--png", "o.png"}, A::Chart, true},
+      {{"--chart", "BHP", "--png-dir", ""}, A::Chart, true},
+      {{"--check", "--png-dir", "pics"}, A::Check, true},
+      {{"--check", "--all-stocks"}, A::Check, true},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.args, "/start", "/home/me");
@@ -175,6 +187,23 @@ TEST(ReadCommandLine, FoldersAndTheChartsRange) {
   EXPECT_EQ(ReadCommandLine({"--chart", "B", "--png", "o", "--all"}, "/", "/").range,
             ChartRange::All);
   EXPECT_EQ(ReadCommandLine({"--chart", "B", "--png", "o"}, "/", "/").range, ChartRange::LastYear);
+}
+
+TEST(ReadCommandLine, AFolderOfPicturesTakesItsStocksAfterTheFirst) {
+  CommandLine line = ReadCommandLine({"--chart", "BHP", "RIO.stk", "--png-dir", "pics", "AMC"},
+                                     "/start", "/h");
+  ASSERT_EQ(line.usageError, "");
+  EXPECT_EQ(line.pictureFolder, "/start/pics");
+  EXPECT_EQ(line.picture, "");
+  EXPECT_EQ(line.stock, "BHP");
+  EXPECT_EQ(line.files, (std::vector<std::string>{"RIO.stk", "AMC"}));
+  EXPECT_FALSE(line.allStocks);
+
+  line = ReadCommandLine({"--chart", "--all-stocks", "--png-dir", "/p"}, "/start", "/h");
+  ASSERT_EQ(line.usageError, "");
+  EXPECT_EQ(line.stock, "");
+  EXPECT_TRUE(line.allStocks);
+  EXPECT_EQ(line.pictureFolder, "/p");
 }
 
 TEST(WorkingFolder, ExpandHome) {
@@ -1355,6 +1384,158 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
             kExitDone)
       << err.str();
   EXPECT_EQ(QImage(QStringLiteral("big.png")).size(), QSize(1018, 715));
+}
+
+// --- a folder of pictures
+
+// Each picture of a folder is the one that --chart --png draws of that stock
+// alone, pixel for pixel, whichever stocks come before it; the titles are
+// printed in the order of the charts.
+TEST_F(CommandTest, AFolderOfPicturesHoldsEachStocksOwnChart) {
+  const std::string root = plat::currentFolder();
+  const std::vector<std::pair<std::string, int>> stocks = {
+      {"AMC", 420}, {"BHP", 30}, {"RIO", 260}, {"LYR", 2}};
+  for (const auto& [code, days] : stocks) writeFile(code + ".stk", StockText(days));
+  writeFile("Kelvanto.lst", "BHP  Broken Hill Proprietary         1\r\n");
+  fs::create_directory("pics");
+  fs::create_directory("alone");
+  for (const std::vector<std::string>& range :
+       {std::vector<std::string>{}, {"--days", "100"}, {"--from", "20", "--to", "300"}}) {
+    SCOPED_TRACE(Joined(range));
+    std::string titles;
+    for (const char* code : {"RIO", "LYR", "BHP", "AMC"}) {
+      std::vector<std::string> args = {"--chart", code, "--png",
+                                       root + "/alone/" + code + ".png"};
+      args.insert(args.end(), range.begin(), range.end());
+      ASSERT_EQ(run(args), kExitDone) << err.str();
+      titles += out.str();
+    }
+    std::vector<std::string> args = {"--chart", "rio", "LYR.stk", "BHP", "AMC", "--png-dir", "pics"};
+    args.insert(args.end(), range.begin(), range.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    EXPECT_EQ(out.str(), titles);
+    for (const auto& [code, days] : stocks) {
+      SCOPED_TRACE(code);
+      const QImage alone(QString::fromStdString(root + "/alone/" + code + ".png"));
+      const QImage inFolder(QString::fromStdString(root + "/pics/" + code + ".png"));
+      ASSERT_FALSE(alone.isNull());
+      EXPECT_TRUE(inFolder.convertToFormat(QImage::Format_RGB888) ==
+                  alone.convertToFormat(QImage::Format_RGB888));
+    }
+  }
+
+  // Every stock file of the folder, in the stock file list's order.
+  fs::remove_all("pics");
+  fs::create_directory("pics");
+  ASSERT_EQ(run({"--chart", "--all-stocks", "--png-dir", "pics"}), kExitDone) << err.str();
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator("pics")) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"AMC.png", "BHP.png", "LYR.png", "RIO.png"}));
+  const std::string titles = out.str();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), '\n'), 4) << titles;
+}
+
+TEST_F(CommandTest, AFolderOfPicturesMustExistAndItsStocksBeThere) {
+  writeFile("BHP.stk", StockText(30));
+  // No picture folder: nothing is drawn, and the folder is not made.
+  EXPECT_EQ(run({"--chart", "BHP", "--png-dir", "pics"}), kExitUsage);
+  EXPECT_EQ(err.str(), plat::currentFolder() + "/pics: no such folder for the pictures.\n");
+  EXPECT_FALSE(fs::exists("pics"));
+  writeFile("plain", "a file");
+  EXPECT_EQ(run({"--chart", "BHP", "--png-dir", "plain"}), kExitUsage);
+
+  // A stock that isn't there stops the command before any chart is drawn.
+  fs::create_directory("pics");
+  EXPECT_EQ(run({"--chart", "BHP", "GONE", "--png-dir", "pics"}), kExitUsage);
+  EXPECT_EQ(err.str().rfind("GONE: no such stock file", 0), 0u) << err.str();
+  EXPECT_TRUE(fs::is_empty("pics"));
+  EXPECT_EQ(out.str(), "");
+}
+
+// A stock that the window refuses is said on one line and gets no picture;
+// the others are still drawn, and the status says that something was said.
+TEST_F(CommandTest, AStockThatCantBeChartedLeavesTheOthersDrawn) {
+  writeFile("AMC.stk", StockText(40));
+  writeFile("ONE.stk", "ONE    02Jan2004  12.340  12.100  12.200  1234567\r\n");
+  writeFile("BAD.stk", StockText(5) + "BAD    09Jan2004   x.xx   1.000   1.000  100\r\n");
+  writeFile("RIO.stk", StockText(50));
+  fs::create_directory("pics");
+  EXPECT_EQ(run({"--chart", "--all-stocks", "--png-dir", "pics"}), kExitMessages);
+  const std::vector<std::string> lines = errLines();
+  ASSERT_EQ(lines.size(), 2u) << err.str();
+  EXPECT_EQ(lines[0].rfind("BAD.stk: A fault found in Stock: BAD   line No: 6 ", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("'x.xx'"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("ONE.stk: The file ", 0), 0u) << lines[1];
+  EXPECT_TRUE(plat::fileExists("pics/AMC.png"));
+  EXPECT_TRUE(plat::fileExists("pics/RIO.png"));
+  EXPECT_FALSE(plat::fileExists("pics/ONE.png"));
+  EXPECT_FALSE(plat::fileExists("pics/BAD.png"));
+  const std::string titles = out.str();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), '\n'), 2) << titles;
+}
+
+// Whichever file operation fails, the folder holds whole pictures only,
+// each the stock's own chart, and one that is missing was said.
+TEST_F(CommandTest, AFailedFileOperationLeavesOnlyWholePicturesInTheFolder) {
+  writeFile("BHP.stk", StockText(30));
+  writeFile("RIO.stk", StockText(60));
+  fs::create_directory("expected");
+  ASSERT_EQ(run({"--chart", "--all-stocks", "--png-dir", "expected"}), kExitDone) << err.str();
+  int status = -1;
+  const int runs = plat::testing::ForEachFailingOperation(
+      [&] {
+        fs::remove_all("pics");
+        fs::create_directory("pics");
+      },
+      [&] { status = run({"--chart", "--all-stocks", "--png-dir", "pics"}); },
+      [&](const plat::testing::FaultRun& fault) {
+        SCOPED_TRACE(fault.describe());
+        EXPECT_FALSE(fault.raised) << fault.error;
+        int pictures = 0;
+        for (const auto& entry : fs::directory_iterator("pics")) {
+          const std::string name = entry.path().filename().string();
+          ASSERT_TRUE(name == "BHP.png" || name == "RIO.png") << name;
+          const QImage saved(QString::fromStdString(entry.path().string()));
+          const QImage expected(QString::fromStdString("expected/" + name));
+          EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB888) ==
+                      expected.convertToFormat(QImage::Format_RGB888))
+              << name;
+          ++pictures;
+        }
+        if (pictures < 2) {
+          EXPECT_NE(status, kExitDone) << err.str();
+        }
+        if (!fault.met) {
+          EXPECT_EQ(pictures, 2);
+        }
+      });
+  EXPECT_GT(runs, 4);
+}
+
+// A link planted in the picture folder, under a picture's name or its
+// scratch name, is replaced by the picture, never written through; an old
+// picture is replaced whole.
+TEST_F(CommandTest, APictureNeverFollowsALinkPlantedInItsFolder) {
+  writeFile("BHP.stk", StockText(30));
+  writeFile("RIO.stk", StockText(60));
+  writeFile("outside.txt", "keep me");
+  fs::create_directory("pics");
+  fs::create_symlink(plat::currentFolder() + "/outside.txt", "pics/BHP.png");
+  fs::create_symlink(plat::currentFolder() + "/outside.txt", "pics/RIO.png.part");
+  writeFile("pics/AMC.png", "an old picture");
+  writeFile("AMC.stk", StockText(45));
+  ASSERT_EQ(run({"--chart", "--all-stocks", "--png-dir", "pics"}), kExitDone) << err.str();
+  EXPECT_EQ(readFile("outside.txt"), "keep me");
+  for (const char* picture : {"pics/BHP.png", "pics/RIO.png", "pics/AMC.png"}) {
+    SCOPED_TRACE(picture);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(picture)));
+    EXPECT_FALSE(QImage(QString::fromLatin1(picture)).isNull());
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status("pics/RIO.png.part")));
 }
 
 // --- the working folder

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
       plat::silenceToolkitWarnings();
     }
     app.emplace(argc, argv, window ? kNoDisplayLine : "", kExitUsage);
+    // The chart's painting needs nothing but the toolkit itself.
+    if (!window) plat::loadNoFurtherToolkitPlugins();
   }
   plat::setApplicationTitle(kApplicationTitle);
 
@@ -86,6 +88,13 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (!window) return RunCommand(line, std::cout, std::cerr, PaintChartCommand);
+  if (!window) {
+    const int status = RunCommand(line, std::cout, std::cerr, PaintChartCommand);
+    // The pictures are saved and the lock let go: taking the toolkit down
+    // (its fonts, plug-in and libraries) would only cost the command time.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+  }
   return RunWindow(*app);
 }

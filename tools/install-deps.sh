@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
+  qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev zlib1g-dev
   clang-14 libclang-rt-14-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick

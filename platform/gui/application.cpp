@@ -118,4 +118,6 @@ void silenceToolkitWarnings() {
       });
 }
 
+void loadNoFurtherToolkitPlugins() { QCoreApplication::setLibraryPaths({}); }
+
 }  // namespace plat

@@ -52,4 +52,11 @@ class Application {
 // May be called before the application object exists.
 void silenceToolkitWarnings();
 
+// From now on the toolkit loads no further plug-ins (image formats, icon
+// engines, styles): for a picture painted offscreen and saved as PNG, which
+// the toolkit reads and writes itself, loading them is start-up time spent
+// for nothing. Call after the application object is made (its window-system
+// plug-in is loaded by then), from the GUI thread.
+void loadNoFurtherToolkitPlugins();
+
 }  // namespace plat

@@ -1,3 +1,5 @@
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -206,6 +208,44 @@ TEST_F(CanvasTest, AHighDensityImageKeepsClientPixels) {
 
   ASSERT_TRUE(c.saveAsPng("dense.png"));
   EXPECT_EQ(QImage(QStringLiteral("dense.png")).size(), QSize(80, 60));
+}
+
+// The PNG's colour type (byte 25, in the header chunk): 3 a palette, 2 RGB.
+int PngColourType(const char* path) {
+  QFile file(QString::fromLatin1(path));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray head = file.read(26);
+  return head.size() == 26 ? static_cast<unsigned char>(head[25]) : -1;
+}
+
+// A picture of up to 256 colours is saved with a palette, one of more as
+// RGB; either way every pixel comes back as it was, the colours of a
+// palette's last entry and of the first beyond it included.
+TEST_F(CanvasTest, APictureIsSavedWithAPaletteWhereItsColoursAreFew) {
+  struct Case {
+    int colours;
+    int colourType;
+  };
+  for (const Case& c : {Case{1, 3}, Case{12, 3}, Case{256, 3}, Case{257, 2}, Case{5000, 2}}) {
+    SCOPED_TRACE(c.colours);
+    QImage image(97, 61, QImage::Format_RGB32);
+    // Colour k keeps one pixel of its own and runs on over the next few;
+    // colour 0 is the background.
+    const auto colour = [](int k) { return static_cast<Color>(0x102030 + k * 7); };
+    image.fill(colour(0));
+    Canvas canvas(&image, {});
+    for (int k = 1; k < c.colours; ++k) {
+      canvas.brush = Brush{colour(k), false};
+      const int x = k % 97, y = (k / 97) % 61;
+      canvas.fillRect(x, y, x + 1 + (k % 5), y + 1);
+    }
+    const QImage expected = image.convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(canvas.saveAsPng("few.png"));
+    EXPECT_EQ(PngColourType("few.png"), c.colourType);
+    const QImage saved(QStringLiteral("few.png"));
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB888) == expected);
+  }
 }
 
 }  // namespace
