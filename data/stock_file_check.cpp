@@ -339,7 +339,8 @@ std::vector<std::string> CheckStockFile(const std::string& name) {
   return CheckStockFileInto(name, bytes);
 }
 
-std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names) {
+std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names,
+                                               const StockFileWarnings& warn) {
   std::vector<StockFileFindings> found(names.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
@@ -347,6 +348,7 @@ std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& n
     for (std::size_t i = next++; i < names.size(); i = next++) {
       try {
         found[i].problems = CheckStockFileInto(names[i], bytes);
+        if (warn) found[i].warnings = warn(names[i], bytes);
       } catch (...) {
         found[i].error = std::current_exception();
       }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,21 @@ std::vector<std::string> CheckStockFile(const std::string& name);
 // it raised.
 struct StockFileFindings {
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;  // what `warn` found
   std::exception_ptr error;
 };
 
+// Further findings of a stock file, from its name and its bytes (the
+// warnings of likely unadjusted splits); called from several threads at
+// once.
+using StockFileWarnings =
+    std::function<std::vector<std::string>(const std::string& name, std::string_view bytes)>;
+
 // CheckStockFile of each of `names`, in their order, the files shared out
-// among a few threads where the process may run on several processors.
-std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names);
+// among a few threads where the process may run on several processors;
+// `warn`, when given, looks at the same bytes of each file as they are read.
+std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& names,
+                                               const StockFileWarnings& warn = {});
 
 // Rewrites the stock file `name` so that CheckStockFile finds nothing: its
 // stock lines in date order, one per day (of the lines holding the same day

@@ -435,8 +435,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
       if (line.action == CommandAction::Repair) {
         RunRepair(stocks, out, sink);
       } else {
-        const bool sound = RunCheck(stocks, out, sink);
-        const bool warned = PrintSplitWarnings(stocks, out, sink);
+        bool warned = false;
+        const bool sound = RunCheck(stocks, out, sink, warned);
         if (!sound || (warned && line.strict)) return kExitMessages;
       }
       break;

@@ -34,8 +34,10 @@ bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
   return true;
 }
 
-bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink) {
+bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink,
+              bool& warned) {
   bool sound = true;
+  warned = false;
   // The note of a run cut short: its days are still in the stock files until
   // the next start, import or top-up takes them back.
   if (plat::fileExists(kAppendJournalName)) {
@@ -51,7 +53,7 @@ bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, Printin
     const std::vector<std::string> share(
         stocks.begin() + static_cast<std::ptrdiff_t>(first),
         stocks.begin() + static_cast<std::ptrdiff_t>(std::min(stocks.size(), first + kShare)));
-    const std::vector<StockFileFindings> found = CheckStockFiles(share);
+    const std::vector<StockFileFindings> found = CheckStockFiles(share, FindSplitJumps);
     for (std::size_t i = 0; i < share.size(); ++i) {
       sink.subject = share[i];
       plat::dispatch([&] {
@@ -59,6 +61,10 @@ bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, Printin
         for (const std::string& problem : found[i].problems) {
           out << plat::toLocalText(problem) << '\n';
           sound = false;
+        }
+        for (const std::string& warning : found[i].warnings) {
+          out << plat::toLocalText(warning) << '\n';
+          warned = true;
         }
       });
     }
@@ -77,21 +83,6 @@ void RunRepair(const std::vector<std::string>& stocks, std::ostream& out, Printi
     sink.subject = stock;
     plat::dispatch([&] { out << plat::toLocalText(RepairStockFile(stock)) << '\n'; });
   }
-}
-
-bool PrintSplitWarnings(const std::vector<std::string>& stocks, std::ostream& out,
-                        PrintingSink& sink) {
-  bool warned = false;
-  for (const std::string& stock : stocks) {
-    sink.subject = stock;
-    plat::dispatch([&] {
-      for (const std::string& warning : FindSplitJumps(stock, plat::readFileBytes(stock))) {
-        out << plat::toLocalText(warning) << '\n';
-        warned = true;
-      }
-    });
-  }
-  return warned;
 }
 
 int RunSplit(const std::string& stock, const CommandLine& line, std::ostream& out,

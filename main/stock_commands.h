@@ -20,13 +20,11 @@ struct State;
 bool FindStockFiles(const State& s, const CommandLine& line, PrintingSink& sink,
                     std::vector<std::string>& stocks);
 
-// Prints the problems of each stock file on `out`; true when there are none.
-bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink);
-
-// Prints on `out` the warnings of likely unadjusted splits in each stock
-// file; true when there is one.
-bool PrintSplitWarnings(const std::vector<std::string>& stocks, std::ostream& out,
-                        PrintingSink& sink);
+// Prints the problems of each stock file on `out`, each file's warnings of
+// likely unadjusted splits after them; true when there are no problems.
+// `warned` tells whether there was a warning.
+bool RunCheck(const std::vector<std::string>& stocks, std::ostream& out, PrintingSink& sink,
+              bool& warned);
 
 // Splits the stock file `stock` as the --split of `line` asks and prints what
 // was done on `out`; returns the command's exit status (kExitUsage when the
