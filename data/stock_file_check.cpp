@@ -295,7 +295,7 @@ std::string Counted(std::size_t count, const char* what) {
 // of a line the general reading must see in its place among the others, a
 // character 26), where the file is then taken apart line by line for the
 // messages.
-bool QuicklySound(std::string_view text) {
+bool QuicklySound(std::string_view text, CloseWatch* watch) {
   if (text.substr(0, plat::kByteOrderMark.size()) == plat::kByteOrderMark) {
     text.remove_prefix(plat::kByteOrderMark.size());
   }
@@ -303,8 +303,9 @@ bool QuicklySound(std::string_view text) {
   DayNumber last = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    at += TakeOrderedFixedWidthDays(text.substr(at), last);
+    at += TakeOrderedFixedWidthDays(text.substr(at), last, watch);
     if (at == text.size()) break;
+    if (watch != nullptr) watch->missed = true;
     const std::size_t stop = at + plat::findLineStop(text.data() + at, text.size() - at);
     if (stop == text.size() || text[stop] == kEndMark) return false;
     const std::optional<DayNumber> day = StockLineDayIfWhole(text.substr(at, stop - at));
@@ -317,9 +318,11 @@ bool QuicklySound(std::string_view text) {
 
 // The check of one file, its bytes read into `bytes`, whose room serves the
 // next file.
-std::vector<std::string> CheckStockFileInto(const std::string& name, std::string& bytes) {
+std::vector<std::string> CheckStockFileInto(const std::string& name, std::string& bytes,
+                                            CloseWatch* watch = nullptr) {
   plat::readFileBytes(name, bytes);
-  if (QuicklySound(bytes)) return {};
+  if (QuicklySound(bytes, watch)) return {};
+  if (watch != nullptr) watch->missed = true;
   return FindProblems(name, SplitStockFile(bytes));
 }
 
@@ -347,8 +350,10 @@ std::vector<StockFileFindings> CheckStockFiles(const std::vector<std::string>& n
     std::string bytes;
     for (std::size_t i = next++; i < names.size(); i = next++) {
       try {
-        found[i].problems = CheckStockFileInto(names[i], bytes);
-        if (warn) found[i].warnings = warn(names[i], bytes);
+        CloseWatch watch;
+        watch.share = kWatchedCloseShare;
+        found[i].problems = CheckStockFileInto(names[i], bytes, warn ? &watch : nullptr);
+        if (warn) found[i].warnings = warn(names[i], bytes, watch.missed ? nullptr : &watch);
       } catch (...) {
         found[i].error = std::current_exception();
       }

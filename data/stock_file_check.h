@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/stock_line_read.h"
+
 // The problems of the stock file `name`, one line of text each, each
 // beginning with `name` and ": ", in the order of the lines they concern:
 // - every line that does not read as a stock line (a head whose date, in
@@ -41,10 +43,13 @@ struct StockFileFindings {
 };
 
 // Further findings of a stock file, from its name and its bytes (the
-// warnings of likely unadjusted splits); called from several threads at
-// once.
-using StockFileWarnings =
-    std::function<std::vector<std::string>(const std::string& name, std::string_view bytes)>;
+// warnings of likely unadjusted splits) and, where the check's quick reading
+// saw every line, the closes it saw move by more than kWatchedCloseShare of
+// the close before (else null: every line is to be looked at); called from
+// several threads at once.
+inline constexpr double kWatchedCloseShare = 0.4;
+using StockFileWarnings = std::function<std::vector<std::string>(
+    const std::string& name, std::string_view bytes, const CloseWatch* quick)>;
 
 // CheckStockFile of each of `names`, in their order, the files shared out
 // among a few threads where the process may run on several processors;

@@ -599,7 +599,8 @@ namespace {
 
 }  // namespace
 
-std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay) {
+std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay,
+                                      CloseWatch* watch) {
   plat::releaseWideRegisters();
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -611,6 +612,13 @@ std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay)
     const DayNumber day = WrittenHeadDay(p);
     if (day <= last) break;
     last = day;
+    if (watch != nullptr) {
+      const double before = watch->last, close = fields.close;
+      if (before > 0 && close > 0 && std::fabs(close - before) > watch->share * before) {
+        watch->jumps.push_back({p, watch->last});
+      }
+      watch->last = fields.close;
+    }
     p += used;
   }
   lastDay = last;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/stock_date.h"
 #include "state/state.h"
@@ -103,12 +104,31 @@ void ReadStockDays(State& state, StockDays& table);
 // read otherwise once it came first).
 std::optional<DayNumber> StockLineDayIfWhole(std::string_view line);
 
+// The closes that the quick reading saw move by more than `share` of the
+// close before (in double precision: |close - before| > share * before,
+// both above 0): where each such line begins and the close before it. One
+// watch follows one text from its first line; `last` is the close of the
+// line taken last; `missed` is set by a caller that reads a line by other
+// means, whose close the watch then never saw.
+struct CloseJump {
+  const char* line;
+  float before;
+};
+struct CloseWatch {
+  double share = 0;
+  float last = 0;
+  bool missed = false;
+  std::vector<CloseJump> jumps;
+};
+
 // The check's quick reading: the lines in the writer's layout at the start
 // of `text` whose dates stand as the writer writes them (two digits of day,
 // the month as "Jan" to "Dec" or "Okt", four digits of year), each a real
 // day later than the one before it, the first later than `lastDay`, and
 // none beginning with a byte order mark. Every line it takes is one that
-// StockLineDayIfWhole gives the same day for. Returns the characters taken,
+// StockLineDayIfWhole gives the same day for; `watch`, when given, sees
+// each taken line's close. Returns the characters taken,
 // line ends included, with `lastDay` set to the last line's day; stops
 // before any other line, which the general reading then judges.
-std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay);
+std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay,
+                                      CloseWatch* watch = nullptr);

@@ -14,6 +14,7 @@
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/save_file.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/text_lines.h"
 #include "platform/runtime/text_scan.h"
 
 namespace {
@@ -143,13 +144,10 @@ LineAdjustment AdjustLine(std::string_view line, const SplitRatio& ratio, std::s
   return LineAdjustment::Done;
 }
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n' || c == kEndMark; }
-
 // The line of `bytes` that begins at `start`, and in `next` where the one
 // after it begins: CR LF, CR, LF and a character 26 each end a line.
 std::string_view NextLine(std::string_view bytes, std::size_t start, std::size_t& next) {
-  std::size_t stop = start;
-  while (stop < bytes.size() && !IsLineBreak(bytes[stop])) ++stop;
+  const std::size_t stop = start + plat::findLineStop(bytes.data() + start, bytes.size() - start);
   next = stop;
   if (next < bytes.size()) {
     next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
@@ -336,36 +334,59 @@ SplitOutcome SplitStockFile(const std::string& name, DayNumber day, const SplitR
   return SplitOutcome::Done;
 }
 
-std::vector<std::string> FindSplitJumps(const std::string& name, std::string_view bytes) {
-  static constexpr double kCommonRatios[] = {2, 3, 4, 5, 8, 10, 20, 50, 100};
+namespace {
+
+constexpr double kCommonRatios[] = {2, 3, 4, 5, 8, 10, 20, 50, 100};
+
+// The warning for the stock line `line` of `name` whose close follows
+// `previous`, when the move is more than 40 % and near a common ratio.
+void WarnOfJump(const std::string& name, const std::string& stock, std::string_view line,
+                double close, double previous, std::vector<std::string>& warnings) {
+  if (!(previous > 0 && close > 0 && std::fabs(close - previous) > 0.4 * previous)) return;
+  const double factor = close / previous;
+  for (const double common : kCommonRatios) {
+    const bool fall = factor < 1;
+    const double near = fall ? 1 / common : common;
+    if (std::fabs(factor / near - 1) > 0.05) continue;
+    const std::optional<DayNumber> day = StockLineDay(line);
+    if (!day) return;
+    const std::string ratio = fall ? FormatSplitRatio({static_cast<std::int64_t>(common), 1})
+                                   : FormatSplitRatio({1, static_cast<std::int64_t>(common)});
+    warnings.push_back(name + ": warning: " + FormatDayNumber(*day) + " closes at " +
+                       plat::formatFixed(close, 3) + " after " + plat::formatFixed(previous, 3) +
+                       " the day before, near " + ratio + "; if the shares were split then, --split " +
+                       stock + " " + FormatDayNumber(*day) + " " + ratio +
+                       " adjusts the days before");
+    return;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindSplitJumps(const std::string& name, std::string_view bytes,
+                                        const CloseWatch* quick) {
   std::vector<std::string> warnings;
   const std::string stock = StockOfFile(name);
+  if (quick != nullptr) {
+    // The quick reading saw every line: only the lines it saw jump are read.
+    for (const CloseJump& jump : quick->jumps) {
+      std::size_t next = 0;
+      const std::string_view line =
+          NextLine(bytes, static_cast<std::size_t>(jump.line - bytes.data()), next);
+      StockLineFields fields;
+      if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) continue;
+      WarnOfJump(name, stock, line, fields.close, jump.before, warnings);
+    }
+    return warnings;
+  }
   std::optional<double> previous;
   for (std::size_t start = TextStart(bytes), next = 0; start < bytes.size(); start = next) {
     const std::string_view line = NextLine(bytes, start, next);
     if (line.empty()) continue;
     StockLineFields fields;
     if (!ParseFixedWidthStockLine(line, fields) && !ParseStockLine(line, fields)) continue;
-    const double close = fields.close;
-    if (previous && *previous > 0 && close > 0 && std::fabs(close - *previous) > 0.4 * *previous) {
-      const double factor = close / *previous;
-      for (const double common : kCommonRatios) {
-        const bool fall = factor < 1;
-        const double near = fall ? 1 / common : common;
-        if (std::fabs(factor / near - 1) > 0.05) continue;
-        const std::optional<DayNumber> day = StockLineDay(line);
-        if (!day) break;
-        const std::string ratio = fall ? FormatSplitRatio({static_cast<std::int64_t>(common), 1})
-                                       : FormatSplitRatio({1, static_cast<std::int64_t>(common)});
-        warnings.push_back(name + ": warning: " + FormatDayNumber(*day) + " closes at " +
-                           plat::formatFixed(close, 3) + " after " +
-                           plat::formatFixed(*previous, 3) + " the day before, near " + ratio +
-                           "; if the shares were split then, --split " + stock + " " +
-                           FormatDayNumber(*day) + " " + ratio + " adjusts the days before");
-        break;
-      }
-    }
-    previous = close;
+    if (previous) WarnOfJump(name, stock, line, fields.close, *previous, warnings);
+    previous = fields.close;
   }
   return warnings;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/stock_line_read.h"
 #include "data/stock_date.h"
 
 // The file in the working folder that notes every split made, one line each:
@@ -90,5 +91,8 @@ SplitOutcome SplitStockFile(const std::string& name, DayNumber day, const SplitR
 // factor within 5 % of a common ratio (2, 3, 4, 5, 8, 10, 20, 50, 100 or one
 // of their inverses) and by more than 40 %, as one line of text beginning
 // with `name` and ": warning: " that names the day and the --split that
-// would adjust the days before it.
-std::vector<std::string> FindSplitJumps(const std::string& name, std::string_view bytes);
+// would adjust the days before it. Where `quick` is given (the closes that
+// the check's quick reading saw move by more than 40 %, with every line
+// seen), only its lines are looked at.
+std::vector<std::string> FindSplitJumps(const std::string& name, std::string_view bytes,
+                                        const CloseWatch* quick = nullptr);

@@ -1,6 +1,10 @@
 #include "data/stock_split.h"
 
+#include "data/stock_file_check.h"
+
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -278,6 +282,40 @@ TEST(SplitJumpsTest, TheWarningNamesTheDayAndTheSplitThatAdjustsIt) {
                 "BHP.stk: warning: 04Jun2024 closes at 4.100 after 12.300 the day before, near "
                 "3:1; if the shares were split then, --split BHP 04Jun2024 3:1 adjusts the days "
                 "before"});
+}
+
+class CheckedSplitJumpsTest : public plat::testing::WorkingFolderTest {};
+
+// The check hands the warnings only the lines its quick reading saw jump;
+// they must be the warnings of a look at every line, whatever the file.
+TEST_F(CheckedSplitJumpsTest, TheChecksQuickLookWarnsAsALookAtEveryLine) {
+  const std::string halved = History(300, [](int i) { return i < 200 ? Wobble(i) : Wobble(i) / 2; });
+  const std::string jumps = Lines({Line("03Jun2024", " 12.500  12.000  12.300  1000"),
+                                   Line("04Jun2024", "  4.200   4.000   4.100  3000"),
+                                   Line("05Jun2024", " 41.200  40.000  41.000  300"),
+                                   Line("06Jun2024", " 20.200  20.000  20.500  600")});
+  const std::vector<std::string> texts = {
+      halved,
+      jumps,
+      "\xEF\xBB\xBF" + jumps,                                              // a byte order mark
+      Lines({Line("03Jun2024", " 12.500  12.000  12.300  1000"),
+             Line("04Jun2024", "4.2 4.0 4.1 3000")}),                      // a line of another layout
+      jumps + "\r\n",                                                      // an empty last line
+      Lines({Line("04Jun2024", " 12.500  12.000  12.300  1000"),
+             Line("03Jun2024", "  4.200   4.000   4.100  3000")}),         // days out of order
+      History(300, [](int i) { return i < 150 ? Wobble(i) : Wobble(i) * 0.7; }),
+  };
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    names.push_back("S" + std::to_string(i) + ".stk");
+    writeFile(names.back(), texts[i]);
+  }
+  const std::vector<StockFileFindings> found = CheckStockFiles(names, FindSplitJumps);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(found[i].warnings, FindSplitJumps(names[i], texts[i])) << names[i];
+  }
+  EXPECT_EQ(found[0].warnings.size(), 1u);
+  EXPECT_EQ(found[1].warnings.size(), 3u);
 }
 
 }  // namespace
