@@ -86,7 +86,7 @@ struct Entry {
   enum class Kind { Sized, Own, Absent, Made } kind = Kind::Sized;
   std::string name;
   std::uintmax_t size = 0;  // Sized: where the file ended
-  std::uint64_t device = 0, inode = 0;  // Made: which file the run made
+  std::uint64_t inode = 0;  // Made: which file the run made
 };
 
 // A number and the blank after it at the start of `text`, which is left
@@ -117,7 +117,7 @@ std::optional<Entry> ParseEntry(std::string_view line) {
     const auto device = TakeNumber(rest);
     const auto inode = device ? TakeNumber(rest) : std::nullopt;
     if (!inode) return std::nullopt;
-    return Entry{Kind::Made, UnescapedName(rest), 0, *device, *inode};
+    return Entry{Kind::Made, UnescapedName(rest), 0, *inode};
   }
   std::string_view rest = line;
   const auto size = TakeNumber(rest);
@@ -147,9 +147,11 @@ void CutBack(std::string_view folder, const Entry& entry, const std::vector<Entr
     // A user's file that the run made goes only under its exact name and
     // only while it provably is the run's: empty, or the very file made.
     // Another program's file that took the name is left whole.
+    // The inode alone tells the file: the name is in the note's folder, so
+    // on the same disk, whose device number may differ after a restart.
     const std::optional<plat::FileStamp> stamp = plat::plainFileStampAsNamed(path);
     const bool runs = stamp && (entry.kind == Kind::Made
-                                    ? stamp->device == entry.device && stamp->inode == entry.inode
+                                    ? stamp->inode == entry.inode
                                     : stamp->size == 0 && OnlyNotedAbsent(entry, entries));
     if (runs) done = plat::deleteFileAsNamed(path);
   } else if (plat::isPlainFile(path)) {
