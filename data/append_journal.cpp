@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kHeader = "Kelvanto append journal";
 constexpr std::string_view kDoneWhenGone = "done when gone: ";
 constexpr std::string_view kNewFile = "new ";
+constexpr std::string_view kAbsentFile = "absent ";
+constexpr std::string_view kMadeFile = "made ";
 constexpr std::string_view kEnd = "end";
 
 // A name that stays in the note's folder: no separator, no way up.
@@ -81,28 +83,82 @@ void FlushOrRaise(const std::string& name) {
 }
 
 struct Entry {
+  enum class Kind { Sized, Own, Absent, Made } kind = Kind::Sized;
   std::string name;
-  std::optional<std::uintmax_t> size;  // nothing: the file did not exist
+  std::uintmax_t size = 0;  // Sized: where the file ended
+  std::uint64_t inode = 0;  // Made: which file the run made
 };
 
-// One "SIZE NAME" or "new NAME" line; nothing for any other line.
-std::optional<Entry> ParseEntry(std::string_view line) {
-  if (line.starts_with(kNewFile)) return Entry{UnescapedName(line.substr(kNewFile.size())), {}};
-  std::uintmax_t size = 0;
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size);
-  if (error != std::errc() || end == line.data() || end == line.data() + line.size() ||
+// A number and the blank after it at the start of `text`, which is left
+// after them; nothing when `text` does not start so.
+std::optional<std::uint64_t> TakeNumber(std::string_view& text) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() ||
       *end != ' ') {
     return std::nullopt;
   }
-  return Entry{UnescapedName(std::string_view(end + 1, line.data() + line.size())), size};
+  text.remove_prefix(static_cast<std::size_t>(end + 1 - text.data()));
+  return number;
 }
 
-void CutBack(std::string_view folder, const Entry& entry) {
+// One "SIZE NAME", "new NAME", "absent NAME" or "made DEVICE INODE NAME"
+// line; nothing for any other line.
+std::optional<Entry> ParseEntry(std::string_view line) {
+  using Kind = Entry::Kind;
+  if (line.starts_with(kNewFile)) {
+    return Entry{Kind::Own, UnescapedName(line.substr(kNewFile.size()))};
+  }
+  if (line.starts_with(kAbsentFile)) {
+    return Entry{Kind::Absent, UnescapedName(line.substr(kAbsentFile.size()))};
+  }
+  if (line.starts_with(kMadeFile)) {
+    std::string_view rest = line.substr(kMadeFile.size());
+    const auto device = TakeNumber(rest);
+    const auto inode = device ? TakeNumber(rest) : std::nullopt;
+    if (!inode) return std::nullopt;
+    return Entry{Kind::Made, UnescapedName(rest), 0, *inode};
+  }
+  std::string_view rest = line;
+  const auto size = TakeNumber(rest);
+  if (!size) return std::nullopt;
+  return Entry{Kind::Sized, UnescapedName(rest), *size};
+}
+
+// Whether a user's file that the run was about to make (`absent`) may be
+// removed: not when another line of the note tells more of it (that
+// another program made it first, or which file the run made).
+bool OnlyNotedAbsent(const Entry& absent, const std::vector<Entry>& entries) {
+  for (const Entry& other : entries) {
+    if (other.kind != Entry::Kind::Absent && other.kind != Entry::Kind::Own &&
+        plat::equalsIgnoringCase(plat::fileNameOf(other.name), plat::fileNameOf(absent.name))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CutBack(std::string_view folder, const Entry& entry, const std::vector<Entry>& entries) {
+  using Kind = Entry::Kind;
   if (!IsPlainName(entry.name)) return;
   const std::string path = plat::joinPath(folder, entry.name);
-  // Only plain files of the folder: a link is never cut or removed through.
-  if (!plat::isPlainFile(path)) return;
-  const bool done = entry.size ? plat::truncateFile(path, *entry.size) : plat::deleteFile(path);
+  bool done = true;
+  if (entry.kind == Kind::Absent || entry.kind == Kind::Made) {
+    // A user's file that the run made goes only under its exact name and
+    // only while it provably is the run's: empty, or the very file made.
+    // Another program's file that took the name is left whole.
+    // The inode alone tells the file: the name is in the note's folder, so
+    // on the same disk, whose device number may differ after a restart.
+    const std::optional<plat::FileStamp> stamp = plat::plainFileStampAsNamed(path);
+    const bool runs = stamp && (entry.kind == Kind::Made
+                                    ? stamp->inode == entry.inode
+                                    : stamp->size == 0 && OnlyNotedAbsent(entry, entries));
+    if (runs) done = plat::deleteFileAsNamed(path);
+  } else if (plat::isPlainFile(path)) {
+    // Only plain files of the folder: a link is never cut or removed through.
+    done = entry.kind == Kind::Sized ? plat::truncateFile(path, entry.size)
+                                     : plat::deleteFile(path);
+  }
   if (!done) throw plat::InOutError(plat::kAccessDenied);
 }
 
@@ -117,14 +173,21 @@ std::vector<NotedEnd> EndsNow(std::string_view folder, const std::vector<std::st
   return ends;
 }
 
-// One line per file: where it ends, or that it does not exist.
+// One line per file: where it ends, that it does not exist, or which file
+// the run made.
 void WriteEntries(plat::TextFile& note, const std::vector<NotedEnd>& ends,
-                  const std::vector<std::string>& temporaries = {}) {
+                  const std::vector<std::string>& temporaries = {},
+                  const std::vector<MadeFile>& made = {}) {
   for (const NotedEnd& end : ends) {
-    note.writeLine(end.size ? std::to_string(*end.size) + " " + NoteName(end.file)
-                            : std::string(kNewFile) + NoteName(end.file));
+    note.writeLine(end.size        ? std::to_string(*end.size) + " " + NoteName(end.file)
+                   : end.usersFile ? std::string(kAbsentFile) + NoteName(end.file)
+                                   : std::string(kNewFile) + NoteName(end.file));
   }
   for (const std::string& file : temporaries) note.writeLine(std::string(kNewFile) + NoteName(file));
+  for (const MadeFile& file : made) {
+    note.writeLine(std::string(kMadeFile) + std::to_string(file.device) + " " +
+                   std::to_string(file.inode) + " " + NoteName(file.file));
+  }
   note.writeLine(kEnd);
 }
 
@@ -155,14 +218,15 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>
   ExtendAppendJournal(folder, EndsNow(folder, files));
 }
 
-void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends) {
+void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends,
+                         const std::vector<MadeFile>& made) {
   const std::string path = JournalPath(folder);
   plat::TextFile note;
   note.assign(path);
   try {
     note.appendOwn();
     ShowMovedAside(note);
-    WriteEntries(note, ends);
+    WriteEntries(note, ends, {}, made);
     note.close();
   } catch (...) {
     // What was written has no "end" line, or guards appends that never
@@ -230,9 +294,11 @@ void RollBackAppendJournal(std::string_view folder) {
         IsPlainName(input) ? plat::fileSize(plat::joinPath(folder, input)) : std::nullopt;
     const bool inputLeft = inputSize && *inputSize > 0;
     if (inputLeft) {
+      std::vector<Entry> entries;
       for (std::size_t i = 2; i + 1 < end; ++i) {
-        if (const auto entry = ParseEntry(lines[i])) CutBack(folder, *entry);
+        if (auto entry = ParseEntry(lines[i])) entries.push_back(std::move(*entry));
       }
+      for (const Entry& entry : entries) CutBack(folder, entry, entries);
     }
   }
   EndAppendJournal(folder);

@@ -17,7 +17,9 @@
 //   Kelvanto append journal
 //   done when gone: BHP.csv
 //   1234 BHP.stk            (the file ended after 1234 bytes)
-//   new BHP.stk.~new        (the file did not exist)
+//   new BHP.stk.~new        (the program's own file, which did not exist)
+//   absent XQ000.stk        (a user's file that did not exist, to be made)
+//   made 2049 1234567 XQ000.stk  (made by the run: its device and inode)
 //   end
 // In each name a control character, character 127 and "%" stand as "%" and
 // two hex digits ("cw%1A1.txt"), so that every line reads whole whatever
@@ -25,7 +27,11 @@
 // A run that learns only on its way which files it will add to (the daily
 // top-up learns its stock files from the pending lines its reader wrote)
 // adds them to the note before those appends, each addition closed by an
-// "end" line of its own. Lines after the last "end" were cut while they
+// "end" line of its own. A user's file is removed only under the exact
+// name noted, and only while it is empty (made, nothing written yet) or is
+// still the file that a "made" line names: a file that another program
+// made under that name, in any spelling, is never removed, only cut back
+// to the end noted for it. Lines after the last "end" were cut while they
 // were being written, before the appends they guard began; they are
 // ignored, and a note with no "end" at all is only removed. The roll-back
 // touches only plain names in the note's own folder, whatever the file
@@ -64,12 +70,27 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<std::string>
 struct NotedEnd {
   std::string file;  // a name or path of a file in the note's folder
   std::optional<std::uint64_t> size;
+  // With no size: a user's file (a stock file) that the run is about to
+  // make, rather than one of the program's own. Another program may make
+  // it first under that name, so the roll-back removes it, under its exact
+  // name, only while it is empty or once a MadeFile proves it the run's.
+  bool usersFile = false;
+};
+
+// A user's file that the run made itself, only where nothing stood under
+// its name, noted before anything is written to it: the roll-back removes
+// the file under that exact name only while it is still this one.
+struct MadeFile {
+  std::string file;  // a name or path of a file in the note's folder
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // ExtendAppendJournal for files whose ends the caller took from the files it
-// holds open, so that none is looked up again: one addition, on the disk
-// when this returns.
-void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends);
+// holds open, so that none is looked up again, and for the files `made`:
+// one addition, on the disk when this returns.
+void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends,
+                         const std::vector<MadeFile>& made = {});
 
 // Writes the changed `files` (those that exist; many at once, by flushing
 // the whole disk in one step) and the folder's list of names out to the

@@ -119,6 +119,60 @@ TEST_F(AppendJournalTest, RollBackTouchesNothingOutsideItsFolder) {
   EXPECT_EQ(readFile("sub/input"), "x");
 }
 
+// A user's file that the run was about to make is removed only under the
+// name noted, and only while it provably is the run's own: empty, or the
+// very file that a "made" line names. Whatever another program made under
+// the name, in any spelling, keeps every byte.
+TEST_F(AppendJournalTest, RollBackRemovesOnlyAUsersFileThatTheRunMade) {
+  // The run's own file, kept under another name too (a second link to it)
+  // so that no other file can take its inode.
+  writeFile("made.keep", "the run's day\r\n");
+  const plat::FileStamp own = *plat::plainFileStampAsNamed("made.keep");
+  const std::string made =
+      "made " + std::to_string(own.device) + " " + std::to_string(own.inode) + " XQ000.stk";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string file;   // what stands in the folder before the roll-back...
+    std::string bytes;
+    bool ours;          // ...or a link to made.keep
+    bool removed;
+  } const cases[] = {
+      {"noted, made, nothing written", {"absent XQ000.stk"}, "XQ000.stk", "", false, true},
+      {"another program's file in another spelling", {"absent XQ000.stk"}, "xq000.stk",
+       "its day\r\n", false, false},
+      {"another program's file under the very name", {"absent XQ000.stk"}, "XQ000.stk",
+       "its day\r\n", false, false},
+      {"found empty, its end noted", {"absent XQ000.stk", "0 xq000.stk"}, "xq000.stk", "",
+       false, false},
+      {"the file made and written to", {"absent XQ000.stk", made}, "XQ000.stk", "", true, true},
+      {"another file in the made one's place", {"absent XQ000.stk", made}, "XQ000.stk",
+       "its day\r\n", false, false},
+      {"another spelling beside the made one", {"absent XQ000.stk", made}, "xq000.stk",
+       "its day\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("cw1.txt", "daily");
+    if (c.ours) {
+      std::filesystem::create_hard_link("made.keep", c.file);
+    } else {
+      writeFile(c.file, c.bytes);
+    }
+    std::vector<std::string> note = {"Kelvanto append journal", "done when gone: cw1.txt"};
+    note.insert(note.end(), c.lines.begin(), c.lines.end());
+    note.push_back("end");
+    writeFile(kAppendJournalName, Note(note));
+    RollBackAppendJournal("");
+    EXPECT_EQ(plat::fileExists(c.file), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(readFile(c.file), c.bytes);
+    }
+    EXPECT_FALSE(plat::fileExists(kAppendJournalName));
+    std::filesystem::remove(c.file);
+  }
+}
+
 TEST_F(AppendJournalTest, AFailedRollBackKeepsTheNoteForTheNextTry) {
   writeFile("BHP.csv", "history");
   writeFile("BHP.stk", "0123456789");

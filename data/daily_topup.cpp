@@ -176,6 +176,54 @@ bool AddToBatch(AppendBatch& batch, plat::HeldAppend&& file, const std::string& 
   return true;
 }
 
+// Makes the batch's missing stock files, each only where nothing stands
+// under its name, and notes which file each is before anything is written
+// to it, so that a roll-back removes only a file the run made. One that
+// another program made meanwhile, in any spelling, is appended to as found
+// (unless it holds the day already), its end noted, so that a roll-back
+// cuts back only the run's own bytes and never removes that program's.
+void MakeMissingFiles(State& s, AppendBatch& batch) {
+  std::vector<MadeFile> made;
+  std::vector<NotedEnd> found;
+  for (StockAppend& append : batch.appends) {
+    if (append.missing.empty()) continue;
+    plat::TextFile& out = s.OutFile;
+    out.assign(append.missing);
+    const bool created = out.appendOrCreateExclusive();
+    ShowMovedAside(out);
+    if (created) {
+      made.push_back({append.missing, out.device(), out.inode()});
+      append.file = out.holdAppend();
+      continue;
+    }
+    if (out.unendedLastLine() || out.cutAtEndMark()) {
+      out.close();
+      RepairStockFileEnd(s, append.missing);
+      out.append();
+    }
+    const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
+    const auto same = batch.held.find({out.device(), out.inode()});
+    if ((append.day && newest && *newest >= *append.day) ||
+        (same != batch.held.end() && append.day)) {
+      out.close();
+      append.missing.clear();  // holds its day: nothing to write
+      continue;
+    }
+    if (same != batch.held.end()) {
+      // Found under a name the batch holds already: one append takes both.
+      batch.appends[same->second].text.append(append.text);
+      out.close();
+      append.missing.clear();
+      continue;
+    }
+    append.file = out.holdAppend();
+    batch.held.try_emplace({append.file.device(), append.file.inode()},
+                           static_cast<std::size_t>(&append - batch.appends.data()));
+    found.push_back({append.file.name(), append.file.from()});
+  }
+  if (!made.empty() || !found.empty()) ExtendAppendJournal("", found, made);
+}
+
 // Notes where each stock file of the batch ends, then appends its lines.
 // Raises plat::PlatformError when a file cannot be written; that file is
 // cut back, the others stay as far as they got, for the run's roll-back.
@@ -187,37 +235,15 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     if (append.missing.empty()) {
       ends.push_back({append.file.name(), append.file.from()});
     } else {
-      ends.push_back({append.missing, std::nullopt});
+      ends.push_back({append.missing, std::nullopt, true});
     }
     batch.noted.push_back(ends.back().file);
   }
   ExtendAppendJournal("", ends);
+  MakeMissingFiles(s, batch);
   for (StockAppend& append : batch.appends) {
-    if (append.missing.empty()) {
-      append.file.writeAndClose(append.text);
-      continue;
-    }
-    // A stock file this run makes; a failed write removes it again.
-    plat::TextFile& out = s.OutFile;
-    out.assign(append.missing);
-    // One that has come to be in between (a link to another stock's file)
-    // is appended to only as any stock file is.
-    const bool made = out.appendOrCreate();
-    ShowMovedAside(out);
-    if (!made && append.day) {
-      const std::optional<DayNumber> newest = StockLineDay(out.lastLine());
-      if (newest && *newest >= *append.day) {
-        out.close();
-        continue;
-      }
-    }
-    try {
-      out.write(append.text);
-      out.close();
-    } catch (...) {
-      out.discardAppended();
-      throw;
-    }
+    if (append.file.name().empty()) continue;  // a missing one that holds its day
+    append.file.writeAndClose(append.text);
   }
   batch.appends.clear();
   batch.held.clear();

@@ -441,6 +441,19 @@ TEST_F(DailyTopUpFaultsTest, AFailedTopUpAndItsRepeatKeepTheStockFilesSpelling) 
           std::vector<std::string> names = plat::listFiles("", "*.stk");
           EXPECT_EQ(names, std::vector<std::string>{"S013.stk"}) << run.describe();
         });
+    // Killed by a torn write wherever a file reaches the next few bytes,
+    // the journal and the pending lines included, until the click gets
+    // through whole.
+    constexpr long kStep = 7;
+    bool killed = true;
+    for (long limit = kStep; killed; limit += kStep) {
+      Prepare(scenario, c.stored);
+      killed = plat::testing::RunKilledAtFileSize(limit, [&] { Click(scenario); });
+      Restart();
+      ClickAgain(scenario);
+      EXPECT_EQ(plat::listFiles("", "*.stk"), std::vector<std::string>{"S013.stk"})
+          << "killed where a file reached " << limit << " bytes";
+    }
   }
 }
 

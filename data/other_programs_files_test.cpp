@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/append_journal.h"
 #include "data/batch_import.h"
 #include "data/daily_topup.h"
 #include "data/daily_topup_fixture.h"
@@ -171,6 +172,61 @@ TEST_F(OtherProgramsTopUpTest, AFileMadeBeforeTheTopUpLooksGetsTheDay) {
         EXPECT_EQ(readFile("xq000.stk"), kOtherDay + day) << before;
         EXPECT_TRUE(plat::fileExists("cw1.bak"));
       });
+}
+
+// A top-up killed at any file operation after the other program's
+// "xq000.stk" came, then restarted and clicked again: that file keeps every
+// byte it had, whatever the top-up had noted of the name before, and the
+// day is stored once.
+TEST_F(OtherProgramsTopUpTest, AKilledTopUpNeverRemovesAnotherProgramsFile) {
+  const std::string daily = "XQ000  12.40 12.45 12.30 0.05 12.35 12.50 12.20 1500\r\n";
+  const std::string day = "XQ000  05Okt2001  12.500  12.200  12.300  1500\r\n";
+  const auto prepare = [&] {
+    RemoveEveryFile();
+    writeDailyFile("cw1.txt", daily);
+  };
+  prepare();
+  const int operations = plat::testing::CountFileOperations([&] { topUp("cw1.txt"); });
+  ASSERT_GT(operations, 3);
+  int kills = 0;
+  for (int at = 1; at <= operations; ++at) {
+    bool killed = true;
+    for (int killAt = at + 1; killed; ++killAt) {
+      SCOPED_TRACE("other program's file before operation " + std::to_string(at) +
+                   ", killed before operation " + std::to_string(killAt));
+      prepare();
+      killed = plat::testing::RunKilledAt(0, [&] {
+        int seen = 0;
+        plat::setFileFaultHook([&](plat::FileOp, const std::string&) {
+          if (++seen == at && SpellingsOf("xq000.stk").empty()) {
+            const int fd = ::open("xq000.stk", O_CREAT | O_EXCL | O_WRONLY, 0644);
+            if (fd < 0 || ::write(fd, kOtherDay.data(), kOtherDay.size()) < 0) ::_exit(3);
+            ::close(fd);
+          }
+          if (seen == killAt) ::raise(SIGKILL);
+        });
+        topUp("cw1.txt");
+      });
+      kills += killed ? 1 : 0;
+      RollBackAppendJournal("");
+      if (plat::fileExists("cw1.txt")) topUp("cw1.txt");
+      const std::vector<std::string> spellings = SpellingsOf("xq000.stk");
+      const bool otherCame =
+          std::find(spellings.begin(), spellings.end(), "xq000.stk") != spellings.end();
+      if (otherCame) {
+        EXPECT_TRUE(readFile("xq000.stk").starts_with(kOtherDay));
+      }
+      // What the stock files hold is the other program's day, when it came,
+      // and the top-up's day once.
+      std::string stored;
+      for (const std::string& name : spellings) stored += readFile(name);
+      EXPECT_EQ(stored.size(), (otherCame ? kOtherDay.size() : 0) + day.size())
+          << ::testing::PrintToString(spellings) << stored;
+      EXPECT_NE(stored.find(day), std::string::npos) << stored;
+      EXPECT_FALSE(plat::fileExists("cw1.txt"));
+    }
+  }
+  EXPECT_GT(kills, operations);
 }
 
 // --- the import

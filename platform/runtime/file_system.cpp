@@ -264,6 +264,24 @@ std::optional<FileStamp> fileStamp(std::string_view name) {
   return stampOf(info);
 }
 
+std::optional<FileStamp> plainFileStampAsNamed(std::string_view name) {
+  struct stat info;
+  if (::lstat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return stampOf(info);
+}
+
+bool deleteFileAsNamed(std::string_view name) {
+  const std::string path(name);
+  try {
+    checkFileFault(FileOp::Delete, path);
+  } catch (const InOutError&) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
 std::optional<std::string> existingFileName(std::string_view name, FileStamp* stamp) {
   struct stat info;
   std::string path = statResolvedPath(name, info);

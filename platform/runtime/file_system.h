@@ -120,6 +120,18 @@ struct FileStamp {
 // The stamp of a file, or nothing when it does not exist (or is a folder).
 std::optional<FileStamp> fileStamp(std::string_view name);
 
+// The stamp of the plain file that stands under `name` exactly as written
+// (not looked up in other letter cases; a link is never followed and gives
+// nothing), or nothing when none does. For a caller that must tell whether
+// the file there is still the one it made.
+std::optional<FileStamp> plainFileStampAsNamed(std::string_view name);
+
+// Removes what stands under `name` exactly as written, not looked up in
+// other letter cases, through the fault seam: for a file whose exact name
+// the caller has just checked, never another spelling of it. Reports
+// failure by its result, like deleteFile.
+bool deleteFileAsNamed(std::string_view name);
+
 // The name under which the file (not a folder) `name` exists on disk, as
 // resolveName finds it, and its stamp in `stamp` when one is asked for;
 // nothing when there is no such file. One look-up where the exact name

@@ -110,17 +110,31 @@ void TextFile::forgetAppend() {
   movedAside_.reset();
 }
 
-bool TextFile::appendOrMake(bool programsOwn, bool refuseLinks) {
-  try {
-    open({.purpose = Purpose::Append, .programsOwn = programsOwn, .refuseLinks = refuseLinks});
-    return false;
-  } catch (const InOutError& error) {
-    if (error.code() != kFileNotFound) throw;
+bool TextFile::appendOrMake(bool programsOwn, bool refuseLinks, bool exclusive) {
+  // Another program may make the file between the look and the making, and
+  // may remove it again; a few rounds settle which it is.
+  constexpr int kRounds = 3;
+  for (int round = 1;; ++round) {
+    try {
+      open({.purpose = Purpose::Append, .programsOwn = programsOwn, .refuseLinks = refuseLinks});
+      return false;
+    } catch (const InOutError& error) {
+      if (error.code() != kFileNotFound) throw;
+    }
+    try {
+      open({.purpose = Purpose::Make,
+            .programsOwn = programsOwn,
+            .refuseLinks = refuseLinks,
+            .exclusive = exclusive});
+    } catch (const InOutError&) {
+      // Taken meanwhile: appended to as found.
+      if (!exclusive || round == kRounds || !existingFileName(name_)) throw;
+      continue;
+    }
+    appendFrom_ = 0;
+    created_ = true;
+    return true;
   }
-  open({.purpose = Purpose::Make, .programsOwn = programsOwn, .refuseLinks = refuseLinks});
-  appendFrom_ = 0;
-  created_ = true;
-  return true;
 }
 
 bool TextFile::appendOrCreateOwn() { return appendOrMake(true); }
@@ -128,6 +142,8 @@ bool TextFile::appendOrCreateOwn() { return appendOrMake(true); }
 bool TextFile::appendOrCreate() { return appendOrMake(false); }
 
 bool TextFile::appendOrCreateRefusingLinks() { return appendOrMake(false, true); }
+
+bool TextFile::appendOrCreateExclusive() { return appendOrMake(false, false, true); }
 
 void TextFile::discardAppended() noexcept {
   closeQuietly();
@@ -142,7 +158,7 @@ void TextFile::discardAppended() noexcept {
 }
 
 HeldAppend TextFile::holdAppend() {
-  if (mode_ != Mode::Writing || !appendFrom_ || created_ || !buffer_.empty()) {
+  if (mode_ != Mode::Writing || !appendFrom_ || !buffer_.empty()) {
     throw InOutError(kFileNotOpen, name_);
   }
   HeldAppend held;

@@ -134,6 +134,55 @@ TEST_F(TextFileTest, AppendOrCreateAndTakingItBack) {
   EXPECT_EQ(readFile("out.txt"), "a\r\n");
 }
 
+// A stock file is made only where nothing stands: one that another program
+// makes under the name, or in another spelling once the look for the name
+// found none, is appended to and keeps its bytes; a dangling link is never
+// made through.
+TEST_F(TextFileTest, AppendOrCreateExclusiveNeverEmptiesAFileMadeMeanwhile) {
+  struct Case {
+    const char* what;
+    const char* other;  // made by another program before the operation `at`; none: nullptr
+    FileOp at;
+    bool created;
+    std::string after;
+  } const cases[] = {
+      {"nothing there", nullptr, FileOp::Create, true, "b\r\n"},
+      {"made under the very name as it is made", "OUT.txt", FileOp::Create, false,
+       "a\r\nb\r\n"},
+      {"made in another spelling after the look", "out.txt", FileOp::Append, false,
+       "a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"OUT.txt", "out.txt"}) std::filesystem::remove(name);
+    setFileFaultHook([&](FileOp op, const std::string&) {
+      if (op == c.at && c.other != nullptr && !fileExists(c.other)) {
+        writeFile(c.other, "a\r\n");
+      }
+    });
+    TextFile file;
+    file.assign("OUT.txt");
+    EXPECT_EQ(file.appendOrCreateExclusive(), c.created);
+    setFileFaultHook({});
+    const std::optional<FileStamp> stamp = fileStamp("OUT.txt");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(std::make_pair(file.device(), file.inode()),
+              std::make_pair(stamp->device, stamp->inode));
+    file.writeLine("b");
+    file.close();
+    EXPECT_EQ(readFile(c.other != nullptr ? c.other : "OUT.txt"), c.after);
+    EXPECT_EQ(listFiles("", "out.txt").size(), 1u);
+  }
+  std::filesystem::remove("OUT.txt");
+  std::filesystem::remove("out.txt");
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_symlink("elsewhere/target.txt", "OUT.txt");
+  TextFile file;
+  file.assign("OUT.txt");
+  EXPECT_THROW(file.appendOrCreateExclusive(), InOutError);
+  EXPECT_FALSE(fileExists("elsewhere/target.txt"));
+}
+
 TEST_F(TextFileTest, AppendTellsTheLastLine) {
   struct Case {
     std::string bytes;

@@ -71,8 +71,14 @@ int makeAnew(const std::string& path) {
 // Opens `path` with `access`; a file of the program's own (`own`), and any
 // with `refuseLinks`, is never opened through a link. -1 with errno telling
 // why when it can't.
-int openWith(const std::string& path, const Access& access, bool own, bool refuseLinks) {
+int openWith(const std::string& path, const Access& access, bool own, bool refuseLinks,
+             bool exclusive) {
   if (own && access.op == FileOp::Create) return makeAnew(path);
+  if (exclusive && access.op == FileOp::Create) {
+    // Made only where nothing stands, a link included: never emptying a
+    // file that another program made under the name a moment ago.
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   const int flags = access.flags | (own || refuseLinks ? O_NOFOLLOW : 0) | O_CLOEXEC;
   // The scan before an append reads the whole file; marking it read would
   // cost a second change of the file's record for each one, on top of the
@@ -125,7 +131,7 @@ void TextFile::open(const OpenRequest& request) {
 int TextFile::openDescriptor(const OpenRequest& request, std::string& path) {
   const Access access = accessFor(request.purpose);
   const auto openPath = [&](const std::string& p) {
-    return openWith(p, access, request.programsOwn, request.refuseLinks);
+    return openWith(p, access, request.programsOwn, request.refuseLinks, request.exclusive);
   };
   if (request.purpose == Purpose::Make && request.asNamed) {
     // Made under the name as it stands: the seam goes first, as making the

@@ -96,6 +96,17 @@ class TextFile {
   // place is never followed, nor removed; the open raises InOutError naming
   // the file, and nothing is written.
   bool appendOrCreateRefusingLinks();
+  // appendOrCreate for a user's file that another program may make at any
+  // moment under the same name (a stock file): a missing file is made only
+  // where nothing stands under its name, and one that took the name (in
+  // any letter case) after it was found missing is opened like append
+  // instead, never emptied. A dangling link in its place raises
+  // InOutError 5. True when it was made, and then device() and inode()
+  // tell which file it is.
+  bool appendOrCreateExclusive();
+  // Which file on the disk the last open opened, under any name.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
   // After append: the file was cut at a character 26 when it was opened, so
   // it is now shorter than it was.
   bool cutAtEndMark() const { return cutAtMark_; }
@@ -119,8 +130,10 @@ class TextFile {
   // Does nothing after any other open. Never raises; what it cannot take
   // back stays.
   void discardAppended() noexcept;
-  // After append (not a file that appendOrCreate made): hands the open file
-  // over, as it was scanned and nothing written yet, and is closed itself.
+  // After append or appendOrCreateExclusive: hands the open file over, as
+  // it was scanned and nothing written yet, and is closed itself. A file
+  // that was made is held from its start: a failed write leaves it empty,
+  // for the caller's roll-back to remove.
   HeldAppend holdAppend();
   // Writes out what is buffered and closes. Closing a closed file does
   // nothing. A failing final write raises InOutError and still closes.
@@ -243,6 +256,8 @@ class TextFile {
     bool asNamed = false;
     // A symbolic link in the file's place makes the open fail.
     bool refuseLinks = false;
+    // A file to be made is made only where nothing stands under its name.
+    bool exclusive = false;
   };
 
   bool eofOutsideBuffer();
@@ -264,7 +279,7 @@ class TextFile {
                          std::uint64_t size);
   void forgetAppend();
   // appendOrCreate, appendOrCreateOwn and appendOrCreateRefusingLinks.
-  bool appendOrMake(bool programsOwn, bool refuseLinks = false);
+  bool appendOrMake(bool programsOwn, bool refuseLinks = false, bool exclusive = false);
   // Closes the descriptor after a failed close or naming, without raising.
   void dropDescriptor() noexcept;
   // The fault seam, with this file named in the error it raises.
