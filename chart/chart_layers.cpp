@@ -79,10 +79,7 @@ void DrawLogGrid(State& s, plat::Canvas& canvas, const ChartArea& area) {
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
   if (s.GridStep <= 0) return;
   const std::int64_t step = s.GridStep;
-  const std::int64_t rest = s.ScaleBottom % step;
-  std::int64_t p = s.ScaleBottom;
-  if (rest > 0) p += step - rest;
-  if (rest < 0) p -= rest;
+  std::int64_t p = FirstGridPrice(s);
   int lastRow = s.BaseY + kLeastGridSpacing;
   for (; p <= s.ScaleTop; p += step) {
     const int row = PriceToRow(s, static_cast<double>(p) / 100);

@@ -176,6 +176,15 @@ int HeldRow(std::int64_t row) {
 
 }  // namespace
 
+std::int64_t FirstGridPrice(const State& state) {
+  const std::int64_t step = state.GridStep;
+  const std::int64_t rest = state.ScaleBottom % step;
+  std::int64_t p = state.ScaleBottom;
+  if (rest > 0) p += step - rest;
+  if (rest < 0) p -= rest;
+  return p;
+}
+
 int PriceToRow(const State& state, double price) {
   const LogRows log = LogRowsOf(state);
   if (log.usable) {

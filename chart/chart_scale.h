@@ -73,6 +73,10 @@ void ChooseBarStep(State& state);
 // screen with labels of up to six characters).
 int GridWidthOf(const State& state);
 
+// The first price on the grid, in cents: the lowest multiple of GridStep
+// at or above ScaleBottom (GridStep above 0).
+std::int64_t FirstGridPrice(const State& state);
+
 // Pixel row of a price: BaseY - trunc(d * 100), where
 // d = double((price - ChartBottom) * PixelsPerUnit), worked out in the
 // widest floating type and rounded once to double, d * 100 is taken

@@ -258,13 +258,8 @@ void DrawGrid(State& s, plat::Canvas& canvas, int windowWidth) {
   canvas.pen = plat::Pen{plat::kSilver, 1, plat::PenStyle::Dot};
   if (s.GridStep <= 0) return;
 
-  // The first price on the grid: the lowest multiple of GridStep at or above
-  // ScaleBottom.
   const std::int64_t step = s.GridStep;
-  const std::int64_t rest = s.ScaleBottom % step;
-  std::int64_t p = s.ScaleBottom;
-  if (rest > 0) p += step - rest;
-  if (rest < 0) p -= rest;
+  std::int64_t p = FirstGridPrice(s);
   if (p <= s.ScaleTop) {
     const std::int64_t k = p - s.ScaleBottom;
     const float f = static_cast<float>(static_cast<double>(k) * s.PixelsPerUnit * 10);
