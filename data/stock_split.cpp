@@ -21,7 +21,6 @@ namespace {
 
 using Wide = unsigned __int128;
 
-constexpr char kEndMark = '\x1a';
 // A mantissa of more significant digits than this, or a price of a billion
 // dollars and more at the new share count, is beyond any share price: such a
 // line is kept as it stands rather than rounded out of recognition.
