@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -579,17 +580,107 @@ struct HeadedReading {
   std::size_t noDay = 0;  // lines that hold no day
 };
 
+// What each field of a line up to the last one needed holds, for the
+// quick reading of a plain line.
+enum class FieldRole : std::uint8_t { kOther, kDate, kHigh, kLow, kClose, kVolume };
+
+// The roles of the fields of a history without a code column and with
+// decimal points, whose plain lines can be read in one pass; empty for any
+// other.
+std::vector<FieldRole> QuickRoles(const HeadedReading& reading) {
+  const HistoryColumns& columns = reading.columns;
+  if (columns.code != HistoryColumns::npos || reading.traits.decimalComma) return {};
+  std::vector<FieldRole> roles(reading.needed, FieldRole::kOther);
+  roles[columns.date] = FieldRole::kDate;
+  roles[columns.high] = FieldRole::kHigh;
+  roles[columns.low] = FieldRole::kLow;
+  roles[columns.close] = FieldRole::kClose;
+  roles[columns.volume] = FieldRole::kVolume;
+  return roles;
+}
+
+// A price field of digits with perhaps a point and decimals, above 0.
+bool QuickPrice(const char* p, const char* end, float& price) {
+  double value = 0;
+  if (p == end || !IsDigit(*p) || plat::parseShortDecimalPrefix(p, end, value) != end ||
+      !(value > 0)) {
+    return false;
+  }
+  price = static_cast<float>(value);
+  return true;
+}
+
+// Nearly every line of a download holds no quote or blank, an ISO date and
+// figures of digits: such a line is read here in one pass over its fields,
+// into the day the general reading below would make of it. False for any
+// other line (and a day of no trade), which that reading takes.
+bool ReadQuickDay(std::string_view line, char separator, const std::vector<FieldRole>& roles,
+                  HeadedDay& d) {
+  if (roles.empty() || line.find('"') != std::string_view::npos) return false;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::size_t at = 0; at < roles.size(); ++at) {
+    if (at > 0) {
+      if (p == end) return false;  // fewer fields than needed
+      ++p;                         // the separator
+    }
+    const auto* found = static_cast<const char*>(
+        std::memchr(p, separator, static_cast<std::size_t>(end - p)));
+    const char* const fieldEnd = found != nullptr ? found : end;
+    const std::string_view field(p, static_cast<std::size_t>(fieldEnd - p));
+    switch (roles[at]) {
+      case FieldRole::kOther:
+        break;
+      case FieldRole::kDate: {
+        constexpr std::size_t kIsoLength = 10;
+        if (field.size() != kIsoLength || field[4] != '-' || field[7] != '-' ||
+            !AllDigits(field.substr(0, 4)) || !AllDigits(field.substr(5, 2)) ||
+            !AllDigits(field.substr(8))) {
+          return false;
+        }
+        const std::optional<DayNumber> day = MakeDayNumberDMY(
+            Figure(field.substr(8)), Figure(field.substr(5, 2)), Figure(field.substr(0, 4)));
+        if (!day) return false;
+        d.day = *day;
+        break;
+      }
+      case FieldRole::kHigh:
+        if (!QuickPrice(p, fieldEnd, d.high)) return false;
+        break;
+      case FieldRole::kLow:
+        if (!QuickPrice(p, fieldEnd, d.low)) return false;
+        break;
+      case FieldRole::kClose:
+        if (!QuickPrice(p, fieldEnd, d.close)) return false;
+        break;
+      case FieldRole::kVolume:
+        if (field.size() > 9 || !AllDigits(field)) return false;
+        d.volume = Figure(field);
+        if (d.volume == 0) return false;
+        break;
+    }
+    p = fieldEnd;
+  }
+  return true;
+}
+
 // Reads the days of `lines` into reading.days; counts the lines that hold
 // no day.
 void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
   const bool comma = reading.traits.decimalComma;
+  const std::vector<FieldRole> roles = QuickRoles(reading);
   std::vector<std::string_view> fields;
   std::string scratch[5];
   std::string_view figures[4];
   for (std::size_t place = 0; place < lines.size(); ++place) {
     const std::string_view line = lines[place];
     if (line.empty()) continue;
+    HeadedDay quick{0, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
+    if (ReadQuickDay(line, columns.separator, roles, quick)) {
+      reading.days.push_back(quick);
+      continue;
+    }
     SplitHistoryFields(line, columns.separator, fields);
     std::optional<DayNumber> day;
     if (fields.size() >= reading.needed) {
@@ -673,11 +764,7 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
   for (const HeadedDay& d : days) {
     head.resize(kPaddedCodeColumns);
     AppendDayText(head, d.day);
-    WorkDay& day = work.addDay(head);
-    const std::size_t start = work.lines.size();
-    AppendStockLine(work.lines, head, d.high, d.low, d.close, d.volume);
-    work.lines += "\r\n";
-    work.addTradingDay(day, start);
+    AddTradingDay(work, head, d.high, d.low, d.close, d.volume);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
 }

@@ -166,7 +166,45 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
   work.addTradingDay(day, start);
 }
 
+// The price written for `value`, when it is above 0 and below 8192 and
+// written as more than 0: its thousandths rounded to the nearest, half to
+// even, as the stock line writer rounds them. A float's 24 bits times 1000
+// are exact in a double, so the rounding sees the value itself; adding and
+// taking away 1.5 times 2^52 rounds it so (the compiler may not reorder
+// it), with no branch for the processor to mispredict.
+bool PlainPriceOf(float value, PlainPrice& price) {
+  constexpr float kBelow = 8192;
+  constexpr double kRounder = 6755399441055744.0;
+  if (!(value > 0 && value < kBelow)) return false;
+  const double scaled = static_cast<double>(value) * 1000;
+  const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
+  if (thousandths == 0) return false;
+  price = {thousandths / 1000, thousandths % 1000};
+  return true;
+}
+
 }  // namespace
+
+void AddTradingDay(WorkDays& work, std::string_view head, float high, float low, float close,
+                   std::int32_t volume) {
+  PlainPrice prices[3];
+  if (head.size() == WorkDay::kHeadCapacity && volume > 0 && PlainPriceOf(high, prices[0]) &&
+      PlainPriceOf(low, prices[1]) && PlainPriceOf(close, prices[2])) {
+    char digits[10];
+    char* first = std::end(digits);
+    for (auto rest = static_cast<std::uint32_t>(volume); rest > 0; rest /= 10) {
+      *--first = static_cast<char>('0' + rest % 10);
+    }
+    AddPlainDay(work, [&](char* text) { std::memcpy(text, head.data(), WorkDay::kHeadCapacity); },
+                prices, volume, first, std::end(digits));
+    return;
+  }
+  WorkDay& day = work.addDay(head);
+  const std::size_t start = work.lines.size();
+  AppendStockLine(work.lines, head, high, low, close, volume);
+  work.lines += "\r\n";
+  work.addTradingDay(day, start);
+}
 
 // In single precision a price below 8192 lies within a quarter of a
 // thousandth of its decimal, so the price written is its own digits.
