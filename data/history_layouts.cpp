@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -599,24 +598,26 @@ std::vector<FieldRole> QuickRoles(const HeadedReading& reading) {
   return roles;
 }
 
-// A price field of digits with perhaps a point and decimals, above 0.
-bool QuickPrice(const char* p, const char* end, float& price) {
+// A price of digits with perhaps a point and decimals, above 0, from `p`
+// to the field's end, which is returned; null for anything else.
+const char* QuickPrice(const char* p, const char* end, char separator, float& price) {
   double value = 0;
-  if (p == end || !IsDigit(*p) || plat::parseShortDecimalPrefix(p, end, value) != end ||
-      !(value > 0)) {
-    return false;
-  }
+  if (p == end || !IsDigit(*p)) return nullptr;
+  const char* const after = plat::parseShortDecimalPrefix(p, end, value);
+  if (after == nullptr || (after != end && *after != separator) || !(value > 0)) return nullptr;
   price = static_cast<float>(value);
-  return true;
+  return after;
 }
 
 // Nearly every line of a download holds no quote or blank, an ISO date and
-// figures of digits: such a line is read here in one pass over its fields,
-// into the day the general reading below would make of it. False for any
-// other line (and a day of no trade), which that reading takes.
+// figures of digits: such a line is read here in one pass, each figure read
+// as its field is crossed, into the day the general reading below would
+// make of it. False for any other line (and a day of no trade), which that
+// reading takes. Fields split without regard to quotes as far as the first
+// quote, which ends the quick reading.
 bool ReadQuickDay(std::string_view line, char separator, const std::vector<FieldRole>& roles,
                   HeadedDay& d) {
-  if (roles.empty() || line.find('"') != std::string_view::npos) return false;
+  if (roles.empty()) return false;
   const char* p = line.data();
   const char* const end = p + line.size();
   for (std::size_t at = 0; at < roles.size(); ++at) {
@@ -624,42 +625,52 @@ bool ReadQuickDay(std::string_view line, char separator, const std::vector<Field
       if (p == end) return false;  // fewer fields than needed
       ++p;                         // the separator
     }
-    const auto* found = static_cast<const char*>(
-        std::memchr(p, separator, static_cast<std::size_t>(end - p)));
-    const char* const fieldEnd = found != nullptr ? found : end;
-    const std::string_view field(p, static_cast<std::size_t>(fieldEnd - p));
     switch (roles[at]) {
       case FieldRole::kOther:
+        for (; p < end && *p != separator; ++p) {
+          if (*p == '"') return false;
+        }
         break;
       case FieldRole::kDate: {
-        constexpr std::size_t kIsoLength = 10;
-        if (field.size() != kIsoLength || field[4] != '-' || field[7] != '-' ||
-            !AllDigits(field.substr(0, 4)) || !AllDigits(field.substr(5, 2)) ||
-            !AllDigits(field.substr(8))) {
+        constexpr std::ptrdiff_t kIsoLength = 10;
+        if (end - p < kIsoLength || (end - p > kIsoLength && p[kIsoLength] != separator)) {
+          return false;
+        }
+        const std::string_view field(p, kIsoLength);
+        if (field[4] != '-' || field[7] != '-' || !AllDigits(field.substr(0, 4)) ||
+            !AllDigits(field.substr(5, 2)) || !AllDigits(field.substr(8))) {
           return false;
         }
         const std::optional<DayNumber> day = MakeDayNumberDMY(
             Figure(field.substr(8)), Figure(field.substr(5, 2)), Figure(field.substr(0, 4)));
         if (!day) return false;
         d.day = *day;
+        p += kIsoLength;
         break;
       }
       case FieldRole::kHigh:
-        if (!QuickPrice(p, fieldEnd, d.high)) return false;
+        if ((p = QuickPrice(p, end, separator, d.high)) == nullptr) return false;
         break;
       case FieldRole::kLow:
-        if (!QuickPrice(p, fieldEnd, d.low)) return false;
+        if ((p = QuickPrice(p, end, separator, d.low)) == nullptr) return false;
         break;
       case FieldRole::kClose:
-        if (!QuickPrice(p, fieldEnd, d.close)) return false;
+        if ((p = QuickPrice(p, end, separator, d.close)) == nullptr) return false;
         break;
-      case FieldRole::kVolume:
-        if (field.size() > 9 || !AllDigits(field)) return false;
-        d.volume = Figure(field);
-        if (d.volume == 0) return false;
+      case FieldRole::kVolume: {
+        // Nine digits can't pass the 32 bits.
+        constexpr int kDigits = 9;
+        std::int32_t volume = 0;
+        int digits = 0;
+        for (; p < end && IsDigit(*p); ++p) {
+          if (++digits > kDigits) return false;
+          volume = volume * 10 + (*p - '0');
+        }
+        if (volume == 0 || (p != end && *p != separator)) return false;
+        d.volume = volume;
         break;
+      }
     }
-    p = fieldEnd;
   }
   return true;
 }
