@@ -145,12 +145,13 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
     return;
   }
   // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF, written in place.
+  // to ten digits and CR LF, written on the stack and appended at once: a
+  // string grown first fills its new characters, and that filling of a few
+  // dozen bytes costs more than the line's writing.
   constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
   std::string& lines = work.lines;
   const std::size_t start = lines.size();
-  lines.resize(start + kLongestLine);
-  char* const text = lines.data() + start;
+  char text[kLongestLine];
   putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
   for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
@@ -161,7 +162,7 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
   for (; digits < volumeEnd; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
-  lines.resize(start + static_cast<std::size_t>(out - text));
+  lines.append(text, static_cast<std::size_t>(out - text));
   day.offset = work.heads.size();  // no head was kept aside
   work.addTradingDay(day, start);
 }
