@@ -44,8 +44,13 @@ std::optional<DayNumber> HeadDay(std::string_view head) {
     if (kKeys[i] == key) month = i == 12 ? 10 : i + 1;
   }
   if (month == 0) return StockLineDay(head);
-  return MakeDayNumber(static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3), month,
-                       static_cast<int>(day0 * 10 + day1));
+  // MakeDayNumber's checks, the leap year's reckoned only for 29 February.
+  const int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+  const int day = static_cast<int>(day0 * 10 + day1);
+  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1000 || day == 0 || day > kMonthDays[month]) return std::nullopt;
+  if (month == 2 && day == 29) return MakeDayNumber(year, month, day);
+  return year * 10000 + month * 100 + day;
 }
 
 }  // namespace
