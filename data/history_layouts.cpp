@@ -579,17 +579,119 @@ struct HeadedReading {
   std::size_t noDay = 0;  // lines that hold no day
 };
 
+// What each field of a line up to the last one needed holds, for the
+// quick reading of a plain line.
+enum class FieldRole : std::uint8_t { kOther, kDate, kHigh, kLow, kClose, kVolume };
+
+// The roles of the fields of a history without a code column and with
+// decimal points, whose plain lines can be read in one pass; empty for any
+// other.
+std::vector<FieldRole> QuickRoles(const HeadedReading& reading) {
+  const HistoryColumns& columns = reading.columns;
+  if (columns.code != HistoryColumns::npos || reading.traits.decimalComma) return {};
+  std::vector<FieldRole> roles(reading.needed, FieldRole::kOther);
+  roles[columns.date] = FieldRole::kDate;
+  roles[columns.high] = FieldRole::kHigh;
+  roles[columns.low] = FieldRole::kLow;
+  roles[columns.close] = FieldRole::kClose;
+  roles[columns.volume] = FieldRole::kVolume;
+  return roles;
+}
+
+// A price of digits with perhaps a point and decimals, above 0, from `p`
+// to the field's end, which is returned; null for anything else.
+const char* QuickPrice(const char* p, const char* end, char separator, float& price) {
+  double value = 0;
+  if (p == end || !IsDigit(*p)) return nullptr;
+  const char* const after = plat::parseShortDecimalPrefix(p, end, value);
+  if (after == nullptr || (after != end && *after != separator) || !(value > 0)) return nullptr;
+  price = static_cast<float>(value);
+  return after;
+}
+
+// Nearly every line of a download holds no quote or blank, an ISO date and
+// figures of digits: such a line is read here in one pass, each figure read
+// as its field is crossed, into the day the general reading below would
+// make of it. False for any other line (and a day of no trade), which that
+// reading takes. Fields split without regard to quotes as far as the first
+// quote, which ends the quick reading.
+bool ReadQuickDay(std::string_view line, char separator, const std::vector<FieldRole>& roles,
+                  HeadedDay& d) {
+  if (roles.empty()) return false;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::size_t at = 0; at < roles.size(); ++at) {
+    if (at > 0) {
+      if (p == end) return false;  // fewer fields than needed
+      ++p;                         // the separator
+    }
+    switch (roles[at]) {
+      case FieldRole::kOther:
+        for (; p < end && *p != separator; ++p) {
+          if (*p == '"') return false;
+        }
+        break;
+      case FieldRole::kDate: {
+        constexpr std::ptrdiff_t kIsoLength = 10;
+        if (end - p < kIsoLength || (end - p > kIsoLength && p[kIsoLength] != separator)) {
+          return false;
+        }
+        const std::string_view field(p, kIsoLength);
+        if (field[4] != '-' || field[7] != '-' || !AllDigits(field.substr(0, 4)) ||
+            !AllDigits(field.substr(5, 2)) || !AllDigits(field.substr(8))) {
+          return false;
+        }
+        const std::optional<DayNumber> day = MakeDayNumberDMY(
+            Figure(field.substr(8)), Figure(field.substr(5, 2)), Figure(field.substr(0, 4)));
+        if (!day) return false;
+        d.day = *day;
+        p += kIsoLength;
+        break;
+      }
+      case FieldRole::kHigh:
+        if ((p = QuickPrice(p, end, separator, d.high)) == nullptr) return false;
+        break;
+      case FieldRole::kLow:
+        if ((p = QuickPrice(p, end, separator, d.low)) == nullptr) return false;
+        break;
+      case FieldRole::kClose:
+        if ((p = QuickPrice(p, end, separator, d.close)) == nullptr) return false;
+        break;
+      case FieldRole::kVolume: {
+        // Nine digits can't pass the 32 bits.
+        constexpr int kDigits = 9;
+        std::int32_t volume = 0;
+        int digits = 0;
+        for (; p < end && IsDigit(*p); ++p) {
+          if (++digits > kDigits) return false;
+          volume = volume * 10 + (*p - '0');
+        }
+        if (volume == 0 || (p != end && *p != separator)) return false;
+        d.volume = volume;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
 // Reads the days of `lines` into reading.days; counts the lines that hold
 // no day.
 void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
   const bool comma = reading.traits.decimalComma;
+  const std::vector<FieldRole> roles = QuickRoles(reading);
   std::vector<std::string_view> fields;
   std::string scratch[5];
   std::string_view figures[4];
   for (std::size_t place = 0; place < lines.size(); ++place) {
     const std::string_view line = lines[place];
     if (line.empty()) continue;
+    HeadedDay quick{0, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
+    if (ReadQuickDay(line, columns.separator, roles, quick)) {
+      reading.days.push_back(quick);
+      continue;
+    }
     SplitHistoryFields(line, columns.separator, fields);
     std::optional<DayNumber> day;
     if (fields.size() >= reading.needed) {
@@ -673,11 +775,7 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
   for (const HeadedDay& d : days) {
     head.resize(kPaddedCodeColumns);
     AppendDayText(head, d.day);
-    WorkDay& day = work.addDay(head);
-    const std::size_t start = work.lines.size();
-    AppendStockLine(work.lines, head, d.high, d.low, d.close, d.volume);
-    work.lines += "\r\n";
-    work.addTradingDay(day, start);
+    AddTradingDay(work, head, d.high, d.low, d.close, d.volume);
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
 }

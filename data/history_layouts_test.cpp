@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -476,6 +478,63 @@ TEST_F(HeadedHistoryTest, AHeaderWithoutDaysKeepsTheHistory) {
     EXPECT_EQ(readFile("XYZ.csv"), history);
     sink.clear();
   }
+}
+
+TEST_F(HeadedHistoryTest, PlainLinesGiveWhatTheirQuotedFormGives) {
+  // Quoted fields go the general way: the plain lines of the same days,
+  // read the quick way, must make the same stock file and messages.
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 8) % below;
+  };
+  const auto price = [&] {
+    std::string whole = std::to_string(next(10) < 2 ? next(100000) : next(10000) / (1 + next(100)));
+    const std::uint32_t decimals = next(6);
+    if (decimals == 0) return whole;
+    std::string part;
+    for (std::uint32_t i = 0; i < decimals; ++i) part += static_cast<char>('0' + next(10));
+    return whole + "." + part;
+  };
+  const auto volume = [&] {
+    std::string digits = next(10) == 0 ? "0" : "";
+    for (std::uint32_t i = 0, n = 1 + next(11); i < n; ++i) {
+      digits += static_cast<char>('0' + next(10));
+    }
+    return digits;
+  };
+  std::string plain = "Date,Open,High,Low,Close,Adj Close,Volume\r\n";
+  std::string quoted = plain;
+  for (int year = 1990; year < 2024; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 28; day += 1 + static_cast<int>(next(3))) {
+        char date[40];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+        const std::vector<std::string> fields = {date,  price(), price(), price(),
+                                                 price(), price(), volume()};
+        std::string line, quotedLine;
+        for (const std::string& field : fields) {
+          line += (line.empty() ? "" : ",") + field;
+          quotedLine += (quotedLine.empty() ? "\"" : ",\"") + field + "\"";
+        }
+        plain += line + "\r\n";
+        quoted += quotedLine + "\r\n";
+      }
+    }
+  }
+  writeFile("XYZ.csv", quoted);
+  EXPECT_EQ(import("XYZ.csv"), "");
+  const std::string expected = readFile("XYZ.stk");
+  const std::vector<std::string> expectedMessages = messages();
+  plat::deleteFile("XYZ.stk");
+  sink.clear();
+  writeFile("XYZ.csv", plain);
+
+  EXPECT_EQ(import("XYZ.csv"), "");
+
+  EXPECT_EQ(readFile("XYZ.stk"), expected);
+  EXPECT_EQ(messages(), expectedMessages);
+  EXPECT_GT(expected.size(), std::size_t{100000});
 }
 
 }  // namespace

@@ -145,12 +145,13 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
     return;
   }
   // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF, written in place.
+  // to ten digits and CR LF, written on the stack and appended at once: a
+  // string grown first fills its new characters, and that filling of a few
+  // dozen bytes costs more than the line's writing.
   constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
   std::string& lines = work.lines;
   const std::size_t start = lines.size();
-  lines.resize(start + kLongestLine);
-  char* const text = lines.data() + start;
+  char text[kLongestLine];
   putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
   for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
@@ -161,12 +162,50 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
   for (; digits < volumeEnd; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
-  lines.resize(start + static_cast<std::size_t>(out - text));
+  lines.append(text, static_cast<std::size_t>(out - text));
   day.offset = work.heads.size();  // no head was kept aside
   work.addTradingDay(day, start);
 }
 
+// The price written for `value`, when it is above 0 and below 8192 and
+// written as more than 0: its thousandths rounded to the nearest, half to
+// even, as the stock line writer rounds them. A float's 24 bits times 1000
+// are exact in a double, so the rounding sees the value itself; adding and
+// taking away 1.5 times 2^52 rounds it so (the compiler may not reorder
+// it), with no branch for the processor to mispredict.
+bool PlainPriceOf(float value, PlainPrice& price) {
+  constexpr float kBelow = 8192;
+  constexpr double kRounder = 6755399441055744.0;
+  if (!(value > 0 && value < kBelow)) return false;
+  const double scaled = static_cast<double>(value) * 1000;
+  const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
+  if (thousandths == 0) return false;
+  price = {thousandths / 1000, thousandths % 1000};
+  return true;
+}
+
 }  // namespace
+
+void AddTradingDay(WorkDays& work, std::string_view head, float high, float low, float close,
+                   std::int32_t volume) {
+  PlainPrice prices[3];
+  if (head.size() == WorkDay::kHeadCapacity && volume > 0 && PlainPriceOf(high, prices[0]) &&
+      PlainPriceOf(low, prices[1]) && PlainPriceOf(close, prices[2])) {
+    char digits[10];
+    char* first = std::end(digits);
+    for (auto rest = static_cast<std::uint32_t>(volume); rest > 0; rest /= 10) {
+      *--first = static_cast<char>('0' + rest % 10);
+    }
+    AddPlainDay(work, [&](char* text) { std::memcpy(text, head.data(), WorkDay::kHeadCapacity); },
+                prices, volume, first, std::end(digits));
+    return;
+  }
+  WorkDay& day = work.addDay(head);
+  const std::size_t start = work.lines.size();
+  AppendStockLine(work.lines, head, high, low, close, volume);
+  work.lines += "\r\n";
+  work.addTradingDay(day, start);
+}
 
 // In single precision a price below 8192 lies within a quarter of a
 // thousandth of its decimal, so the price written is its own digits.

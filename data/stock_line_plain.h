@@ -79,6 +79,14 @@ struct WorkDays {
 // numbers don't read is added as faulty, with the head the readers take.
 void TakeWorkLine(std::string_view line, WorkDays& work);
 
+// Adds to `work` the trading day whose head is `head` (kHeadCapacity
+// characters) and whose figures, all above 0, are as the stock line's
+// reader takes them, with the stock line and CR LF that the stock line
+// writer (stock_file.h) makes of them: prices below 8192 are written here
+// in one pass from their value, others by that writer.
+void AddTradingDay(WorkDays& work, std::string_view head, float high, float low, float close,
+                   std::int32_t volume);
+
 // Nearly every history line has the plain form "CODE,02 Jan 2004,12.34,
 // 12.1,12.2,1234567": a code of letters, digits and points that the padding
 // takes, a date of two digits, three letters and four digits, prices of up

@@ -117,4 +117,30 @@ TEST(PlainWorkLine, AddsWhatTheGeneralReadingAdds) {
   }
 }
 
+TEST(TradingDay, WritesWhatTheStockLineWriterWrites) {
+  // Every rounding edge of three decimals: exact halves (0.0625 is one),
+  // values that round up to the next whole, that round to zero, and
+  // values at and past 8192, beside a sweep of ordinary prices.
+  std::vector<float> prices = {0.0001F, 0.0004F, 0.0005F, 0.0006F, 0.0625F, 0.1875F, 1.0005F,
+                               9.9995F, 99.9996F, 999.9999F, 1000,     8191.999F, 8191.9995F,
+                               8192,    8192.5F,  12345.678F, 1e9F,  1e30F};
+  for (int i = 1; i < 40000; ++i) prices.push_back(static_cast<float>(i) * 0.2093F);
+  const std::string head = "XYZ    03Jun2024";
+  WorkDays work;
+  std::string expected;
+  for (std::size_t i = 0; i < prices.size(); ++i) {
+    const float other = prices[(i * 7919) % prices.size()];
+    const auto volume = static_cast<std::int32_t>(i * 104729 % 2147483647 + 1);
+    AddTradingDay(work, head, prices[i], other, prices[prices.size() - 1 - i], volume);
+    expected += FormatStockLine(head, prices[i], other, prices[prices.size() - 1 - i], volume) +
+                "\r\n";
+  }
+  EXPECT_EQ(work.lines, expected);
+  ASSERT_EQ(work.days.size(), prices.size());
+  for (const WorkDay& day : work.days) {
+    ASSERT_TRUE(day.trading);
+    EXPECT_EQ(work.head(day), head);
+  }
+}
+
 }  // namespace
