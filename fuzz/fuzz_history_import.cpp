@@ -224,7 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(stockNow == stockExisted, "an import that did not complete made a stock file");
     if (stockNow) {
       fuzz::CheckStoredBytesKept(stockName, oldStock, after[stockName], after[aside]);
-      fuzz::Check(after[stockName].size() <= fuzz::VisiblePart(oldStock).size() + 2,
+      // Left as it was (a history refused before its lines are read), or
+      // with its end tidied: nothing more.
+      fuzz::Check(after[stockName] == oldStock ||
+                      after[stockName].size() <= fuzz::VisiblePart(oldStock).size() + 2,
                   "an import that did not complete added days");
     }
     return 0;
