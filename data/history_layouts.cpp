@@ -13,6 +13,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_names.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/memory_pages.h"
 #include "platform/runtime/messages.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text_file.h"
@@ -772,10 +773,18 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
   constexpr std::size_t kLongestUsualLine = 56;
   work.lines.reserve(work.lines.size() + days.size() * kLongestUsualLine);
   work.days.reserve(work.days.size() + days.size());
+  // The days done are given back a megabyte at a time as their stock lines
+  // are made, so that a long history's days and lines are not held at once.
+  constexpr std::size_t kDaysGivenBack = (std::size_t{1} << 20) / sizeof(HeadedDay);
+  const HeadedDay* givenBackTo = days.data();
   for (const HeadedDay& d : days) {
     head.resize(kPaddedCodeColumns);
     AppendDayText(head, d.day);
     AddTradingDay(work, head, d.high, d.low, d.close, d.volume);
+    if (&d - givenBackTo == static_cast<std::ptrdiff_t>(kDaysGivenBack)) {
+      plat::giveBackPages(givenBackTo, &d);
+      givenBackTo = &d;
+    }
   }
   s.LineCount = static_cast<std::int32_t>(days.size());
 }
