@@ -10,7 +10,8 @@
 //   flags & 32: an older back-up of the daily file exists
 //
 // Checked: nothing is written outside the working folder; every stored
-// stock file keeps the bytes readers saw in it, and what is added ends with
+// stock file keeps the lines readers saw in it, in their order (a day
+// earlier than the stored ones goes in its place), and what is added ends with
 // a line end and is seen by readers; every file written ends with a line end;
 // the daily file's bytes survive, under its name or as its back-up, and it
 // keeps its name while days are added only from lines left before; the
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was cut from the end (a torn last line, the bytes after an
     // end-of-file mark) is kept in the stock file's ".bad" file.
     const auto aside = after.find(std::string(stock) + ".bad");
-    fuzz::CheckStoredBytesKept(stock, old, now, aside == after.end() ? "" : aside->second);
+    // A day earlier than the stored ones is put in its place, the file
+    // written anew: each stored line then stands in it, in its order.
+    fuzz::CheckStoredBytesKept(stock, old, now, aside == after.end() ? "" : aside->second, true);
     // A day was added when a line follows the whole lines stored before,
     // other than the old last line, ended now.
     const std::string_view visible = fuzz::VisiblePart(old);
