@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,14 @@ std::string StockFileNameOf(const State& s, std::string_view code) {
   return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
+// The stock files of a run: every one noted in the journal, and those
+// written and still held open, so that the flush that ends the run takes
+// each through the descriptor it has rather than by its name again.
+struct AppendedFiles {
+  std::vector<std::string> noted;
+  std::vector<plat::HeldAppend> written;
+};
+
 // The appends of a batch of stock files. Each file is opened and scanned
 // (for character 26, its last line and its day) and held open before any of
 // them grows, so that the journal notes where each ends from the file it
@@ -134,7 +143,7 @@ struct AppendBatch {
   // missing name in lower case.
   std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> held;
   std::unordered_map<std::string, std::size_t> missing;
-  std::vector<std::string> noted;  // every stock file noted in the run so far
+  AppendedFiles done;  // what the run has noted and written so far
 };
 
 // Holding more files than this at once buys nothing more and costs memory;
@@ -144,6 +153,16 @@ constexpr std::size_t kBatchFiles = 1024;
 std::size_t BatchFiles() {
   static const std::size_t files =
       std::clamp<std::size_t>(plat::openFilesAllowed() / 2, 1, kBatchFiles);
+  return files;
+}
+
+// How many written stock files stay open for the flush: what the batch
+// leaves of half the files allowed, the rest of the system's allowance kept
+// for the journal and whatever else the run opens.
+std::size_t WrittenFilesHeld() {
+  static const std::size_t files = plat::openFilesAllowed() / 2 > BatchFiles()
+                                       ? plat::openFilesAllowed() / 2 - BatchFiles()
+                                       : 0;
   return files;
 }
 
@@ -237,13 +256,18 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     } else {
       ends.push_back({append.missing, std::nullopt, true});
     }
-    batch.noted.push_back(ends.back().file);
+    batch.done.noted.push_back(ends.back().file);
   }
   ExtendAppendJournal("", ends);
   MakeMissingFiles(s, batch);
   for (StockAppend& append : batch.appends) {
     if (append.file.name().empty()) continue;  // a missing one that holds its day
-    append.file.writeAndClose(append.text);
+    if (batch.done.written.size() < WrittenFilesHeld()) {
+      append.file.write(append.text);
+      batch.done.written.push_back(std::move(append.file));
+    } else {
+      append.file.writeAndClose(append.text);
+    }
   }
   batch.appends.clear();
   batch.held.clear();
@@ -353,7 +377,7 @@ bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines, std::string_view i
 // written: the caller then rolls the journalled run back, so that no day is
 // half merged.
 bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
-                        std::vector<std::string>& noted) {
+                        AppendedFiles& appended) {
   const std::string input = s.CurrentFileName;  // the daily file, named by a failure
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
@@ -396,15 +420,39 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
     WriteAppendBatch(s, batch);
     if (day) PlaceEarlierDays(s, earlier, *day, merged);
   } catch (const plat::PlatformError& error) {
-    noted = std::move(batch.noted);
+    appended.noted = std::move(batch.done.noted);
     batch.appends.clear();
     faults.finish();
     ShowMergeFailure(error, input, merged.placed.count > 0);
     return false;
   }
-  noted = std::move(batch.noted);
+  appended = std::move(batch.done);
   faults.finish();
   return true;
+}
+
+// Writes the run's stock files out to the disk (FlushAppendedFiles), the
+// ones still held open through their descriptors, then closes those. Raises
+// plat::InOutError.
+void FlushStockFiles(AppendedFiles& appended) {
+  if (appended.noted.size() <= 1 || appended.written.empty()) {
+    for (plat::HeldAppend& file : appended.written) file.close();
+    FlushAppendedFiles("", appended.noted);
+    return;
+  }
+  std::vector<plat::FileToFlush> files;
+  files.reserve(appended.noted.size());
+  std::unordered_set<std::string_view> held;
+  held.reserve(appended.written.size());
+  for (const plat::HeldAppend& file : appended.written) {
+    files.push_back({file.name(), file.fd()});
+    held.insert(file.name());
+  }
+  for (const std::string& name : appended.noted) {
+    if (!held.contains(name)) files.push_back({std::string(plat::fileNameOf(name))});
+  }
+  if (!plat::flushOpenFilesToDisk(files)) throw plat::InOutError(plat::kGeneralFailure);
+  for (plat::HeldAppend& file : appended.written) file.close();
 }
 
 // Erases "zp1.$$$" once its lines are in the stock files, or empties it when
@@ -462,9 +510,9 @@ bool MergeDailyLines(State& s, const std::vector<PendingLine>& lines, bool pendi
                      MergedDays& merged) {
   const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
   if (pendingFile) {
-    std::vector<std::string> files;
+    AppendedFiles files;
     if (!AppendPendingLines(s, lines, merged, files)) return false;
-    FlushAppendedFiles("", files);
+    FlushStockFiles(files);
     ErasePendingLines();
   }
   return BackUpDailyFile(dailyFile);
@@ -534,13 +582,13 @@ void MergePendingLines(State& s) {
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, {});
   MergedDays merged;
-  std::vector<std::string> files;
+  AppendedFiles files;
   try {
     if (!AppendPendingLines(s, lines, merged, files)) {
       RollBackQuietly("");
       return;
     }
-    FlushAppendedFiles("", files);
+    FlushStockFiles(files);
     ErasePendingLines();
   } catch (...) {
     CloseSharedFiles(s);

@@ -1,5 +1,6 @@
 #include "platform/runtime/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -404,6 +405,35 @@ TEST_F(FileSystemTest, FlushingARunsOwnFilesIsOneStepThatCanFail) {
         }
       });
   EXPECT_EQ(runs, 2);
+}
+
+// Files the writer holds open are flushed through their descriptors, never
+// looked up again (one renamed meanwhile is still flushed, and nothing is
+// made under its old name), and stay open for the writer; the others are
+// flushed by name as before. Still one step for the fault seam.
+TEST_F(FileSystemTest, FlushingHeldFilesUsesTheirDescriptorsAndLeavesThemOpen) {
+  writeFile("A.stk", "day A\r\n");
+  writeFile("B.stk", "day B\r\n");
+  const int held = ::open("A.stk", O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "day 2\r\n", 7), 7);
+  ASSERT_EQ(::rename("A.stk", "moved.stk"), 0);
+  const std::vector<FileToFlush> files = {{"A.stk", held}, {"b.STK"}, {"GONE.stk"}};
+  EXPECT_TRUE(flushOpenFilesToDisk(files));
+  EXPECT_FALSE(fileExists("A.stk"));
+  EXPECT_NE(::fcntl(held, F_GETFD), -1) << "the held file was closed";
+  EXPECT_EQ(readFile("moved.stk"), "day A\r\nday 2\r\n");
+  EXPECT_EQ(readFile("B.stk"), "day B\r\n");
+  EXPECT_EQ(testing::CountFileOperations([&] { EXPECT_TRUE(flushOpenFilesToDisk(files)); }), 1);
+  bool flushed = true;
+  const int runs = testing::ForEachFailingOperation(
+      [] {}, [&] { flushed = flushOpenFilesToDisk(files); },
+      [&](const testing::FaultRun& run) {
+        EXPECT_EQ(flushed, !run.met);
+        EXPECT_NE(::fcntl(held, F_GETFD), -1) << "a failed flush closed the held file";
+      });
+  EXPECT_EQ(runs, 2);
+  ::close(held);
 }
 
 }  // namespace

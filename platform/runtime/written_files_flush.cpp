@@ -59,14 +59,23 @@ bool CommitsInOneJournal(int fd) {
 }  // namespace
 
 bool flushFilesToDisk(const std::vector<std::string>& names) {
-  if (names.empty()) return true;
+  std::vector<FileToFlush> files;
+  files.reserve(names.size());
+  for (const std::string& name : names) files.push_back({name});
+  return flushOpenFilesToDisk(files);
+}
+
+bool flushOpenFilesToDisk(const std::vector<FileToFlush>& toFlush) {
+  if (toFlush.empty()) return true;
   std::vector<std::string> folders;
   std::vector<int> files;
+  std::vector<int> opened;  // the descriptors this flush opened, closed at its end
   const auto closeAll = [&] {
-    for (int fd : files) ::close(fd);
+    for (int fd : opened) ::close(fd);
   };
-  for (const std::string& name : names) {
-    const std::string path = resolveName(name);
+  for (const FileToFlush& file : toFlush) {
+    // A held file needs no look-up of its spelling: only its folder counts.
+    const std::string path = file.fd >= 0 ? file.name : resolveName(file.name);
     const std::string folder(folderPartOf(path));
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
     if (folders.empty()) {
@@ -79,6 +88,10 @@ bool flushFilesToDisk(const std::vector<std::string>& names) {
     if (std::find(folders.begin(), folders.end(), folderPath) == folders.end()) {
       folders.push_back(folderPath);
     }
+    if (file.fd >= 0) {
+      files.push_back(file.fd);
+      continue;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) continue;
     if (fd < 0) {
@@ -86,6 +99,7 @@ bool flushFilesToDisk(const std::vector<std::string>& names) {
       return false;
     }
     files.push_back(fd);
+    opened.push_back(fd);
   }
   std::vector<int> folderFiles;
   bool flushed = true;
