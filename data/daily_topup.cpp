@@ -568,6 +568,13 @@ DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {
+  // A daily file of the working folder (as the list gives it, by its full
+  // path) is renamed by its name there, whose letter cases the run has
+  // looked up already: its path would have the whole folder read again.
+  const std::string folder(plat::folderPartOf(dailyFile));
+  if (!folder.empty() && folder == plat::currentFolder() + "/") {
+    dailyFile = plat::fileNameOf(dailyFile);
+  }
   if (plat::replaceFile(dailyFile, plat::changeFileExtension(dailyFile, ".bak"))) {
     return true;
   }
