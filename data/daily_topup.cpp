@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,12 +111,13 @@ std::string StockFileNameOf(const State& s, std::string_view code) {
   return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
-// The stock files of a run: every one noted in the journal, and those
-// written and still held open, so that the flush that ends the run takes
-// each through the descriptor it has rather than by its name again.
+// The stock files that a run noted in the journal: those written and still
+// held open, which the flush that ends the run takes through the descriptor
+// it has, and the others by name.
 struct AppendedFiles {
-  std::vector<std::string> noted;
   std::vector<plat::HeldAppend> written;
+  std::vector<std::string> byName;
+  std::size_t size() const { return written.size() + byName.size(); }
 };
 
 // The appends of a batch of stock files. Each file is opened and scanned
@@ -156,13 +156,17 @@ std::size_t BatchFiles() {
   return files;
 }
 
-// How many written stock files stay open for the flush: what the batch
-// leaves of half the files allowed, the rest of the system's allowance kept
-// for the journal and whatever else the run opens.
+// How many written stock files stay open for the flush, which spares it
+// opening each again: what the batch leaves of half the files allowed (the
+// rest kept for the journal and whatever else the run opens), and no more
+// than a whole market's, as each costs memory until the run ends.
+constexpr std::size_t kWrittenFilesHeld = 2048;
+
 std::size_t WrittenFilesHeld() {
-  static const std::size_t files = plat::openFilesAllowed() / 2 > BatchFiles()
-                                       ? plat::openFilesAllowed() / 2 - BatchFiles()
-                                       : 0;
+  static const std::size_t files =
+      plat::openFilesAllowed() / 2 > BatchFiles()
+          ? std::min(plat::openFilesAllowed() / 2 - BatchFiles(), kWrittenFilesHeld)
+          : 0;
   return files;
 }
 
@@ -256,18 +260,22 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     } else {
       ends.push_back({append.missing, std::nullopt, true});
     }
-    batch.done.noted.push_back(ends.back().file);
   }
   ExtendAppendJournal("", ends);
   MakeMissingFiles(s, batch);
-  for (StockAppend& append : batch.appends) {
-    if (append.file.name().empty()) continue;  // a missing one that holds its day
-    if (batch.done.written.size() < WrittenFilesHeld()) {
+  std::vector<plat::HeldAppend>& written = batch.done.written;
+  for (std::size_t i = 0; i < batch.appends.size(); ++i) {
+    StockAppend& append = batch.appends[i];
+    // (No name: a missing one that holds its day, flushed by name all the same.)
+    const bool toWrite = !append.file.name().empty();
+    if (toWrite && written.size() < WrittenFilesHeld()) {
+      if (written.empty()) written.reserve(WrittenFilesHeld());
       append.file.write(append.text);
-      batch.done.written.push_back(std::move(append.file));
-    } else {
-      append.file.writeAndClose(append.text);
+      written.push_back(std::move(append.file));
+      continue;
     }
+    if (toWrite) append.file.writeAndClose(append.text);
+    batch.done.byName.push_back(std::move(ends[i].file));
   }
   batch.appends.clear();
   batch.held.clear();
@@ -420,7 +428,6 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
     WriteAppendBatch(s, batch);
     if (day) PlaceEarlierDays(s, earlier, *day, merged);
   } catch (const plat::PlatformError& error) {
-    appended.noted = std::move(batch.done.noted);
     batch.appends.clear();
     faults.finish();
     ShowMergeFailure(error, input, merged.placed.count > 0);
@@ -435,22 +442,18 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
 // ones still held open through their descriptors, then closes those. Raises
 // plat::InOutError.
 void FlushStockFiles(AppendedFiles& appended) {
-  if (appended.noted.size() <= 1 || appended.written.empty()) {
-    for (plat::HeldAppend& file : appended.written) file.close();
-    FlushAppendedFiles("", appended.noted);
+  if (appended.size() <= 1 || appended.written.empty()) {
+    for (plat::HeldAppend& file : appended.written) {
+      appended.byName.push_back(file.name());
+      file.close();
+    }
+    FlushAppendedFiles("", appended.byName);
     return;
   }
   std::vector<plat::FileToFlush> files;
-  files.reserve(appended.noted.size());
-  std::unordered_set<std::string_view> held;
-  held.reserve(appended.written.size());
-  for (const plat::HeldAppend& file : appended.written) {
-    files.push_back({file.name(), file.fd()});
-    held.insert(file.name());
-  }
-  for (const std::string& name : appended.noted) {
-    if (!held.contains(name)) files.push_back({std::string(plat::fileNameOf(name))});
-  }
+  files.reserve(appended.size());
+  for (const plat::HeldAppend& file : appended.written) files.push_back({file.name(), file.fd()});
+  for (const std::string& name : appended.byName) files.push_back({plat::fileNameOf(name)});
   if (!plat::flushOpenFilesToDisk(files)) throw plat::InOutError(plat::kGeneralFailure);
   for (plat::HeldAppend& file : appended.written) file.close();
 }

@@ -99,7 +99,7 @@ bool flushFilesToDisk(const std::vector<std::string>& names);
 // opening and looking it up again by name. The flush leaves the descriptor
 // open.
 struct FileToFlush {
-  std::string name;
+  std::string_view name;  // the caller's, kept while the flush runs
   int fd = -1;
 };
 // flushFilesToDisk of `files`, each through its descriptor where it has one

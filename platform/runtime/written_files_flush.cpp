@@ -75,7 +75,7 @@ bool flushOpenFilesToDisk(const std::vector<FileToFlush>& toFlush) {
   };
   for (const FileToFlush& file : toFlush) {
     // A held file needs no look-up of its spelling: only its folder counts.
-    const std::string path = file.fd >= 0 ? file.name : resolveName(file.name);
+    const std::string path = file.fd >= 0 ? std::string(file.name) : resolveName(file.name);
     const std::string folder(folderPartOf(path));
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
     if (folders.empty()) {
