@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -433,6 +435,40 @@ TEST_F(FileSystemTest, FlushingHeldFilesUsesTheirDescriptorsAndLeavesThemOpen) {
         EXPECT_NE(::fcntl(held, F_GETFD), -1) << "a failed flush closed the held file";
       });
   EXPECT_EQ(runs, 2);
+  ::close(held);
+}
+
+// More files than the process may hold open at once (a whole market where
+// the system allows a thousand open files) are flushed a group at a time,
+// beside the ones the writer holds, and none is left open.
+TEST_F(FileSystemTest, FlushingMoreFilesThanMayBeOpenAtOnce) {
+  constexpr int kFiles = 300;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("S" + std::to_string(i) + ".stk");
+    writeFile(names.back(), "day\r\n");
+  }
+  const int held = ::open(names.front().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::vector<FileToFlush> files = {{names.front(), held}};
+  for (int i = 1; i < kFiles; ++i) files.push_back({names[i]});
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  rlimit limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(before + 40);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const bool flushedNamed = flushFilesToDisk(names);
+  const bool flushedHeld = flushOpenFilesToDisk(files);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_TRUE(flushedNamed);
+  EXPECT_TRUE(flushedHeld);
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_NE(::fcntl(held, F_GETFD), -1) << "the held file was closed";
   ::close(held);
 }
 
