@@ -82,9 +82,13 @@ void BM_TopUpCommandAgainstScript(benchmark::State& state) {
 
   bench::Pairing pairing;
   pairing.goal = 0.6;
+  // The stock files on the disk before each round, as a user's are, so
+  // that each side's flush writes out the day it appended, not the whole
+  // files just put back.
   pairing.prepare = [&] {
     putBack("program");
     putBack("script");
+    if (!plat::flushFileSystemToDisk("")) throw std::runtime_error("the flush failed");
   };
   pairing.timedSubject = [&] {
     std::filesystem::current_path(root + "/program");

@@ -111,6 +111,15 @@ std::string StockFileNameOf(const State& s, std::string_view code) {
   return std::string(TrimBlanks(code)) + s.StockExt.str();
 }
 
+// The stock files that a run noted in the journal: those written and still
+// held open, which the flush that ends the run takes through the descriptor
+// it has, and the others by name.
+struct AppendedFiles {
+  std::vector<plat::HeldAppend> written;
+  std::vector<std::string> byName;
+  std::size_t size() const { return written.size() + byName.size(); }
+};
+
 // The appends of a batch of stock files. Each file is opened and scanned
 // (for character 26, its last line and its day) and held open before any of
 // them grows, so that the journal notes where each ends from the file it
@@ -134,7 +143,7 @@ struct AppendBatch {
   // missing name in lower case.
   std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> held;
   std::unordered_map<std::string, std::size_t> missing;
-  std::vector<std::string> noted;  // every stock file noted in the run so far
+  AppendedFiles done;  // what the run has noted and written so far
 };
 
 // Holding more files than this at once buys nothing more and costs memory;
@@ -144,6 +153,20 @@ constexpr std::size_t kBatchFiles = 1024;
 std::size_t BatchFiles() {
   static const std::size_t files =
       std::clamp<std::size_t>(plat::openFilesAllowed() / 2, 1, kBatchFiles);
+  return files;
+}
+
+// How many written stock files stay open for the flush, which spares it
+// opening each again: what the batch leaves of half the files allowed (the
+// rest kept for the journal and whatever else the run opens), and no more
+// than a whole market's, as each costs memory until the run ends.
+constexpr std::size_t kWrittenFilesHeld = 2048;
+
+std::size_t WrittenFilesHeld() {
+  static const std::size_t files =
+      plat::openFilesAllowed() / 2 > BatchFiles()
+          ? std::min(plat::openFilesAllowed() / 2 - BatchFiles(), kWrittenFilesHeld)
+          : 0;
   return files;
 }
 
@@ -237,13 +260,22 @@ void WriteAppendBatch(State& s, AppendBatch& batch) {
     } else {
       ends.push_back({append.missing, std::nullopt, true});
     }
-    batch.noted.push_back(ends.back().file);
   }
   ExtendAppendJournal("", ends);
   MakeMissingFiles(s, batch);
-  for (StockAppend& append : batch.appends) {
-    if (append.file.name().empty()) continue;  // a missing one that holds its day
-    append.file.writeAndClose(append.text);
+  std::vector<plat::HeldAppend>& written = batch.done.written;
+  for (std::size_t i = 0; i < batch.appends.size(); ++i) {
+    StockAppend& append = batch.appends[i];
+    // (No name: a missing one that holds its day, flushed by name all the same.)
+    const bool toWrite = !append.file.name().empty();
+    if (toWrite && written.size() < WrittenFilesHeld()) {
+      if (written.empty()) written.reserve(WrittenFilesHeld());
+      append.file.write(append.text);
+      written.push_back(std::move(append.file));
+      continue;
+    }
+    if (toWrite) append.file.writeAndClose(append.text);
+    batch.done.byName.push_back(std::move(ends[i].file));
   }
   batch.appends.clear();
   batch.held.clear();
@@ -353,7 +385,7 @@ bool ReadPendingLinesToMerge(std::vector<PendingLine>& lines, std::string_view i
 // written: the caller then rolls the journalled run back, so that no day is
 // half merged.
 bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedDays& merged,
-                        std::vector<std::string>& noted) {
+                        AppendedFiles& appended) {
   const std::string input = s.CurrentFileName;  // the daily file, named by a failure
   plat::FaultMessages faults;
   // A date that does not read (none the top-up makes) guards nothing.
@@ -396,15 +428,34 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
     WriteAppendBatch(s, batch);
     if (day) PlaceEarlierDays(s, earlier, *day, merged);
   } catch (const plat::PlatformError& error) {
-    noted = std::move(batch.noted);
     batch.appends.clear();
     faults.finish();
     ShowMergeFailure(error, input, merged.placed.count > 0);
     return false;
   }
-  noted = std::move(batch.noted);
+  appended = std::move(batch.done);
   faults.finish();
   return true;
+}
+
+// Writes the run's stock files out to the disk (FlushAppendedFiles), the
+// ones still held open through their descriptors, then closes those. Raises
+// plat::InOutError.
+void FlushStockFiles(AppendedFiles& appended) {
+  if (appended.size() <= 1 || appended.written.empty()) {
+    for (plat::HeldAppend& file : appended.written) {
+      appended.byName.push_back(file.name());
+      file.close();
+    }
+    FlushAppendedFiles("", appended.byName);
+    return;
+  }
+  std::vector<plat::FileToFlush> files;
+  files.reserve(appended.size());
+  for (const plat::HeldAppend& file : appended.written) files.push_back({file.name(), file.fd()});
+  for (const std::string& name : appended.byName) files.push_back({plat::fileNameOf(name)});
+  if (!plat::flushOpenFilesToDisk(files)) throw plat::InOutError(plat::kGeneralFailure);
+  for (plat::HeldAppend& file : appended.written) file.close();
 }
 
 // Erases "zp1.$$$" once its lines are in the stock files, or empties it when
@@ -462,9 +513,9 @@ bool MergeDailyLines(State& s, const std::vector<PendingLine>& lines, bool pendi
                      MergedDays& merged) {
   const std::string dailyFile = s.CurrentFileName;  // the merge names each stock file in it
   if (pendingFile) {
-    std::vector<std::string> files;
+    AppendedFiles files;
     if (!AppendPendingLines(s, lines, merged, files)) return false;
-    FlushAppendedFiles("", files);
+    FlushStockFiles(files);
     ErasePendingLines();
   }
   return BackUpDailyFile(dailyFile);
@@ -520,6 +571,13 @@ DailyFileKind DailyFileKindOf(std::string_view fileName, std::string_view prefix
 }
 
 bool BackUpDailyFile(std::string_view dailyFile) {
+  // A daily file of the working folder (as the list gives it, by its full
+  // path) is renamed by its name there, whose letter cases the run has
+  // looked up already: its path would have the whole folder read again.
+  const std::string folder(plat::folderPartOf(dailyFile));
+  if (!folder.empty() && folder == plat::currentFolder() + "/") {
+    dailyFile = plat::fileNameOf(dailyFile);
+  }
   if (plat::replaceFile(dailyFile, plat::changeFileExtension(dailyFile, ".bak"))) {
     return true;
   }
@@ -534,13 +592,13 @@ void MergePendingLines(State& s) {
   // disk; a failure or a kill before that cuts the stock files back.
   BeginAppendJournal("", kPendingLinesFileName, {});
   MergedDays merged;
-  std::vector<std::string> files;
+  AppendedFiles files;
   try {
     if (!AppendPendingLines(s, lines, merged, files)) {
       RollBackQuietly("");
       return;
     }
-    FlushAppendedFiles("", files);
+    FlushStockFiles(files);
     ErasePendingLines();
   } catch (...) {
     CloseSharedFiles(s);

@@ -94,6 +94,18 @@ bool flushFileSystemToDisk(std::string_view folder);
 // by its result.
 bool flushFilesToDisk(const std::vector<std::string>& names);
 
+// A file for flushOpenFilesToDisk to write out: its name, and a descriptor
+// of it that the caller holds open (-1 when it holds none), which spares
+// opening and looking it up again by name. The flush leaves the descriptor
+// open.
+struct FileToFlush {
+  std::string_view name;  // the caller's, kept while the flush runs
+  int fd = -1;
+};
+// flushFilesToDisk of `files`, each through its descriptor where it has one
+// (a writer of thousands of files that holds them open still).
+bool flushOpenFilesToDisk(const std::vector<FileToFlush>& files);
+
 // How many files this process may hold open at once.
 std::size_t openFilesAllowed();
 

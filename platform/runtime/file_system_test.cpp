@@ -1,11 +1,14 @@
 #include "platform/runtime/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -404,6 +407,69 @@ TEST_F(FileSystemTest, FlushingARunsOwnFilesIsOneStepThatCanFail) {
         }
       });
   EXPECT_EQ(runs, 2);
+}
+
+// Files the writer holds open are flushed through their descriptors, never
+// looked up again (one renamed meanwhile is still flushed, and nothing is
+// made under its old name), and stay open for the writer; the others are
+// flushed by name as before. Still one step for the fault seam.
+TEST_F(FileSystemTest, FlushingHeldFilesUsesTheirDescriptorsAndLeavesThemOpen) {
+  writeFile("A.stk", "day A\r\n");
+  writeFile("B.stk", "day B\r\n");
+  const int held = ::open("A.stk", O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "day 2\r\n", 7), 7);
+  ASSERT_EQ(::rename("A.stk", "moved.stk"), 0);
+  const std::vector<FileToFlush> files = {{"A.stk", held}, {"b.STK"}, {"GONE.stk"}};
+  EXPECT_TRUE(flushOpenFilesToDisk(files));
+  EXPECT_FALSE(fileExists("A.stk"));
+  EXPECT_NE(::fcntl(held, F_GETFD), -1) << "the held file was closed";
+  EXPECT_EQ(readFile("moved.stk"), "day A\r\nday 2\r\n");
+  EXPECT_EQ(readFile("B.stk"), "day B\r\n");
+  EXPECT_EQ(testing::CountFileOperations([&] { EXPECT_TRUE(flushOpenFilesToDisk(files)); }), 1);
+  bool flushed = true;
+  const int runs = testing::ForEachFailingOperation(
+      [] {}, [&] { flushed = flushOpenFilesToDisk(files); },
+      [&](const testing::FaultRun& run) {
+        EXPECT_EQ(flushed, !run.met);
+        EXPECT_NE(::fcntl(held, F_GETFD), -1) << "a failed flush closed the held file";
+      });
+  EXPECT_EQ(runs, 2);
+  ::close(held);
+}
+
+// More files than the process may hold open at once (a whole market where
+// the system allows a thousand open files) are flushed a group at a time,
+// beside the ones the writer holds, and none is left open.
+TEST_F(FileSystemTest, FlushingMoreFilesThanMayBeOpenAtOnce) {
+  constexpr int kFiles = 300;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("S" + std::to_string(i) + ".stk");
+    writeFile(names.back(), "day\r\n");
+  }
+  const int held = ::open(names.front().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::vector<FileToFlush> files = {{names.front(), held}};
+  for (int i = 1; i < kFiles; ++i) files.push_back({names[i]});
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  rlimit limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(before + 40);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const bool flushedNamed = flushFilesToDisk(names);
+  const bool flushedHeld = flushOpenFilesToDisk(files);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_TRUE(flushedNamed);
+  EXPECT_TRUE(flushedHeld);
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_NE(::fcntl(held, F_GETFD), -1) << "the held file was closed";
+  ::close(held);
 }
 
 }  // namespace

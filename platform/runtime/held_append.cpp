@@ -28,6 +28,11 @@ void HeldAppend::closeQuietly() noexcept {
 }
 
 void HeldAppend::writeAndClose(std::string_view text) {
+  write(text);
+  close();
+}
+
+void HeldAppend::write(std::string_view text) {
   const auto seam = [&](FileOp op) {
     try {
       checkFileFault(op, path_);
@@ -44,6 +49,10 @@ void HeldAppend::writeAndClose(std::string_view text) {
     textio::cutBackAppend(path_, from_);
     throw;
   }
+}
+
+void HeldAppend::close() {
+  if (fd_ < 0) return;
   const int result = ::close(std::exchange(fd_, -1));
   if (result != 0 && errno != EINTR) {
     const int err = errno;

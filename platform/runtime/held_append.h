@@ -50,7 +50,16 @@ class HeldAppend {
   // A failed write is taken back (the file cut back to from()) and raises
   // InOutError naming the file; the file is closed in any case.
   void writeAndClose(std::string_view text);
+  // writeAndClose's write alone: the file stays open (for a flush through
+  // fd()) until close(), which may still fail.
+  void write(std::string_view text);
+  // Closes the file; a failure of the close (a write the system could not
+  // make after all) takes the append back and raises InOutError naming the
+  // file.
+  void close();
   void closeQuietly() noexcept;
+  // The open file, -1 once closed.
+  int fd() const { return fd_; }
 
  private:
   friend class TextFile;

@@ -14,6 +14,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/text_file_fixture.h"
+#include "platform/testing/fault_injection.h"
 
 namespace plat {
 namespace {
@@ -212,6 +213,43 @@ TEST_F(TextFileTest, AppendTellsTheLastLine) {
     EXPECT_EQ(file.lastLine(), c.last);
     file.close();
   }
+}
+
+// A held file written and kept open (for a flush through its descriptor)
+// shows its bytes at once and is closed only by close(); a failed write or
+// close step takes the append back, so the file holds what it held before.
+TEST_F(TextFileTest, AHeldAppendWrittenStaysOpenUntilClosed) {
+  writeFile("in.txt", "a\r\n");
+  {
+    TextFile file;
+    file.assign("in.txt");
+    file.append();
+    HeldAppend held = file.holdAppend();
+    held.write("b\r\n");
+    ASSERT_GE(held.fd(), 0);
+    EXPECT_EQ(readFile("in.txt"), "a\r\nb\r\n");
+    held.close();
+    EXPECT_EQ(held.fd(), -1);
+    held.close();  // a second close is none
+  }
+  EXPECT_EQ(readFile("in.txt"), "a\r\nb\r\n");
+  const int runs = testing::ForEachFailingOperation(
+      [&] { writeFile("in.txt", "a\r\n"); },
+      [&] {
+        TextFile file;
+        file.assign("in.txt");
+        file.append();
+        HeldAppend held = file.holdAppend();
+        held.write("b\r\n");
+        held.close();
+      },
+      [&](const testing::FaultRun& run) {
+        EXPECT_EQ(readFile("in.txt"), run.met ? "a\r\n" : "a\r\nb\r\n") << run.describe();
+        if (run.met) {
+          EXPECT_TRUE(run.raised) << run.describe();
+        }
+      });
+  EXPECT_GE(runs, 3);
 }
 
 }  // namespace

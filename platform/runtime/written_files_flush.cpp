@@ -56,18 +56,30 @@ bool CommitsInOneJournal(int fd) {
   return journaled;
 }
 
+// Waits for the writes of a file begun before, and writes and waits for
+// any of its pages that those left.
+constexpr unsigned kWaitForWrites =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+
 }  // namespace
 
 bool flushFilesToDisk(const std::vector<std::string>& names) {
-  if (names.empty()) return true;
+  std::vector<FileToFlush> files;
+  files.reserve(names.size());
+  for (const std::string& name : names) files.push_back({name});
+  return flushOpenFilesToDisk(files);
+}
+
+bool flushOpenFilesToDisk(const std::vector<FileToFlush>& toFlush) {
+  if (toFlush.empty()) return true;
+  // The files' paths as they stand, and their folders.
+  std::vector<std::string> paths;
+  paths.reserve(toFlush.size());
   std::vector<std::string> folders;
-  std::vector<int> files;
-  const auto closeAll = [&] {
-    for (int fd : files) ::close(fd);
-  };
-  for (const std::string& name : names) {
-    const std::string path = resolveName(name);
-    const std::string folder(folderPartOf(path));
+  for (const FileToFlush& file : toFlush) {
+    // A held file needs no look-up of its spelling: only its folder counts.
+    paths.push_back(file.fd >= 0 ? std::string(file.name) : resolveName(file.name));
+    const std::string folder(folderPartOf(paths.back()));
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
     if (folders.empty()) {
       try {
@@ -79,13 +91,6 @@ bool flushFilesToDisk(const std::vector<std::string>& names) {
     if (std::find(folders.begin(), folders.end(), folderPath) == folders.end()) {
       folders.push_back(folderPath);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) continue;
-    if (fd < 0) {
-      closeAll();
-      return false;
-    }
-    files.push_back(fd);
   }
   std::vector<int> folderFiles;
   bool flushed = true;
@@ -94,30 +99,77 @@ bool flushFilesToDisk(const std::vector<std::string>& names) {
     if (fd < 0) flushed = false;
     if (fd >= 0) folderFiles.push_back(fd);
   }
-  bool eachFile = true;
-  if (flushed && files.size() > 1 && CommitsInOneJournal(folderFiles.front())) {
-    // A flush of each of thousands of files would wait for the disk
-    // thousands of times: all their writes are begun, then waited for (the
-    // wait covers the journal's changes that each write brings), then one
-    // file's time of change is set anew, which puts it in the journal's
-    // newest commit, after every change made before, and its flush commits
-    // them all.
-    constexpr unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                               SYNC_FILE_RANGE_WAIT_AFTER;
-    for (int fd : files) flushed = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 && flushed;
-    for (int fd : files) flushed = ::sync_file_range(fd, 0, 0, kWait) == 0 && flushed;
-    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    eachFile = !flushed || ::futimens(files.back(), times) != 0;
-    if (!eachFile) flushed = ::fsync(files.back()) == 0;
+  // A flush of each of thousands of files would wait for the disk
+  // thousands of times: where one journal commits them all, all their
+  // writes are begun, then waited for (the wait covers the journal's
+  // changes that each write brings), then one file's time of change is set
+  // anew, which puts it in the journal's newest commit, after every change
+  // made before, and its flush commits them all.
+  const bool oneJournal =
+      flushed && toFlush.size() > 1 && CommitsInOneJournal(folderFiles.front());
+  // The files are taken as many at a time as the system lets this process
+  // hold open: the descriptors the caller holds, and those opened here,
+  // closed once their writes are done with.
+  std::vector<int> files;
+  std::vector<int> opened;
+  const auto settle = [&] {
+    if (oneJournal) {
+      for (int fd : files) {
+        flushed = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 && flushed;
+      }
+      for (int fd : files) flushed = ::sync_file_range(fd, 0, 0, kWaitForWrites) == 0 && flushed;
+    } else {
+      for (int fd : files) flushed = ::fsync(fd) == 0 && flushed;
+    }
+  };
+  const auto closeOpened = [&] {
+    for (int fd : opened) ::close(fd);
+    opened.clear();
+    files.clear();
+  };
+  for (std::size_t i = 0; i < toFlush.size(); ++i) {
+    if (toFlush[i].fd >= 0) {
+      files.push_back(toFlush[i].fd);
+      continue;
+    }
+    int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !opened.empty()) {
+      settle();
+      closeOpened();
+      fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0 && errno == ENOENT) continue;
+    if (fd < 0) {
+      closeOpened();
+      for (int folder : folderFiles) ::close(folder);
+      return false;
+    }
+    files.push_back(fd);
+    opened.push_back(fd);
   }
-  if (eachFile) {
-    for (int fd : files) flushed = ::fsync(fd) == 0 && flushed;
+  settle();
+  if (oneJournal && flushed) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (!files.empty() && ::futimens(files.back(), times) == 0) {
+      flushed = ::fsync(files.back()) == 0;
+    } else {
+      // Each file is flushed by itself after all (also when the files held
+      // last are gone), those let go of opened again.
+      closeOpened();
+      for (std::size_t i = 0; i < toFlush.size(); ++i) {
+        const int fd =
+            toFlush[i].fd >= 0 ? toFlush[i].fd : ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) continue;
+        flushed = fd >= 0 && ::fsync(fd) == 0 && flushed;
+        if (fd >= 0 && toFlush[i].fd < 0) ::close(fd);
+      }
+    }
   }
   for (int fd : folderFiles) {
     flushed = ::fsync(fd) == 0 && flushed;
     ::close(fd);
   }
-  closeAll();
+  closeOpened();
   return flushed;
 }
 
