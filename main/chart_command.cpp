@@ -39,12 +39,17 @@ std::string PictureOf(const State& s, const std::string& folder, const std::stri
   return plat::joinPath(folder, base + ".png");
 }
 
+// The chart window's outer size as its activation sets it on this screen.
+int ChartWindowWidth() { return plat::screenWidth(); }
+int ChartWindowHeight() { return plat::screenHeight() - 28; }
+
 // Charts `stock` as a press on it in the stock file list would, by the
-// press's and the chart window's own steps but on a picture of the chart
-// window's client area, saves the picture as `picture` and prints the
-// title: kExitDone, or kExitMessages once the sink has said why not.
+// press's and the chart window's own steps but on `chart`, a picture of the
+// chart window's client area, saves the picture as `picture` and prints
+// the title: kExitDone, or kExitMessages once the sink has said why not.
 int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
-                  const std::string& picture, std::ostream& out, PrintingSink& sink) {
+                  plat::Picture& chart, const std::string& picture, std::ostream& out,
+                  PrintingSink& sink) {
   sink.subject = stock;
   const int countBefore = sink.count;
   const std::size_t heldBefore = sink.held != nullptr ? sink.held->size() : 0;
@@ -72,11 +77,10 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
   // A stock file that the window would not chart, or charts with a fault.
   if (said() || !pressed) return kExitMessages;
 
-  // The chart window as its activation sizes it on this screen.
-  const int windowWidth = plat::screenWidth();
-  const int windowHeight = plat::screenHeight() - 28;
-  plat::Picture chart(windowWidth - kChartFrameWidth, windowHeight - kChartFrameHeight,
-                      plat::kBlack);
+  const int windowWidth = ChartWindowWidth();
+  const int windowHeight = ChartWindowHeight();
+  // A new chart window's image is blank in the window's colour.
+  chart.blank(plat::kBlack);
   std::string title;
   plat::dispatch([&] { ActivateChart(s, windowWidth, windowHeight); });
   if (!said()) {
@@ -144,7 +148,10 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
     int oldHeight = plat::screenHeight();
   } screen(line.screenWidth, line.screenHeight);
 
-  if (!many) return PaintOneChart(s, line, stocks.front(), line.picture, out, sink);
+  // One picture for every chart: each starts blank, as a new window's.
+  plat::Picture chart(ChartWindowWidth() - kChartFrameWidth,
+                      ChartWindowHeight() - kChartFrameHeight, plat::kBlack);
+  if (!many) return PaintOneChart(s, line, stocks.front(), chart, line.picture, out, sink);
   // Each chart starts from the settings alone, as a command of its own
   // would: nothing that one stock's chart leaves behind reaches the next.
   // A stock that can't be charted is said on one line, all its messages
@@ -155,7 +162,7 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
     std::vector<std::string> lines;
     sink.held = &lines;
     const int charted =
-        PaintOneChart(each, line, stock, PictureOf(s, line.pictureFolder, stock), out, sink);
+        PaintOneChart(each, line, stock, chart, PictureOf(s, line.pictureFolder, stock), out, sink);
     sink.held = nullptr;
     if (charted == kExitDone && lines.empty()) continue;
     status = kExitMessages;

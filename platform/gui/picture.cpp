@@ -19,4 +19,12 @@ Picture::Picture(int width, int height, Color color) {
 
 Picture::~Picture() = default;
 
+void Picture::blank(Color color) {
+  image_->fill(bridge::toQColor(color));
+  canvas_->pen = Pen{};
+  canvas_->brush = Brush{};
+  canvas_->font = Font{};
+  canvas_->moveTo(0, 0);
+}
+
 }  // namespace plat

@@ -22,6 +22,11 @@ class Picture {
 
   Canvas& canvas() { return *canvas_; }
 
+  // Blank again in `color`, the canvas's pen, brush, font and position as
+  // a new canvas has them: the next painting starts as on a new picture,
+  // with the texts the canvas has already drawn kept ready.
+  void blank(Color color);
+
  private:
   std::unique_ptr<QImage> image_;
   std::unique_ptr<Canvas> canvas_;
