@@ -44,8 +44,8 @@ int ChartWindowWidth() { return plat::screenWidth(); }
 int ChartWindowHeight() { return plat::screenHeight() - 28; }
 
 // Charts `stock` as a press on it in the stock file list would, by the
-// press's and the chart window's own steps but on `chart`, a picture of the
-// chart window's client area, saves the picture as `picture` and prints
+// press's and the chart window's own steps but on `chart`, a blank picture
+// of the chart window's client area, saves the picture as `picture` and prints
 // the title: kExitDone, or kExitMessages once the sink has said why not.
 int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
                   plat::Picture& chart, const std::string& picture, std::ostream& out,
@@ -79,8 +79,6 @@ int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
 
   const int windowWidth = ChartWindowWidth();
   const int windowHeight = ChartWindowHeight();
-  // A new chart window's image is blank in the window's colour.
-  chart.blank(plat::kBlack);
   std::string title;
   plat::dispatch([&] { ActivateChart(s, windowWidth, windowHeight); });
   if (!said()) {
@@ -148,7 +146,7 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
     int oldHeight = plat::screenHeight();
   } screen(line.screenWidth, line.screenHeight);
 
-  // One picture for every chart: each starts blank, as a new window's.
+  // One picture for every chart, blank in the chart window's colour.
   plat::Picture chart(ChartWindowWidth() - kChartFrameWidth,
                       ChartWindowHeight() - kChartFrameHeight, plat::kBlack);
   if (!many) return PaintOneChart(s, line, stocks.front(), chart, line.picture, out, sink);
@@ -159,6 +157,8 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   int status = kExitDone;
   for (const std::string& stock : stocks) {
     State each = s;
+    // Each chart on a picture blank again, as a new window's image is.
+    if (&stock != &stocks.front()) chart.blank(plat::kBlack);
     std::vector<std::string> lines;
     sink.held = &lines;
     const int charted =

@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
   } else if (line.action == CommandAction::Chart) {
     // A chart is painted into an image that is never shown on a screen:
     // no window, widget or message box, and nothing but the toolkit itself.
+    // No event loop runs either: the toolkit's own event dispatcher is
+    // cheaper to start than the GLib main context it would otherwise make.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_NO_GLIB", "1", 1);
     plat::silenceToolkitWarnings();
     pictures.emplace(argc, argv);
     plat::loadNoFurtherToolkitPlugins();
