@@ -1430,6 +1430,36 @@ TEST_F(CommandTest, AChartPictureOfAnotherScreenIsTheWindowsPainting) {
   }
 }
 
+// The program paints its charts without windows, on a toolkit started for
+// pictures alone: the picture it saves is the one painted here, beside the
+// window's own, pixel for pixel.
+TEST_F(CommandTest, TheProgramsChartIsTheOnePaintedBesideTheWindows) {
+  writeFile("RIO.stk", StockText(700, "RIO", 30.0));
+  writeFile("Kelvanto.lst", "RIO  Rio Tinto                      1\r\n");
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"--all"},
+      {"--days", "100", "--ma", "10,30", "--volume", "--width", "1024", "--height", "768"},
+      {"--from", "50", "--to", "600", "--log", "--weekly"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(Joined(options));
+    std::vector<std::string> args = {"--chart", "RIO", "--png", "here.png"};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const std::string command = std::string("'") + KELVANTO_PROGRAM +
+                                "' --chart RIO --png program.png " + Joined(options) +
+                                " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitDone) << readFile("err.txt");
+    EXPECT_EQ(readFile("out.txt"), out.str());
+    const QImage here = QImage(QStringLiteral("here.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage program =
+        QImage(QStringLiteral("program.png")).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(program.isNull());
+    EXPECT_TRUE(program == here);
+  }
+}
+
 // --- a folder of pictures
 
 // Nothing of one chart reaches the next in a folder: stocks of other
