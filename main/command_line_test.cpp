@@ -1424,7 +1424,8 @@ TEST_F(CommandTest, AChartPictureOfAnotherScreenIsTheWindowsPainting) {
                                      std::to_string(c.height)};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ASSERT_EQ(run(args), kExitDone) << err.str();
-    const QImage picture = QImage(QStringLiteral("chart.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage picture =
+        QImage(QStringLiteral("chart.png")).convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(picture.size(), expected.size());
     EXPECT_TRUE(picture == expected);
   }
