@@ -165,16 +165,8 @@ TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
 }
 
 void TForm2::FormActivate() {
-  S.StockTitle = " ";
   setBounds(0, 0, plat::screenWidth(), plat::screenHeight() - 28);
-  S.ChartWindowWidth = windowWidth();
-  S.ChartWindowHeight = windowHeight();
-  ChooseScale(S);
-  LookUpStockTitle(S);
-  S.TradeClosed = true;
-  // The readout waits for the pointer to move over the chart shown now.
-  S.PointerX = -1;
-  S.PointerY = -1;
+  ActivateChart(S, windowWidth(), windowHeight());
   // The scale and the company name just chosen show at once, also when the
   // window was already painted (after a message box over it).
   invalidate();
@@ -182,15 +174,7 @@ void TForm2::FormActivate() {
 
 void TForm2::FormPaint() {
   plat::Canvas& c = canvas();
-  c.brush = plat::Brush{plat::kBlack, false};
-  c.font = kChartFont;
-
-  ClearChart(c, windowWidth(), windowHeight());
-  DrawGrid(S, c, windowWidth());
-  DrawBars(S, c, windowWidth(), windowHeight());
-  DrawLayers(S, c);
-  NarrowBarStep(S);
-
+  PaintChart(S, c, windowWidth(), windowHeight());
   if (S.Bought || S.Sold) {
     if (S.Bought) DrawBuyMarks(S, c, *this);
     if (S.Sold) DrawSellMarks(S, c, *this);
@@ -199,9 +183,7 @@ void TForm2::FormPaint() {
   } else {
     setCaption(ChartTitle(S, S.MainLink != nullptr && S.MainLink->checkBAll().checked()));
   }
-  // The practice mode's hint keeps its place; the readout stands left of it.
-  const int lineEnd = PracticeModeOn(S) ? PracticeHintX(windowWidth()) - kHintGap : windowWidth();
-  DrawReadout(S, c, caption(), lineEnd);
+  DrawChartReadout(S, c, caption(), windowWidth());
 }
 
 void TForm2::FormKeyDown(int& key, plat::ShiftState shift) {
@@ -240,6 +222,36 @@ void TForm2::FormMouseDown(plat::MouseButton, plat::ShiftState shift, int x, int
 }
 
 // --- painting steps
+
+void ActivateChart(State& s, int windowWidth, int windowHeight) {
+  s.StockTitle = " ";
+  s.ChartWindowWidth = windowWidth;
+  s.ChartWindowHeight = windowHeight;
+  ChooseScale(s);
+  LookUpStockTitle(s);
+  s.TradeClosed = true;
+  // The readout waits for the pointer to move over the chart shown now.
+  s.PointerX = -1;
+  s.PointerY = -1;
+}
+
+void PaintChart(State& s, plat::Canvas& canvas, int windowWidth, int windowHeight) {
+  canvas.brush = plat::Brush{plat::kBlack, false};
+  canvas.font = kChartFont;
+  ClearChart(canvas, windowWidth, windowHeight);
+  DrawGrid(s, canvas, windowWidth);
+  DrawBars(s, canvas, windowWidth, windowHeight);
+  DrawLayers(s, canvas);
+  NarrowBarStep(s);
+}
+
+void DrawChartReadout(const State& s, plat::Canvas& canvas, const std::string& title,
+                      int windowWidth) {
+  // The practice mode's hint keeps its place; the readout stands left of it.
+  const int lineEnd = PracticeModeOn(s) ? PracticeHintX(windowWidth) - kHintGap : windowWidth;
+  DrawReadout(s, canvas, title, lineEnd);
+}
+
 
 void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight) {
   canvas.pen = plat::Pen{plat::kBlack, 2, plat::PenStyle::Solid};

@@ -79,6 +79,22 @@ class TForm2 : public plat::Form {
 
 // --- painting steps
 
+// What activation sets for a chart window of the given outer size:
+// StockTitle one blank, the window's size, the scale, the company name, the
+// trade closed and no pointer over the chart.
+void ActivateChart(State& state, int windowWidth, int windowHeight);
+
+// The whole chart on `canvas` for a window of the given outer size: cleared,
+// the grid, the bars and the layers chosen over them (each step as below),
+// and BarStep narrowed for the next painting. Leaves the title and the
+// readout to the caller: the window's title depends on its practice trade.
+void PaintChart(State& state, plat::Canvas& canvas, int windowWidth, int windowHeight);
+
+// The readout of the day under the pointer after `title` (DrawReadout),
+// kept left of the practice mode's hint where that shows.
+void DrawChartReadout(const State& state, plat::Canvas& canvas, const std::string& title,
+                      int windowWidth);
+
 // Blanks the chart area, from (0, 0) up to (windowWidth - 7,
 // windowHeight - 28) excluded, in black. Leaves a black pen of width 2.
 void ClearChart(plat::Canvas& canvas, int windowWidth, int windowHeight);

@@ -8,9 +8,10 @@
 
 #include "chart/chart_window.h"
 #include "main/command_files.h"
-#include "main/main_window.h"
 #include "main/stock_selection.h"
 #include "platform/gui/application.h"
+#include "platform/gui/picture.h"
+#include "platform/gui/screen.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/folder_index.h"
@@ -38,66 +39,64 @@ std::string PictureOf(const State& s, const std::string& folder, const std::stri
   return plat::joinPath(folder, base + ".png");
 }
 
-// Charts `stock` on windows of its own, as a press on it in the stock file
-// list would, saves the picture as `picture` and prints the title: kExitDone,
-// or kExitMessages once the sink has said why not.
+// The chart window's outer size as its activation sets it on this screen.
+int ChartWindowWidth() { return plat::screenWidth(); }
+int ChartWindowHeight() { return plat::screenHeight() - 28; }
+
+// Charts `stock` as a press on it in the stock file list would, by the
+// press's and the chart window's own steps but on `chart`, a blank picture
+// of the chart window's client area, saves the picture as `picture` and prints
+// the title: kExitDone, or kExitMessages once the sink has said why not.
 int PaintOneChart(State& s, const CommandLine& line, const std::string& stock,
-                  const std::string& picture, std::ostream& out, PrintingSink& sink) {
+                  plat::Picture& chart, const std::string& picture, std::ostream& out,
+                  PrintingSink& sink) {
   sink.subject = stock;
   const int countBefore = sink.count;
   const std::size_t heldBefore = sink.held != nullptr ? sink.held->size() : 0;
   const auto said = [&] {
     return sink.count > countBefore || (sink.held != nullptr && sink.held->size() > heldBefore);
   };
-  // The windows are made but never shown on a screen: the stock is chosen
-  // and the chart painted by the window's own handlers, as the clicks would.
-  TForm1 form1(s);
-  TForm2 form2(s);
   // Only the options choose the layers: the window's choice stays the window's.
   s.Layers = line.layers;
-  form1.CheckBAll.setChecked(line.range == ChartRange::All);
-  form1.CheckB140.setChecked(line.range == ChartRange::Last200);
-  form1.CheckB70.setChecked(line.range == ChartRange::Last100);
-  // The list holds the stock alone, its name taken for the mask (with the
-  // whole folder's list where the name does not find it as a mask): a
-  // market listed again and again for each of its thousands of charts
-  // would cost the square of their number.
-  for (const std::string& mask : {stock, "*" + s.StockExt}) {
-    // A new mask reads the folder itself.
-    if (form1.FLBox3.mask() == mask) {
-      form1.FLBox3.update();
-    } else {
-      form1.FLBox3.setMask(mask);
-    }
-    const std::vector<std::string>& items = form1.FLBox3.items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] == stock) form1.FLBox3.setItemIndex(static_cast<int>(i));
-    }
-    if (form1.FLBox3.itemIndex() >= 0) break;
-  }
-  plat::dispatch([&s] { FLBox3MouseDown(s); });
+  const RangeBoxes boxes{line.range == ChartRange::All, line.range == ChartRange::Last200,
+                         line.range == ChartRange::Last100};
+  bool pressed = false;
+  plat::dispatch([&] {
+    ReadPressedStock(s, plat::joinPath(plat::currentFolder(), stock));
+    if (!CountPressedStock(s)) return;
+    RangePressedStock(s, boxes);
+    pressed = true;
+  });
   if (!said() && line.range == ChartRange::FromTo) {
-    char enter = plat::kCharEnter;
-    form1.Edit1.setText(plat::intToStr(line.fromLine));
-    plat::dispatch([&s, &enter] { Edit1KeyPress(s, enter); });
-    enter = plat::kCharEnter;
-    form1.Edit2.setText(plat::intToStr(line.toLine));
-    plat::dispatch([&s, &enter] { Edit2KeyPress(s, enter); });
+    plat::dispatch([&] { TakeFromNumber(s, line.fromLine); });
+    plat::dispatch([&] {
+      TakeToNumber(s, line.toLine);
+      ScanTakenRange(s);
+    });
   }
   // A stock file that the window would not chart, or charts with a fault.
-  if (said() || !form2.visible()) return kExitMessages;
+  if (said() || !pressed) return kExitMessages;
 
-  if (plat::Form::activeForm() != &form2) form2.runActivate();
-  plat::dispatch([&form2] { form2.FormPaint(); });
+  const int windowWidth = ChartWindowWidth();
+  const int windowHeight = ChartWindowHeight();
+  std::string title;
+  plat::dispatch([&] { ActivateChart(s, windowWidth, windowHeight); });
+  if (!said()) {
+    plat::dispatch([&] {
+      PaintChart(s, chart.canvas(), windowWidth, windowHeight);
+      title = ChartTitle(s, boxes.all);
+      DrawChartReadout(s, chart.canvas(), title, windowWidth);
+    });
+  }
   if (said()) return kExitMessages;
 
-  if (!form2.canvas().saveAsPng(picture)) {
+  if (!chart.canvas().saveAsPng(picture)) {
     sink.subject = picture;
     sink.say(sink.held != nullptr ? "can't write the picture " + picture + "."
                                   : "can't write the picture.");
     return kExitMessages;
   }
-  out << plat::toLocalText(form2.caption());
+  out << plat::toLocalText(title);
   // A range past the file's end was cut as Detail cuts it: say which lines
   // the picture holds.
   if (line.range == ChartRange::FromTo) {
@@ -147,7 +146,10 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
     int oldHeight = plat::screenHeight();
   } screen(line.screenWidth, line.screenHeight);
 
-  if (!many) return PaintOneChart(s, line, stocks.front(), line.picture, out, sink);
+  // One picture for every chart, blank in the chart window's colour.
+  plat::Picture chart(ChartWindowWidth() - kChartFrameWidth,
+                      ChartWindowHeight() - kChartFrameHeight, plat::kBlack);
+  if (!many) return PaintOneChart(s, line, stocks.front(), chart, line.picture, out, sink);
   // Each chart starts from the settings alone, as a command of its own
   // would: nothing that one stock's chart leaves behind reaches the next.
   // A stock that can't be charted is said on one line, all its messages
@@ -155,10 +157,12 @@ int PaintChartCommand(State& s, const CommandLine& line, std::ostream& out, Prin
   int status = kExitDone;
   for (const std::string& stock : stocks) {
     State each = s;
+    // Each chart on a picture blank again, as a new window's image is.
+    if (&stock != &stocks.front()) chart.blank(plat::kBlack);
     std::vector<std::string> lines;
     sink.held = &lines;
     const int charted =
-        PaintOneChart(each, line, stock, PictureOf(s, line.pictureFolder, stock), out, sink);
+        PaintOneChart(each, line, stock, chart, PictureOf(s, line.pictureFolder, stock), out, sink);
     sink.held = nullptr;
     if (charted == kExitDone && lines.empty()) continue;
     status = kExitMessages;

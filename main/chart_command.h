@@ -1,7 +1,8 @@
 // The painting of `Kelvanto --chart`: the stock is chosen and its chart
-// painted by the windows' own handlers, on windows never shown on a screen,
-// and the picture saved; one stock, or a folder of pictures of many. Needs
-// the toolkit's application object (offscreen), on its thread.
+// painted by the stock list's and the chart window's own steps, on a
+// picture of the chart window's client area that no window holds, and the
+// picture saved; one stock, or a folder of pictures of many. Needs the
+// toolkit's application object of either kind (offscreen), on its thread.
 #pragma once
 
 #include <iosfwd>

@@ -37,6 +37,7 @@
 #include "main/working_folder.h"
 #include "main/workflow.h"
 #include "platform/gui/application.h"
+#include "platform/gui/screen.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/folder_lock.h"
@@ -216,16 +217,17 @@ TEST(WorkingFolder, ExpandHome) {
 // --- running commands
 
 // `count` days from 2 January 2004 on, prices wandering between 1.00 and 3.00.
-std::string StockText(int count) {
+// `count` days of `code`, their prices `scale` times those of BHP's.
+std::string StockText(int count, const char* code = "BHP", double scale = 1.0) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::string text;
   for (int i = 0; i < count; ++i) {
-    const double low = 1.0 + 1.5 * ((i * 37) % 100) / 100.0 + i / 400.0;
+    const double low = (1.0 + 1.5 * ((i * 37) % 100) / 100.0 + i / 400.0) * scale;
     char line[96];
-    std::snprintf(line, sizeof line, "%-5s  %02d%s%04d %7.3f %7.3f %7.3f  %d\r\n", "BHP",
-                  1 + i % 28, kMonths[(i / 28) % 12], 2004 + i / 336, low + 0.3, low,
-                  low + 0.1, 100000 + 977 * i);
+    std::snprintf(line, sizeof line, "%-5s  %02d%s%04d %7.3f %7.3f %7.3f  %d\r\n", code,
+                  1 + i % 28, kMonths[(i / 28) % 12], 2004 + i / 336, low + 0.3 * scale, low,
+                  low + 0.1 * scale, 100000 + 977 * i);
     text += line;
   }
   return text;
@@ -1386,7 +1388,138 @@ TEST_F(CommandTest, TheScreenSizeShapesThePicture) {
   EXPECT_EQ(QImage(QStringLiteral("big.png")).size(), QSize(1018, 715));
 }
 
+// On a screen of another size, with layers over the bars, the picture is
+// still the window's painting pixel for pixel.
+TEST_F(CommandTest, AChartPictureOfAnotherScreenIsTheWindowsPainting) {
+  ChartLayers layers;
+  layers.averages = true;
+  layers.averagePeriods[0] = 10;
+  layers.averagePeriods[1] = 30;
+  layers.volume = true;
+  const std::string root = plat::currentFolder();
+  struct ScreenCase {
+    int width, height;
+    ChartRange range;
+    std::vector<std::string> options;
+  };
+  const ScreenCase cases[] = {
+      {1024, 768, ChartRange::All, {"--all", "--ma", "10,30", "--volume"}},
+      {1280, 1024, ChartRange::Last200, {"--days", "200", "--ma", "10,30", "--volume"}},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(Joined(c.options) + " on " + std::to_string(c.width));
+    enter(root + "/window" + std::to_string(c.width));
+    writeFile("RIO.stk", StockText(700, "RIO", 30.0));
+    writeFile("Kelvanto.lst", "RIO  Rio Tinto                      1\r\n");
+    plat::setScreenSizeForTesting(c.width, c.height);
+    const QImage expected = WindowChart(c.range, 0, 0, layers);
+    plat::setScreenSizeForTesting(800, 600);
+    sink.clear();
+
+    enter(root + "/command" + std::to_string(c.width));
+    writeFile("RIO.stk", StockText(700, "RIO", 30.0));
+    writeFile("Kelvanto.lst", "RIO  Rio Tinto                      1\r\n");
+    std::vector<std::string> args = {"--chart", "RIO", "--png", "chart.png", "--width",
+                                     std::to_string(c.width), "--height",
+                                     std::to_string(c.height)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const QImage picture =
+        QImage(QStringLiteral("chart.png")).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(picture.size(), expected.size());
+    EXPECT_TRUE(picture == expected);
+  }
+}
+
+// The program paints its charts without windows, on a toolkit started for
+// pictures alone: the picture it saves is the one painted here, beside the
+// window's own, pixel for pixel.
+TEST_F(CommandTest, TheProgramsChartIsTheOnePaintedBesideTheWindows) {
+  writeFile("RIO.stk", StockText(700, "RIO", 30.0));
+  writeFile("Kelvanto.lst", "RIO  Rio Tinto                      1\r\n");
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"--all"},
+      {"--days", "100", "--ma", "10,30", "--volume", "--width", "1024", "--height", "768"},
+      {"--from", "50", "--to", "600", "--log", "--weekly"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(Joined(options));
+    std::vector<std::string> args = {"--chart", "RIO", "--png", "here.png"};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    const std::string command = std::string("'") + KELVANTO_PROGRAM +
+                                "' --chart RIO --png program.png " + Joined(options) +
+                                " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitDone) << readFile("err.txt");
+    EXPECT_EQ(readFile("out.txt"), out.str());
+    const QImage here = QImage(QStringLiteral("here.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage program =
+        QImage(QStringLiteral("program.png")).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(program.isNull());
+    EXPECT_TRUE(program == here);
+  }
+}
+
 // --- a folder of pictures
+
+// Nothing of one chart reaches the next in a folder: stocks of other
+// lengths, price ranges, codes and names (one not in the stock list, whose
+// title names no company) each give the picture and title they give alone,
+// with layers, ranges and screen sizes too.
+TEST_F(CommandTest, AFolderOfPicturesStartsEachChartFromTheSettingsAlone) {
+  const std::string root = plat::currentFolder();
+  struct Stock {
+    const char* code;
+    int days;
+    double scale;
+  };
+  const Stock stocks[] = {{"RIO", 760, 40.0}, {"LYR", 45, 0.05}, {"AMC", 420, 1.0},
+                          {"XYZ", 300, 300.0}, {"CBA", 120, 7.5}};
+  for (const Stock& stock : stocks) {
+    writeFile(std::string(stock.code) + ".stk", StockText(stock.days, stock.code, stock.scale));
+  }
+  writeFile("Kelvanto.lst",
+            "RIO  Rio Tinto                      1\r\n"
+            "AMC  Amcor Limited                  2\r\n"
+            "CBA  Commonwealth Bank of Australia 3\r\n"
+            "LYR  Lyrian Resources               4\r\n");
+  fs::create_directory("alone");
+  const std::vector<std::vector<std::string>> optionSets = {
+      {},
+      {"--all", "--ma", "10,30", "--volume"},
+      {"--log", "--weekly", "--width", "1024", "--height", "768"},
+      {"--from", "30", "--to", "400", "--monthly"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(Joined(options));
+    std::string titles;
+    for (const Stock& stock : stocks) {
+      std::vector<std::string> args = {"--chart", stock.code, "--png",
+                                       root + "/alone/" + stock.code + ".png"};
+      args.insert(args.end(), options.begin(), options.end());
+      ASSERT_EQ(run(args), kExitDone) << err.str();
+      titles += out.str();
+    }
+    fs::remove_all("pics");
+    fs::create_directory("pics");
+    std::vector<std::string> args = {"--chart"};
+    for (const Stock& stock : stocks) args.push_back(stock.code);
+    args.insert(args.end(), {"--png-dir", "pics"});
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(run(args), kExitDone) << err.str();
+    EXPECT_EQ(out.str(), titles);
+    EXPECT_NE(titles.find("XYZ    "), std::string::npos) << titles;
+    for (const Stock& stock : stocks) {
+      SCOPED_TRACE(stock.code);
+      const QImage alone(QString::fromStdString(root + "/alone/" + stock.code + ".png"));
+      const QImage inFolder(QString::fromStdString(root + "/pics/" + stock.code + ".png"));
+      ASSERT_FALSE(alone.isNull());
+      EXPECT_TRUE(inFolder.convertToFormat(QImage::Format_RGB888) ==
+                  alone.convertToFormat(QImage::Format_RGB888));
+    }
+  }
+}
 
 // Each picture of a folder is the one that --chart --png draws of that stock
 // alone, pixel for pixel, whichever stocks come before it; the titles are

@@ -23,19 +23,17 @@ void showChart(State& s) {
 
 }  // namespace
 
-void FLBox3MouseDown(State& s) {
-  TForm1& f = *s.Form1;
-  if (f.FLBox3.itemIndex() < 0) return;
-  s.CurrentFileName = f.FLBox3.fileName();
+void ReadPressedStock(State& s, const std::string& fileName) {
+  s.CurrentFileName = fileName;
   // The file is read once, into the table that the range scan, the painting
   // and the practice clicks work from; a file chosen again unchanged is not
   // read again.
   LoadStockDays(s);
-  const std::vector<StockDay>& days = s.ChartDays.days;
-
   s.StockChosen = true;
-  f.RefineGraph1.setEnabled(true);
+}
 
+bool CountPressedStock(State& s) {
+  const std::vector<StockDay>& days = s.ChartDays.days;
   // A faulty line counts as a line but its figures are not trusted: the
   // whole file's extremes and volume total leave it out, and the range scan
   // stops at it, so that nothing is charted.
@@ -48,9 +46,6 @@ void FLBox3MouseDown(State& s) {
                   plat::intToStr(static_cast<std::int64_t>(i) + 1));
     }
   }
-  const float highestHigh = s.ChartDays.highestHigh;
-  const float lowestLow = s.ChartDays.lowestLow;
-  const std::int64_t volumeTotal = s.ChartDays.volumeTotal;
   const auto counter = static_cast<std::int32_t>(days.size());
   faults.finish();
   s.LineCount = counter;
@@ -71,26 +66,38 @@ void FLBox3MouseDown(State& s) {
 
   if (s.LineCount < 2) {
     plat::showMessage("The file \"" + s.CurrentFileName + "\" is empty!");
-    return;
+    return false;
   }
 
   s.MoreThanYear = s.LineCount > 366;
-  SetScannedRange(s, highestHigh, lowestLow);
-  f.Edit1.setText("1");
-  f.Edit2.setText(plat::intToStr(s.LineCount));
-  f.ButRefine.setEnabled(true);
+  SetScannedRange(s, s.ChartDays.highestHigh, s.ChartDays.lowestLow);
+  return true;
+}
 
+void RangePressedStock(State& s, const RangeBoxes& boxes) {
+  const std::int64_t volumeTotal = s.ChartDays.volumeTotal;
   s.FirstLine = 1;
   s.LastLine = s.LineCount + 1;
-  if (!f.CheckBAll.checked() && s.LastLine > 366) s.FirstLine = s.LastLine - 366;
-  if (f.CheckB140.checked() && s.LastLine > 200) s.FirstLine = s.LastLine - 200;
-  if (f.CheckB70.checked() && s.LastLine > 100) s.FirstLine = s.LastLine - 100;
+  if (!boxes.all && s.LastLine > 366) s.FirstLine = s.LastLine - 366;
+  if (boxes.last200 && s.LastLine > 200) s.FirstLine = s.LastLine - 200;
+  if (boxes.last100 && s.LastLine > 100) s.FirstLine = s.LastLine - 100;
 
   // A faulty line ends the scan with its error, which ends the press.
   ScanPriceRange(s);
   s.DaysShown = s.LastLine - s.FirstLine;
   s.AverageVolume = static_cast<std::int32_t>(volumeTotal / s.LineCount);
+}
 
+void FLBox3MouseDown(State& s) {
+  TForm1& f = *s.Form1;
+  if (f.FLBox3.itemIndex() < 0) return;
+  ReadPressedStock(s, f.FLBox3.fileName());
+  f.RefineGraph1.setEnabled(true);
+  if (!CountPressedStock(s)) return;
+  f.Edit1.setText("1");
+  f.Edit2.setText(plat::intToStr(s.LineCount));
+  f.ButRefine.setEnabled(true);
+  RangePressedStock(s, {f.CheckBAll.checked(), f.CheckB140.checked(), f.CheckB70.checked()});
   f.FLBox3.setItemIndex(f.FLBox3.itemIndex() + 1);
   showChart(s);
 }
@@ -99,17 +106,39 @@ void Edit1Enter(State& s) {
   s.Form1->Label3.setCaption("Enter the \"from line No\" in the \"from\" editbox and press Enter.");
 }
 
+bool TakeFromNumber(State& s, std::int32_t from) {
+  s.FirstLine = from;
+  bool cut = false;
+  if (s.FirstLine < 1) {
+    s.FirstLine = 1;
+    cut = true;
+  }
+  if (s.FirstLine > s.LineCount) {
+    s.FirstLine = s.LineCount - 1;
+    cut = true;
+  }
+  return cut;
+}
+
+bool TakeToNumber(State& s, std::int64_t to) {
+  if (to + 1 > s.LineCount) {
+    s.LastLine = s.LineCount + 1;
+    return true;
+  }
+  s.LastLine = static_cast<std::int32_t>(to + 1);
+  return false;
+}
+
+void ScanTakenRange(State& s) {
+  s.DaysShown = s.LastLine - s.FirstLine;
+  ScanPriceRange(s);
+}
+
 void Edit1KeyPress(State& s, char& key) {
   if (key != plat::kCharEnter) return;
   key = 0;
   TForm1& f = *s.Form1;
-  s.FirstLine = plat::strToInt(f.Edit1.text());
-  if (s.FirstLine < 1) {
-    s.FirstLine = 1;
-    f.Edit1.setText("1");
-  }
-  if (s.FirstLine > s.LineCount) {
-    s.FirstLine = s.LineCount - 1;
+  if (TakeFromNumber(s, plat::strToInt(f.Edit1.text()))) {
     f.Edit1.setText(plat::intToStr(s.FirstLine));
   }
   f.Edit2.setFocus();
@@ -125,18 +154,11 @@ void Edit2KeyPress(State& s, char& key) {
   // Until a stock file has been chosen there is nothing to chart.
   if (s.CurrentFileName.empty()) return;
   TForm1& f = *s.Form1;
-  const std::int64_t to = plat::strToInt(f.Edit2.text());
-  if (to + 1 > s.LineCount) {
-    s.LastLine = s.LineCount + 1;
-    f.Edit2.setText(plat::intToStr(s.LineCount));
-  } else {
-    s.LastLine = static_cast<std::int32_t>(to + 1);
-  }
+  if (TakeToNumber(s, plat::strToInt(f.Edit2.text()))) f.Edit2.setText(plat::intToStr(s.LineCount));
   // A To number below the From number charts no days; the From box keeps
   // showing the From number in use.
   if (s.LastLine < s.FirstLine) f.Edit1.setText(plat::intToStr(s.FirstLine));
-  s.DaysShown = s.LastLine - s.FirstLine;
-  ScanPriceRange(s);
+  ScanTakenRange(s);
   f.Label3.setCaption("Refine more or press the Graph button.");
   showChart(s);
 }

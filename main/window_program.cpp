@@ -60,15 +60,19 @@ int main(int argc, char** argv) {
   // commands work on files alone and start without it (no platform
   // plug-in, no fonts).
   std::optional<plat::Application> app;
-  if (window || line.action == CommandAction::Chart) {
-    if (!window) {
-      // A chart is painted into an image that is never shown on a screen.
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      plat::silenceToolkitWarnings();
-    }
-    app.emplace(argc, argv, window ? kNoDisplayLine : "", kExitUsage);
-    // The chart's painting needs nothing but the toolkit itself.
-    if (!window) plat::loadNoFurtherToolkitPlugins();
+  std::optional<plat::PictureApplication> pictures;
+  if (window) {
+    app.emplace(argc, argv, kNoDisplayLine, kExitUsage);
+  } else if (line.action == CommandAction::Chart) {
+    // A chart is painted into an image that is never shown on a screen:
+    // no window, widget or message box, and nothing but the toolkit itself.
+    // No event loop runs either: the toolkit's own event dispatcher is
+    // cheaper to start than the GLib main context it would otherwise make.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_NO_GLIB", "1", 1);
+    plat::silenceToolkitWarnings();
+    pictures.emplace(argc, argv);
+    plat::loadNoFurtherToolkitPlugins();
   }
   plat::setApplicationTitle(kApplicationTitle);
 

@@ -96,6 +96,11 @@ int Application::run(Form& form) {
   return code;
 }
 
+PictureApplication::PictureApplication(int& argc, char** argv)
+    : app_(std::make_unique<QGuiApplication>(argc, argv)) {}
+
+PictureApplication::~PictureApplication() = default;
+
 void Application::processEvents() {
   // Window-system events (activation, expose) may post further events; two
   // rounds deliver what one show or hide sets off.

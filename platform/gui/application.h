@@ -17,6 +17,8 @@
 #include "platform/gui/screen.h"
 #include "platform/runtime/messages.h"
 
+class QGuiApplication;
+
 namespace plat {
 
 class Form;
@@ -45,6 +47,22 @@ class Application {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// The toolkit's application object for pictures alone (picture.h), where
+// no window is ever made: the toolkit's fonts and painting without its
+// widgets, style or message boxes, so messages go to the sinks set up by
+// the caller. Only one application object of either kind may exist at a
+// time; made and used on one thread.
+class PictureApplication {
+ public:
+  PictureApplication(int& argc, char** argv);
+  ~PictureApplication();
+  PictureApplication(const PictureApplication&) = delete;
+  PictureApplication& operator=(const PictureApplication&) = delete;
+
+ private:
+  std::unique_ptr<QGuiApplication> app_;
 };
 
 // Keeps Qt's own warnings and notes off standard error (a command's standard

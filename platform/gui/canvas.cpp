@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -609,8 +610,16 @@ bool PalettePng(const QImage& image, std::string& png) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
   std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(height));
   std::vector<QRgb> colours;
-  // Runs of one colour are the rule (the background, bars, grid lines):
-  // the last colour found is tried first, then the few seen so far.
+  // Runs of one colour are the rule (the background, grid lines), but where
+  // a day's bar is a pixel wide the colour changes at every pixel: the last
+  // colour found is tried first, then a slot chosen by the colour's hash,
+  // and only then the palette, in the order the colours were met.
+  constexpr int kSlotBits = 10;
+  struct Slot {
+    QRgb colour = 0;
+    int index = -1;
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> byHash{};
   QRgb last = 0;
   int lastIndex = -1;
   for (int y = 0; y < height; ++y) {
@@ -620,11 +629,17 @@ bool PalettePng(const QImage& image, std::string& png) {
     for (int x = 0; x < width; ++x) {
       const QRgb colour = from[x] & 0xFFFFFF;
       if (lastIndex < 0 || colour != last) {
-        lastIndex = static_cast<int>(std::find(colours.begin(), colours.end(), colour) -
-                                     colours.begin());
-        if (lastIndex == static_cast<int>(colours.size())) {
-          if (colours.size() == 256) return false;
-          colours.push_back(colour);
+        Slot& slot = byHash[(colour * 0x9E3779B1u) >> (32 - kSlotBits)];
+        if (slot.index >= 0 && slot.colour == colour) {
+          lastIndex = slot.index;
+        } else {
+          lastIndex = static_cast<int>(std::find(colours.begin(), colours.end(), colour) -
+                                       colours.begin());
+          if (lastIndex == static_cast<int>(colours.size())) {
+            if (colours.size() == 256) return false;
+            colours.push_back(colour);
+          }
+          slot = Slot{colour, lastIndex};
         }
         last = colour;
       }
