@@ -107,16 +107,14 @@ struct HeldMonth {
   unsigned days = 0;
 };
 
-// The close in thousandths of a line in the writer's layout, from its
-// columns 32 on as TakeCommonOrderedDays holds them (digits as their
-// values, a leading blank as 0x10).
-[[gnu::always_inline]] inline std::int32_t FixedCloseThousandths(__m128i columns) {
-  // The whole digits and the decimals, a blank counting as 0, moved
-  // together as the last six digits of an eight-digit number.
-  const std::uint64_t values =
-      (static_cast<std::uint64_t>(_mm_cvtsi128_si64(columns)) >> 8) & 0x000f0f0f000f0f0fULL;
-  const std::uint64_t digits = (values & 0xffffff) | ((values >> 32) << 24);
-  return static_cast<std::int32_t>(plat::eightDigitNumber(digits << 16));
+// The close in thousandths of a line in the writer's layout, from the low
+// four bits of its columns 32 to 47 (a digit's value, 0 for a leading blank
+// and the point): its whole digits and decimals weighed by pairs.
+[[gnu::always_inline]] inline std::int32_t FixedCloseThousandths(__m128i values) {
+  const __m128i weights = _mm_setr_epi16(0, 100, 10, 1, 0, 100, 10, 1);
+  const __m128i pairs = _mm_madd_epi16(_mm_unpacklo_epi8(values, _mm_setzero_si128()), weights);
+  const __m128i sums = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 4));
+  return _mm_cvtsi128_si32(sums) * 1000 + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 }
 
 // The line feeds among the 64 characters from `p`, bit i for character i.
@@ -204,8 +202,9 @@ const char* TakeCommonOrderedDays(const char* p, const char* end, DayNumber& las
     const __m128i wrong1 = _mm_or_si128(
         _mm_or_si128(_mm_subs_epu8(x1, limit1), _mm_subs_epu8(_mm_and_si128(x1, low4), nine)),
         _mm_and_si128(_mm_andnot_si128(x1, _mm_srli_si128(x1, 1)), leading1));
+    const __m128i low2 = _mm_and_si128(x2, low4);
     const __m128i wrong2 = _mm_or_si128(
-        _mm_or_si128(_mm_subs_epu8(x2, limit2), _mm_subs_epu8(_mm_and_si128(x2, low4), lowLimit2)),
+        _mm_or_si128(_mm_subs_epu8(x2, limit2), _mm_subs_epu8(low2, lowLimit2)),
         _mm_and_si128(_mm_andnot_si128(x2, _mm_srli_si128(x2, 1)), leading2));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(wrong1, wrong2), zero)) != 0xffff) return false;
 
@@ -234,7 +233,7 @@ const char* TakeCommonOrderedDays(const char* p, const char* end, DayNumber& las
     if (day <= last) return false;
     last = day;
     if constexpr (Watched) {
-      const std::int32_t close = FixedCloseThousandths(x2);
+      const std::int32_t close = FixedCloseThousandths(low2);
       if (beforeThousandths < 0 || MayHaveMoved(close, beforeThousandths, shareBelow)) {
         if (beforeThousandths >= 0) before = FixedWidthPrice(static_cast<std::int32_t>(beforeThousandths));
         WatchClose(*watch, before, share, line, FixedWidthPrice(close));
