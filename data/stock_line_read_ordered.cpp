@@ -76,7 +76,9 @@ constexpr unsigned DaysInMonth(int month, int year) {
 [[gnu::always_inline]] inline void WatchClose(CloseWatch& watch, float& before, double share,
                                               const char* line, float close) {
   const double was = before, now = close;
-  if (was > 0 && now > 0 && std::fabs(now - was) > share * was) watch.jumps.push_back({line, before});
+  if (was > 0 && now > 0 && std::fabs(now - was) > share * was) {
+    watch.jumps.push_back({line, before});
+  }
   before = close;
 }
 
@@ -206,14 +208,16 @@ const char* TakeCommonOrderedDays(const char* p, const char* end, DayNumber& las
     const __m128i wrong2 = _mm_or_si128(
         _mm_or_si128(_mm_subs_epu8(x2, limit2), _mm_subs_epu8(low2, lowLimit2)),
         _mm_and_si128(_mm_andnot_si128(x2, _mm_srli_si128(x2, 1)), leading2));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(wrong1, wrong2), zero)) != 0xffff) return false;
+    const __m128i wrong = _mm_or_si128(wrong1, wrong2);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wrong, zero)) != 0xffff) return false;
 
     // One to seven digits of volume, then the line feed or CR LF.
     std::uint64_t volume;
     std::memcpy(&volume, line + kStockVolumeColumn, sizeof volume);
     const std::uint64_t others = plat::nonDigitBytes(plat::digitValuesOf(volume));
     if (others == 0 || (others & 0x80) != 0) return false;
-    const std::size_t stop = kStockVolumeColumn + static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    const std::size_t stop =
+        kStockVolumeColumn + static_cast<std::size_t>(std::countr_zero(others)) / 8;
     const std::size_t length = static_cast<std::size_t>(feed - line);
     if (stop != length && (stop + 1 != length || line[stop] != '\r')) return false;
 
@@ -235,7 +239,9 @@ const char* TakeCommonOrderedDays(const char* p, const char* end, DayNumber& las
     if constexpr (Watched) {
       const std::int32_t close = FixedCloseThousandths(low2);
       if (beforeThousandths < 0 || MayHaveMoved(close, beforeThousandths, shareBelow)) {
-        if (beforeThousandths >= 0) before = FixedWidthPrice(static_cast<std::int32_t>(beforeThousandths));
+        if (beforeThousandths >= 0) {
+          before = FixedWidthPrice(static_cast<std::int32_t>(beforeThousandths));
+        }
         WatchClose(*watch, before, share, line, FixedWidthPrice(close));
       }
       beforeThousandths = close;
@@ -259,8 +265,9 @@ const char* TakeCommonOrderedDays(const char* p, const char* end, DayNumber& las
   }
   lastDay = last;
   if constexpr (Watched) {
-    watch->last = beforeThousandths >= 0 ? FixedWidthPrice(static_cast<std::int32_t>(beforeThousandths))
-                                         : before;
+    watch->last = beforeThousandths >= 0
+                      ? FixedWidthPrice(static_cast<std::int32_t>(beforeThousandths))
+                      : before;
   }
   return line;
 }

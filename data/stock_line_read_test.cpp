@@ -577,7 +577,9 @@ TEST(OrderedFixedWidthDays, TakesOnlyWhatTheGeneralReadingTakesWhateverALineHold
   int changed = 0;
   for (int leading = 1; leading <= 4; ++leading) {
     std::string before;
-    for (int i = 0; i < leading; ++i) before += CheckedLine("0" + std::to_string(i + 1) + "Jun2024");
+    for (int i = 0; i < leading; ++i) {
+      before += CheckedLine("0" + std::to_string(i + 1) + "Jun2024");
+    }
     EXPECT_EQ(ExpectTakenAsTheGeneralReadingTakes(before + sound + after, 0.4),
               before.size() + sound.size() + after.size());
     for (std::size_t column = 0; column < sound.size(); ++column) {
