@@ -437,6 +437,70 @@ TEST_F(StockFileCheckTest, AFileThatFailsToBeReadIsTheOnlyOneWithAnError) {
   EXPECT_GT(runs, 80);
 }
 
+// The check's quick pass over a file and its reading line by line, which
+// the repair makes, agree on which files are sound: long files (so that the
+// quick pass judges most of their lines) with each kind of damage at the
+// start, in the middle and at the end, with CR LF and with LF alone.
+TEST_F(StockFileCheckTest, TheQuickPassAndTheLineByLineReadingAgree) {
+  const auto dayOf = [](int i) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string day = (i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+    return day + kMonths[i / 28 % 12] + std::to_string(2001 + i / (28 * 12));
+  };
+  // Closes of every width, and jumps of the kind a split makes.
+  const char* const closes[] = {" 12.300", "  9.050", "123.456", " 24.600", "  0.010", " 12.301"};
+  const auto day = [&](int i) { return Day(dayOf(i), closes[i % 6]); };
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"none", ""},
+      {"a doubled day", "doubled"},
+      {"an earlier day", "earlier"},
+      {"garbage", "garbage"},
+      {"an empty line", ""},
+      {"a torn line", "BHP    10Jan2001  12.5"},
+      {"a volume beyond 32 bits", "BHP    10Jan2001  12.500  12.200  12.300  2147483648"},
+      {"a price of another form", "BHP    10Jan2001  12.5  12.2  12.3  100"},
+      {"a byte order mark", "\xEF\xBB\xBF    01Jan2001  12.500  12.200  12.300  1"},
+      {"a character 26", "\x1a"},
+  };
+  int files = 0;
+  for (const char* end : {"\r\n", "\n"}) {
+    for (const int place : {0, 20, 39}) {
+      for (const auto& [name, damage] : damages) {
+        for (const bool unended : {false, true}) {
+          SCOPED_TRACE(std::string(name) + " at line " + std::to_string(place + 1) +
+                       (unended ? ", the last line unended" : "") + (end[0] == '\n' ? ", LF" : ""));
+          std::string text;
+          for (int i = 0; i < 40; ++i) {
+            std::string line = day(i);
+            if (i == place && std::string(name) != "none") {
+              line = damage == "doubled"   ? day(i > 0 ? i - 1 : 1)
+                     : damage == "earlier" ? day(i > 1 ? i - 2 : 5)
+                     : damage == "\x1a"    ? line + "\x1a"
+                                           : damage;
+            }
+            text += line;
+            if (!unended || i < 39) text += end;
+          }
+          writeFile("BHP.stk", text);
+          const bool quicklySound = CheckStockFile("BHP.stk").empty();
+          const std::string repair = RepairStockFile("BHP.stk");
+          EXPECT_EQ(quicklySound, repair == "BHP.stk: sound; left as it is.") << repair;
+          ++files;
+        }
+      }
+    }
+    // A byte order mark at the start and characters 26 at the very end hide
+    // nothing.
+    std::string text = "\xEF\xBB\xBF";
+    for (int i = 0; i < 40; ++i) text += day(i) + end;
+    writeFile("BHP.stk", text + "\x1a\x1a");
+    EXPECT_EQ(CheckStockFile("BHP.stk"), std::vector<std::string>());
+    EXPECT_EQ(RepairStockFile("BHP.stk"), "BHP.stk: sound; left as it is.");
+  }
+  EXPECT_EQ(files, 120);
+}
+
 TEST_F(StockFileCheckTest, AMissingFileRaises) {
   EXPECT_THROW(CheckStockFile("GONE.stk"), InOutError);
   EXPECT_THROW(RepairStockFile("GONE.stk"), InOutError);

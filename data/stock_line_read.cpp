@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::size_t kCodeWidth = kStockCodeWidth;
 constexpr std::size_t kHeadWidth = kStockLineHeadWidth;
-constexpr std::size_t kPriceWidth = kStockPriceWidth;
 
 
 // The `width` characters of `head` from column `first` (counted from 0),
@@ -81,12 +80,10 @@ bool ParseStockLineNumbers(std::string_view rest, float (&prices)[3], std::int32
   return plat::parseInteger(plat::takeNumberToken(rest, plat::kIntegerTokenChars), volume);
 }
 
-// Columns of the fixed-width line, counted from 0: a blank after the head,
-// each price in 7 characters after one blank, two blanks, then the volume.
-constexpr std::size_t kHighColumn = kHeadWidth + 1;
-constexpr std::size_t kLowColumn = kHighColumn + kPriceWidth + 1;
-constexpr std::size_t kCloseColumn = kLowColumn + kPriceWidth + 1;
-constexpr std::size_t kVolumeColumn = kCloseColumn + kPriceWidth + 2;
+constexpr std::size_t kHighColumn = kStockHighColumn;
+constexpr std::size_t kLowColumn = kStockLowColumn;
+constexpr std::size_t kCloseColumn = kStockCloseColumn;
+constexpr std::size_t kVolumeColumn = kStockVolumeColumn;
 constexpr std::size_t kMaxVolumeDigits = 10;
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
@@ -95,7 +92,7 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 // blank-padded and at least one before the point, and the separator blank
 // after it: the 8 characters from `p`, looked at as one word. Its value in
 // thousandths.
-[[gnu::always_inline]] inline bool ParseFixedPrice(const char* p, std::int32_t& thousandths) {
+[[gnu::always_inline]] inline bool ParseFixedWidthPrice(const char* p, std::int32_t& thousandths) {
   static_assert(std::endian::native == std::endian::little, "character i is byte i of the word");
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -151,8 +148,8 @@ namespace {
 [[gnu::always_inline]] inline bool TakeFixedPrices(const char* p, std::int32_t& high,
                                                    std::int32_t& low, std::int32_t& close) {
   if (p[kHeadWidth] != ' ' || p[kVolumeColumn - 1] != ' ') return false;
-  return ParseFixedPrice(p + kHighColumn, high) && ParseFixedPrice(p + kLowColumn, low) &&
-         ParseFixedPrice(p + kCloseColumn, close);
+  return ParseFixedWidthPrice(p + kHighColumn, high) && ParseFixedWidthPrice(p + kLowColumn, low) &&
+         ParseFixedWidthPrice(p + kCloseColumn, close);
 }
 
 #if defined(__SSE2__)
@@ -227,14 +224,9 @@ constexpr std::size_t kWideReach = kCloseColumn + 16;
                                                   std::int32_t high, std::int32_t low,
                                                   std::int32_t close, std::int64_t volume) {
   fields.head = std::string_view(p, kHeadWidth);
-  // The general reader divides by 1000 in double precision and rounds to
-  // single; multiplying by the double nearest 1/1000 is quicker and gives
-  // the same single-precision value for every thousandth below 1000, which
-  // the tests check one by one.
-  constexpr double kThousandth = 0.001;
-  fields.high = static_cast<float>(high * kThousandth);
-  fields.low = static_cast<float>(low * kThousandth);
-  fields.close = static_cast<float>(close * kThousandth);
+  fields.high = FixedWidthPrice(high);
+  fields.low = FixedWidthPrice(low);
+  fields.close = FixedWidthPrice(close);
   fields.volume = static_cast<std::int32_t>(volume);
 }
 
@@ -547,80 +539,4 @@ std::optional<DayNumber> StockLineDayIfWhole(std::string_view line) {
   std::int32_t volume = 0;
   if (!plat::parseInteger(plat::takeNumberToken(rest, SIZE_MAX), volume)) return std::nullopt;
   return day;
-}
-
-namespace {
-
-// The month of the three letters `key` (the first in its low byte) as the
-// writer spells them, or 0. A multiplication spreads the thirteen spellings
-// over sixteen places, one each.
-[[gnu::always_inline]] inline int WrittenMonth(std::uint32_t key) {
-  struct Place {
-    std::uint32_t key;
-    int month;
-  };
-  constexpr auto K = [](const char (&m)[4]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(m[0])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(m[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(m[2])) << 16;
-  };
-  static constexpr Place kPlaces[16] = {
-      {K("Nov"), 11}, {K("Sep"), 9},  {0, 0},         {0, 0},        {K("Aug"), 8}, {K("Mar"), 3},
-      {K("Apr"), 4},  {0, 0},         {K("Jul"), 7},  {K("Dec"), 12}, {K("Oct"), 10},
-      {K("Okt"), 10}, {K("Jan"), 1},  {K("Jun"), 6},  {K("May"), 5},  {K("Feb"), 2}};
-  constexpr std::uint32_t kSpread = 0xa671;
-  const Place& place = kPlaces[(key * kSpread) >> 28];
-  return place.key == key ? place.month : 0;
-}
-
-// The day of a head whose columns 7 to 15 hold a date as the writer writes
-// it; 0 where they hold anything else or name no real day.
-[[gnu::always_inline]] inline DayNumber WrittenHeadDay(const char* head) {
-  const unsigned d0 = static_cast<unsigned char>(head[7]) - unsigned{'0'};
-  const unsigned d1 = static_cast<unsigned char>(head[8]) - unsigned{'0'};
-  std::uint32_t yearWord;
-  std::memcpy(&yearWord, head + 12, sizeof yearWord);
-  const std::uint64_t yearDigits = plat::digitValuesOf(yearWord);
-  if (d0 > 9 || d1 > 9 || plat::nonDigitBytes(yearDigits & 0xffffffffULL) != 0) return 0;
-  // The month's letters and the year's first digit as one word, the digit
-  // masked off: three bytes copied on their own would stall the load.
-  std::uint32_t key;
-  std::memcpy(&key, head + 9, sizeof key);
-  const int month = WrittenMonth(key & 0xffffff);
-  const int year = static_cast<int>((yearDigits & 0xff) * 1000 + ((yearDigits >> 8) & 0xff) * 100 +
-                                    ((yearDigits >> 16) & 0xff) * 10 + ((yearDigits >> 24) & 0xff));
-  const int day = static_cast<int>(d0 * 10 + d1);
-  if (month == 0 || year < 1000 || day == 0) return 0;
-  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (day > kMonthDays[month]) return 0;
-  if (month == 2 && day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 0;
-  return year * 10000 + month * 100 + day;
-}
-
-}  // namespace
-
-std::size_t TakeOrderedFixedWidthDays(std::string_view text, DayNumber& lastDay,
-                                      CloseWatch* watch) {
-  plat::releaseWideRegisters();
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  DayNumber last = lastDay;
-  for (;;) {
-    StockLineFields fields;
-    const std::size_t used = TakeFixedWidthLineFrom(p, end, fields);
-    if (used == 0 || p[0] == plat::kByteOrderMark[0]) break;
-    const DayNumber day = WrittenHeadDay(p);
-    if (day <= last) break;
-    last = day;
-    if (watch != nullptr) {
-      const double before = watch->last, close = fields.close;
-      if (before > 0 && close > 0 && std::fabs(close - before) > watch->share * before) {
-        watch->jumps.push_back({p, watch->last});
-      }
-      watch->last = fields.close;
-    }
-    p += used;
-  }
-  lastDay = last;
-  return static_cast<std::size_t>(p - text.data());
 }

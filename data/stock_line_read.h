@@ -16,6 +16,7 @@
 // once; those on a state record, for one state record from one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,26 @@
 #include <vector>
 
 #include "data/stock_date.h"
+#include "data/stock_file.h"
 #include "state/state.h"
+
+// Columns of a line in the writer's layout, counted from 0: a blank after
+// the head, each price in 7 characters after one blank, two blanks, then
+// the volume.
+inline constexpr std::size_t kStockHighColumn = kStockLineHeadWidth + 1;
+inline constexpr std::size_t kStockLowColumn = kStockHighColumn + kStockPriceWidth + 1;
+inline constexpr std::size_t kStockCloseColumn = kStockLowColumn + kStockPriceWidth + 1;
+inline constexpr std::size_t kStockVolumeColumn = kStockCloseColumn + kStockPriceWidth + 2;
+
+// A price of the writer's layout from its value in thousandths, as the fast
+// readings give it. The general reader divides by 1000 in double precision
+// and rounds to single; multiplying by the double nearest 1/1000 is quicker
+// and gives the same single-precision value for every thousandth below
+// 1000, which the tests check one by one.
+[[gnu::always_inline]] inline float FixedWidthPrice(std::int32_t thousandths) {
+  constexpr double kThousandth = 0.001;
+  return static_cast<float>(thousandths * kThousandth);
+}
 
 // Each reader reads one line from state.InFile, which must be open for
 // reading: the head in its view, then HighPrice, LowPrice, ClosePrice (as

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -9,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/stock_date.h"
 #include "data/stock_days.h"
 #include "data/stock_file.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/text_lines.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -470,5 +474,165 @@ TEST(OrderedFixedWidthDays, StopsBeforeALineItCantJudge) {
     DayNumber last = 0;
     EXPECT_EQ(TakeOrderedFixedWidthDays(text, last), before.size()) << name;
     EXPECT_EQ(last, *ParseStockDate("04Jun2024")) << name;
+  }
+}
+
+namespace {
+
+// A line of `text` as the check's general reading takes it: from `start`
+// to its line end (CR LF, LF or CR), the next line at `next`, and the day it
+// reads as; no day for a line that a character 26 or the text's end cuts off.
+struct GeneralLine {
+  std::size_t start = 0;
+  std::size_t size = 0;
+  std::size_t next = 0;
+  std::optional<DayNumber> day;
+};
+
+std::vector<GeneralLine> GeneralLines(std::string_view text) {
+  std::vector<GeneralLine> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    GeneralLine line;
+    line.start = at;
+    line.size = plat::findLineStop(text.data() + at, text.size() - at);
+    const std::size_t stop = at + line.size;
+    const bool ended = stop < text.size() && text[stop] != '\x1a';
+    if (ended) line.day = StockLineDayIfWhole(text.substr(at, line.size));
+    line.next = stop < text.size() ? stop + plat::lineEndLength(text, stop) : stop;
+    lines.push_back(line);
+    at = line.next;
+  }
+  return lines;
+}
+
+struct SeenJump {
+  std::size_t line;
+  float before;
+  bool operator==(const SeenJump&) const = default;
+};
+
+// The check's quick reading of `text` takes a run of whole lines from its
+// start, each one the general reading gives a later day for than the line
+// before, with the closes that moved by more than `share` as the general
+// reading gives the closes; returns the characters it took.
+std::size_t ExpectTakenAsTheGeneralReadingTakes(const std::string& text, double share) {
+  DayNumber last = 0;
+  CloseWatch watch;
+  watch.share = share;
+  const std::size_t taken = TakeOrderedFixedWidthDays(text, last, &watch);
+  DayNumber unwatchedLast = 0;
+  EXPECT_EQ(TakeOrderedFixedWidthDays(text, unwatchedLast), taken);
+  EXPECT_EQ(unwatchedLast, last);
+
+  DayNumber expectedLast = 0;
+  float before = 0;
+  std::vector<SeenJump> expectedJumps;
+  bool atALineStart = taken == 0;
+  for (const GeneralLine& line : GeneralLines(text)) {
+    if (line.start >= taken) break;
+    if (!line.day || *line.day <= expectedLast) {
+      ADD_FAILURE() << "took a line the general reading refuses or finds out of order: "
+                    << text.substr(line.start, line.size);
+      return taken;
+    }
+    expectedLast = *line.day;
+    StockLineFields fields;
+    EXPECT_TRUE(ParseStockLine(text.substr(line.start, line.size), fields));
+    const double was = before, now = fields.close;
+    if (was > 0 && now > 0 && std::fabs(now - was) > share * was) {
+      expectedJumps.push_back({line.start, before});
+    }
+    before = fields.close;
+    atALineStart = line.next == taken;
+  }
+  EXPECT_TRUE(atALineStart) << "stopped inside a line, at " << taken;
+  EXPECT_EQ(last, expectedLast);
+  std::vector<SeenJump> jumps;
+  for (const CloseJump& jump : watch.jumps) {
+    jumps.push_back({static_cast<std::size_t>(jump.line - text.data()), jump.before});
+  }
+  EXPECT_EQ(jumps, expectedJumps);
+  if (taken > 0) {
+    EXPECT_EQ(watch.last, before);
+  }
+  return taken;
+}
+
+std::string WrittenLine(DayNumber day, double close, std::int64_t volume) {
+  return FormatStockLine(MakeStockLineHead("BHP", FormatDayNumber(day)),
+                         std::min(close * 1.01, 999.999), close * 0.99, close, volume);
+}
+
+}  // namespace
+
+// Each character of a line in the writer's layout changed to one of a few
+// others, the line standing at different places among sound lines with
+// more after it: the quick reading takes only what the general reading
+// takes, in order, and every line where nothing was changed.
+TEST(OrderedFixedWidthDays, TakesOnlyWhatTheGeneralReadingTakesWhateverALineHolds) {
+  const char replacements[] = {' ', '0', '9', '.', 'x',  '\t',   '\r', '\n',
+                               '\x1a', '-', 'e', ':', '/', '\xEF', '\0'};
+  const std::string sound = CheckedLine("05Jun2024");
+  const std::string after = CheckedLine("06Jun2024") + CheckedLine("07Jun2024");
+  int changed = 0;
+  for (int leading = 1; leading <= 4; ++leading) {
+    std::string before;
+    for (int i = 0; i < leading; ++i) {
+      before += CheckedLine("0" + std::to_string(i + 1) + "Jun2024");
+    }
+    EXPECT_EQ(ExpectTakenAsTheGeneralReadingTakes(before + sound + after, 0.4),
+              before.size() + sound.size() + after.size());
+    for (std::size_t column = 0; column < sound.size(); ++column) {
+      for (const char c : replacements) {
+        std::string line = sound;
+        if (line[column] == c) continue;
+        line[column] = c;
+        SCOPED_TRACE(std::to_string(leading) + " lines before, column " + std::to_string(column) +
+                     " as code " + std::to_string(static_cast<unsigned char>(c)));
+        ExpectTakenAsTheGeneralReadingTakes(before + line + after, 0.4);
+        ++changed;
+      }
+    }
+  }
+  EXPECT_GT(changed, 2000);
+}
+
+// Lines of every form the writer writes (prices of one to three whole
+// digits, volumes of one to ten digits, CR LF or LF) are all taken, with the
+// closes that jumped by more than the share, whatever the share; a volume
+// beyond 32 bits, a CR alone or a wider price is left to the general
+// reading.
+TEST(OrderedFixedWidthDays, TakesEveryFormOfTheWritersLinesWithTheirJumps) {
+  const double closes[] = {12.3, 12.4, 0.001, 0.002, 0.5,  999.999, 400,    1.0,
+                           1.4,  1.41, 0.84,  9.999, 10.0, 99.5,    100.25, 60.0};
+  const std::int64_t volumes[] = {0, 7, 42, 999, 12345, 1234567, 12345678, 123456789, 2147483647};
+  for (const char* end : {"\r\n", "\n"}) {
+    std::string text;
+    DayNumber day = 20240101;
+    for (int i = 0; i < 390; ++i, ++day) {
+      if (day % 100 > 28) day = day / 100 * 100 + 101;
+      if (day / 100 % 100 > 12) day = (day / 10000 + 1) * 10000 + 101;
+      const std::string line = WrittenLine(day, closes[i % std::size(closes)],
+                                           volumes[i / 3 % std::size(volumes)]);
+      text += line + end;
+    }
+    // The last line, where its line end is an LF alone, is left to the
+    // general reading, which sees that nothing follows it.
+    const std::size_t lastSize = text.size() - text.rfind('\n', text.size() - 2) - 1;
+    const std::size_t whole = end[0] == '\n' ? text.size() - lastSize : text.size();
+    for (const double share : {0.4, 0.05, 0.001, 0.0, 3.0, 5000.0}) {
+      SCOPED_TRACE(share);
+      EXPECT_EQ(ExpectTakenAsTheGeneralReadingTakes(text, share), whole);
+    }
+    // Lines of other forms, with lines of the writer's after them.
+    const std::string sound = WrittenLine(20300101, 12.3, 1500);
+    const std::string later =
+        WrittenLine(20300102, 12.3, 1500) + end + WrittenLine(20300103, 12.3, 1500) + end;
+    for (const std::string& odd :
+         {WrittenLine(20300101, 12.3, 2147483648LL) + end, sound + "\r", sound + "\r\r\n",
+          WrittenLine(20300101, 1000.5, 1500) + end, sound + " " + end, sound + "\x1a" + end}) {
+      SCOPED_TRACE(odd);
+      EXPECT_GE(ExpectTakenAsTheGeneralReadingTakes(text + odd + later, 0.4), text.size());
+    }
   }
 }

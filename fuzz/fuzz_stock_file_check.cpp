@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/stock_file_check.h"
+#include "data/stock_split.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -41,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> problems = CheckStockFile(kStockFile);
   fuzz::Check(fuzz::ReadFolder() == before, "the check changed a file");
+  // The market's check, which warns of likely splits from the closes its
+  // quick reading saw jump, finds what a look at every line finds.
+  const std::vector<StockFileFindings> found =
+      CheckStockFiles({std::string(kStockFile)}, FindSplitJumps);
+  fuzz::Check(!found[0].error && found[0].problems == problems &&
+                  found[0].warnings == FindSplitJumps(kStockFile, text),
+              "the market's check finds otherwise than a look at every line");
 
   // The repair judges the file line by line: it must find it sound exactly
   // when the check, which judges most lines at once, does.

@@ -67,6 +67,13 @@ put("fuzz_stock_split", "halved", b"\x00\x01" + lines(stock[0], "BHP    05Jan200
 put("fuzz_stock_split", "consolidated", b"\x01\x02" + lines(*stock, "garbage", end=b"\n"))
 put("fuzz_stock_split", "odd-forms", b"\x02\x01" + lines("BHP    01Jan2004 1.2345e1\t+12.1 12.201  +7 trailing", stock[0]) + b"\x1a" + lines(stock[1]))
 put("fuzz_stock_file_check", "mark-and-lf", b"\xef\xbb\xbf" + lines(stock[1], stock[0], end=b"\n"))
+# Enough lines in the writer's layout for the quick reading to take them a
+# block at a time, over a month's end and a close halved by a split.
+run = ["BHP    %02d%s2004 %7.3f %7.3f %7.3f  %d" % (d, m, c * 1.01, c * 0.99, c, 1500000 + d)
+       for m, days in (("Jan", range(26, 32)), ("Feb", range(2, 7)))
+       for d in days for c in [24.6 if (m, d) < ("Feb", 4) or m == "Jan" else 12.3]]
+put("fuzz_stock_file_check", "long-run", lines(*run))
+put("fuzz_stock_file_check", "long-run-lf", lines(*run, end=b"\n"))
 
 history = [
     "BHP,02 Jan 2004,12.34,12.10,12.20,1234567",

@@ -226,18 +226,22 @@ std::string readFileBytes(std::string_view name) {
 void readFileBytes(std::string_view name, std::string& bytes) {
   const std::string fileName(name);
   const int fd = textio::openForScan(fileName);
-  bytes.clear();
   const auto fail = [&](int err) {
     ::close(fd);
+    bytes.clear();
     throw inOutErrorFromErrno(err, fileName);
   };
   struct stat info;
   if (::fstat(fd, &info) != 0) fail(errno);
   if (S_ISDIR(info.st_mode)) {
     ::close(fd);
+    bytes.clear();
     throw InOutError::folder(fileName);
   }
   // Sized as the file says, and read on to its true end should it grow.
+  // The last file's bytes are not cleared first: they are read over, and
+  // only room beyond them is zeroed, where a check of a market's files of
+  // one size would otherwise zero every file's room before its read.
   bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
