@@ -95,3 +95,14 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
 // exactly as re-formatting it (comma_fields.h) and TakeWorkLine would add it;
 // any other line gives false and adds nothing.
 bool TakePlainHistoryLine(std::string_view line, WorkDays& work);
+
+// Takes the lines of the plain form at the start of `text`, as
+// TakePlainHistoryLine takes each, in one pass that finds each line's end as
+// it reads the line, and counts them in `count`; a line ends at CR, LF or CR
+// LF (plat::forEachTextLine). Stops before the first line of another form
+// and before a line whose end, and the character after it, `text` does not
+// hold; with `last`, `text` is the rest of the history (up to any character
+// 26) and its end ends its last line. Returns the characters used, line ends
+// included.
+std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& work,
+                                  std::int32_t& count);
