@@ -15,11 +15,13 @@ struct DatedDay {
   std::uint32_t place;
 };
 
-// The day of a head of 16 characters whose date, in columns 7 to 15, has
-// two digits for the day and a month's letters (in any case, "Okt" too),
-// as the import writes nearly every head: StockLineDay's day, read without
-// its general parse. Any other head goes to StockLineDay.
-std::optional<DayNumber> HeadDay(std::string_view head) {
+}  // namespace
+
+// A head of 16 characters whose date, in columns 7 to 15, has two digits
+// for the day and a month's letters (in any case, "Okt" too), as the import
+// writes nearly every head, is read without StockLineDay's general parse.
+// Any other head goes to StockLineDay.
+std::optional<DayNumber> NewStockFileDay(std::string_view head) {
   constexpr std::size_t kHead = 16;
   constexpr std::size_t kDate = 7;
   if (head.size() != kHead) return StockLineDay(head);
@@ -53,24 +55,28 @@ std::optional<DayNumber> HeadDay(std::string_view head) {
   return year * 10000 + month * 100 + day;
 }
 
-}  // namespace
-
 NewStockFileOrder OrderNewStockDays(const WorkDays& work, bool reversed) {
   NewStockFileOrder order;
   // Nearly every history comes in date order: that is found in one pass
   // that holds nothing.
   bool rising = true;
   bool falling = true;
-  std::optional<DayNumber> previous;
-  for (const WorkDay& day : work.days) {
-    if (!day.trading) continue;
-    const std::optional<DayNumber> date = HeadDay(work.head(day));
-    if (!date) return order;
-    if (previous) {
-      rising = rising && *date > *previous;
-      falling = falling && *date < *previous;
+  if (work.datedDays == work.tradingDays) {
+    // The reading dated every day as it went, in the order read.
+    rising = reversed ? work.falling : work.rising;
+    falling = reversed ? work.rising : work.falling;
+  } else {
+    std::optional<DayNumber> previous;
+    for (const WorkDay& day : work.days) {
+      if (!day.trading) continue;
+      const std::optional<DayNumber> date = NewStockFileDay(work.head(day));
+      if (!date) return order;
+      if (previous) {
+        rising = rising && *date > *previous;
+        falling = falling && *date < *previous;
+      }
+      previous = date;
     }
-    previous = date;
   }
   if (rising) return order;
   if (falling) {
@@ -84,7 +90,7 @@ NewStockFileOrder OrderNewStockDays(const WorkDays& work, bool reversed) {
   std::vector<DatedDay> dated;
   for (std::size_t i = 0; i < work.days.size(); ++i) {
     if (work.days[i].trading) {
-      dated.push_back({*HeadDay(work.head(work.days[i])), static_cast<std::uint32_t>(i)});
+      dated.push_back({*NewStockFileDay(work.head(work.days[i])), static_cast<std::uint32_t>(i)});
     }
   }
   // Date order; of one day's lines the one that came first in the history.

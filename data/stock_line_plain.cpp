@@ -4,8 +4,11 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "data/comma_fields.h"
+#include "data/history_import_order.h"
+#include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_line_read.h"
 #include "platform/runtime/text_lines.h"
@@ -191,6 +194,20 @@ void AddPlainTradingDay(WorkDays& work, std::size_t start, std::size_t length) {
   day.offset = start;
   day.length = static_cast<std::uint32_t>(length);
   work.anyTrading = true;
+  ++work.tradingDays;
+}
+
+// Notes the date of the trading day whose head `head` the plain lines'
+// pass just wrote, where it reads, for the order of the days.
+void DatePlainTradingDay(WorkDays& work, std::string_view head) {
+  const std::optional<DayNumber> day = NewStockFileDay(head);
+  if (!day) return;
+  if (work.datedDays > 0) {
+    work.rising = work.rising && *day > work.lastDay;
+    work.falling = work.falling && *day < work.lastDay;
+  }
+  work.lastDay = *day;
+  ++work.datedDays;
 }
 
 // Adds the day whose head `putHead` writes (16 characters) and whose
@@ -448,6 +465,7 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
       const std::size_t length =
           PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
+      DatePlainTradingDay(work, std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
       used += length;
     } else {
       AddPlainOtherDay(work, putHead);
