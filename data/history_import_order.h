@@ -12,18 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "data/stock_date.h"
 #include "data/stock_line_plain.h"
-
-// The day of a trading day's head as the order of a new stock file reads it
-// (StockLineDay's, read fast for the heads that the import writes); none
-// where it does not read.
-std::optional<DayNumber> NewStockFileDay(std::string_view head);
 
 // How the trading days of `work` go into a new stock file.
 struct NewStockFileOrder {

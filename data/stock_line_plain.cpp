@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "data/comma_fields.h"
-#include "data/history_import_order.h"
+#include "data/history_import_day.h"
 #include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_line_read.h"
@@ -48,13 +48,18 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A price of the plain form, by its whole part and its thousandths: kept
-// apart, the writer's digits need no division.
+// A price of the plain form as the writer puts it: its whole part after a
+// blank, right-aligned in three characters below 1000 ("  12", " 123",
+// " 1234"), and the three digits of its thousandths: the digits of both
+// need no division, and are copied from the history where they can be.
 struct PlainPrice {
-  std::int32_t whole;
-  std::int32_t thousandths;
-  bool positive() const { return (whole | thousandths) != 0; }
+  char whole[5];
+  std::uint8_t wholeLength;
+  char decimals[3];
+  bool positive;  // above 0
 };
+
+void SetPlainWhole(PlainPrice& price, std::int32_t whole);
 
 // A price of the plain form: one to four whole digits and up to three
 // decimals, below 8192; `p` moves past it.
@@ -68,16 +73,20 @@ bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
     whole = whole * 10 + (*p - '0');
   }
   if (digits == 0) return false;
-  std::int32_t part = 0;
+  price.decimals[0] = price.decimals[1] = price.decimals[2] = '0';
+  price.positive = whole != 0;
   if (p < end && *p == '.') {
     ++p;
     int decimals = 0;
-    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) part = part * 10 + (*p - '0');
+    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) {
+      price.decimals[decimals] = *p;
+      price.positive = price.positive || *p != '0';
+    }
     if (decimals == 0) return false;
-    for (; decimals < 3; ++decimals) part *= 10;
   }
-  price = {whole, part};
-  return whole < kBelow;
+  if (whole >= kBelow) return false;
+  SetPlainWhole(price, whole);
+  return true;
 }
 
 // The digits of a volume of the plain form from `p`, within 32 bits: where
@@ -129,21 +138,29 @@ struct WholeFields {
 };
 constexpr WholeFields kWholeFields;
 
+void SetPlainWhole(PlainPrice& price, std::int32_t whole) {
+  if (whole >= 1000) {
+    price.whole[0] = ' ';
+    price.whole[1] = static_cast<char>('0' + whole / 1000);
+    std::memcpy(price.whole + 2, kThreeDigits.digits[whole % 1000], 3);
+    price.wholeLength = 5;
+  } else {
+    std::memcpy(price.whole, kWholeFields.text[whole], 4);
+    price.whole[4] = ' ';
+    price.wholeLength = 4;
+  }
+}
+
 // A price below 8192 in the writer's layout at `out`: one blank, then
 // blanks to 7 characters, the whole part, the point and three decimals;
 // returns the end.
 char* PutPlainPrice(char* out, const PlainPrice& price) {
-  if (price.whole >= 1000) {
-    *out++ = ' ';
-    *out++ = static_cast<char>('0' + price.whole / 1000);
-    std::memcpy(out, kThreeDigits.digits[price.whole % 1000], 3);
-    out += 3;
-  } else {
-    std::memcpy(out, kWholeFields.text[price.whole], 4);
-    out += 4;
-  }
+  // Five characters copied at once, the fifth overwritten by the point
+  // where the whole part takes four.
+  std::memcpy(out, price.whole, 5);
+  out += price.wholeLength;
   *out++ = '.';
-  std::memcpy(out, kThreeDigits.digits[price.thousandths], 3);
+  std::memcpy(out, price.decimals, 3);
   return out + 3;
 }
 
@@ -171,7 +188,7 @@ std::size_t PutPlainStockLine(char* text, PutHead putHead, const PlainPrice (&pr
 }
 
 bool IsPlainTradingDay(const PlainPrice (&prices)[3], bool positiveVolume) {
-  return prices[0].positive() && prices[1].positive() && prices[2].positive() && positiveVolume;
+  return prices[0].positive && prices[1].positive && prices[2].positive && positiveVolume;
 }
 
 // Adds a plain day that is no trading day: its head (16 characters, which
@@ -244,7 +261,9 @@ bool PlainPriceOf(float value, PlainPrice& price) {
   const double scaled = static_cast<double>(value) * 1000;
   const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
   if (thousandths == 0) return false;
-  price = {thousandths / 1000, thousandths % 1000};
+  SetPlainWhole(price, thousandths / 1000);
+  std::memcpy(price.decimals, kThreeDigits.digits[thousandths % 1000], 3);
+  price.positive = true;
   return true;
 }
 
@@ -324,15 +343,15 @@ std::int32_t DigitsBefore(const char* end, int count) {
   return static_cast<std::int32_t>((x * 100 + (x >> 16)) & 0xFFFFU);
 }
 
-// The thousandths of the `count` (0 to 3) decimals from `p`, the four
-// characters from `p` being readable.
-std::int32_t ThousandthsFrom(const char* p, int count) {
+// The three digits of the thousandths of the `count` (0 to 3) decimals from
+// `p`, zeros after them, put at `out`; the four characters from `p` being
+// readable.
+void PutThousandths(char* out, const char* p, int count) {
   std::uint32_t x;
   std::memcpy(&x, p, 4);
   const std::uint32_t kept = ~(~0U << (8 * count));
-  x = ((x & kept) - (0x30303030U & kept)) << 8;
-  x = (x * 10 + (x >> 8)) & 0x00FF00FFU;
-  return static_cast<std::int32_t>((x * 100 + (x >> 16)) & 0xFFFFU);
+  x = (x & kept) | (0x30303030U & ~kept);
+  std::memcpy(out, &x, 3);
 }
 
 // The prices and volume of a plain history line from `r`, just after its
@@ -359,8 +378,23 @@ const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
     const int whole = point - from;
     const int decimals = dot != 0 ? to - point - 1 : 0;
     if (whole < 1 || whole > 4 || (dot != 0 && (decimals < 1 || decimals > 3))) return nullptr;
-    price = {DigitsBefore(r + point, whole), ThousandthsFrom(r + point + 1, decimals)};
-    if (price.whole >= 8192) return nullptr;
+    if (whole == 4 || (whole > 1 && r[from] == '0')) {
+      // Above 999, or with zeros before it: by its value.
+      const std::int32_t value = DigitsBefore(r + point, whole);
+      if (value >= 8192) return nullptr;
+      SetPlainWhole(price, value);
+    } else {
+      // The history's digits, blanks before them.
+      std::uint32_t x;
+      std::memcpy(&x, r + point - 4, 4);
+      const std::uint32_t kept = ~0U << (8 * (4 - whole));
+      x = (x & kept) | (0x20202020U & ~kept);
+      std::memcpy(price.whole, &x, 4);
+      price.whole[4] = ' ';
+      price.wholeLength = 4;
+    }
+    PutThousandths(price.decimals, r + point + 1, decimals);
+    price.positive = (field & m.digits & ~m.zeros) != 0;
     from = to + 1;
   }
   // The volume: digits up to the first other character, no more than nine
