@@ -214,16 +214,19 @@ void AddPlainTradingDay(WorkDays& work, std::size_t start, std::size_t length) {
   ++work.tradingDays;
 }
 
-// Notes the date of the trading day whose head `head` the plain lines'
-// pass just wrote, where it reads, for the order of the days.
-void DatePlainTradingDay(WorkDays& work, std::string_view head) {
-  const std::optional<DayNumber> day = NewStockFileDay(head);
-  if (!day) return;
+// Notes the date of the trading day whose date field (",02 Jan 2004,")
+// stands at `date` and whose head, made of it, the plain lines' pass just
+// wrote at `head`, where it reads, for the order of the days. Read from the
+// history's characters: the head's, just written, would wait for the writes.
+void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head) {
+  DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+  if (day == kNoFastDate) day = NewStockFileDay(head).value_or(kNoSuchDay);
+  if (day == kNoSuchDay) return;
   if (work.datedDays > 0) {
-    work.rising = work.rising && *day > work.lastDay;
-    work.falling = work.falling && *day < work.lastDay;
+    work.rising = work.rising && day > work.lastDay;
+    work.falling = work.falling && day < work.lastDay;
   }
-  work.lastDay = *day;
+  work.lastDay = day;
   ++work.datedDays;
 }
 
@@ -499,7 +502,8 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
       const std::size_t length =
           PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
-      DatePlainTradingDay(work, std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
+      DatePlainTradingDay(work, line.date,
+                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
       used += length;
     } else {
       AddPlainOtherDay(work, putHead);
