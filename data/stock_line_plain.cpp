@@ -498,7 +498,17 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
     if (stop == end ? !last : (!plat::isLineEnd(*stop) || (!last && stop + 1 == end))) break;
     const auto putHead = [&](char* head) { PutPlainHistoryHead(head, line); };
     if (IsPlainTradingDay(line.prices, line.positiveVolume)) {
-      if (lines.size() - used < kLongestPlainLine) lines.resize(used + kPiece);
+      if (lines.size() - used < kLongestPlainLine) {
+        // No more than the rest of the text can need (a stock line is less
+        // than twice as long as the plain line it comes from), so that a
+        // short history fills no more than its lines; and within the room
+        // reserved for the lines where it holds another one, as a piece
+        // beyond it would move them all to a buffer of twice the size.
+        const std::size_t wanted =
+            std::min(kPiece, 2 * static_cast<std::size_t>(end - p) + kLongestPlainLine);
+        const std::size_t room = lines.capacity() - used;
+        lines.resize(used + (room >= kLongestPlainLine ? std::min(room, wanted) : wanted));
+      }
       const std::size_t length =
           PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
