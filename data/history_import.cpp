@@ -380,10 +380,7 @@ struct LentBuffers {
   ImportBuffers buffers = std::move(spareBuffers);
   ~LentBuffers() {
     buffers.bytes.clear();
-    buffers.work.days.clear();
-    buffers.work.lines.clear();
-    buffers.work.heads.clear();
-    buffers.work.anyTrading = false;
+    buffers.work.clear();
     spareBuffers = std::move(buffers);
   }
 };

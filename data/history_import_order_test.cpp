@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,44 @@ TEST(NewStockFileOrder, ReadsEveryHeadsDateAsTheStockLineDayDoes) {
       EXPECT_EQ(order.places.empty(), !day || *day != otherDay);
     }
     EXPECT_EQ(OrderNewStockDays(DaysOfHeads({head, head}), false).doubled, day ? 1U : 0U);
+  }
+}
+
+TEST(NewStockFileOrder, TheReadingsOwnDatesGiveTheOrderOfAPassOverTheHeads) {
+  // Plain history lines in date order, turned round, shuffled, with a day
+  // twice, and with a date of the plain form that names no day.
+  const auto line = [](const char* date) {
+    return std::string("BHP,") + date + ",12.34,12.1,12.2,1234567\r\n";
+  };
+  const std::vector<std::vector<const char*>> histories = {
+      {"02 Jan 2004", "05 Jan 2004", "06 Jan 2004", "01 Feb 2004"},
+      {"01 Feb 2004", "06 Jan 2004", "05 Jan 2004", "02 Jan 2004"},
+      {"05 Jan 2004", "02 Jan 2004", "01 Feb 2004", "06 Jan 2004"},
+      {"02 Jan 2004", "05 Jan 2004", "05 Jan 2004", "06 Jan 2004"},
+      {"06 Jan 2004", "05 Jan 2004", "05 Jan 2004", "02 Jan 2004"},
+      {"02 Jan 2004", "31 Apr 2004", "06 Jan 2004"},
+      {"29 Feb 2004", "01 Mar 2004"},
+      {"28 Feb 2003", "29 Feb 2003"},
+      {"05 Jan 2004"},
+  };
+  for (const auto& dates : histories) {
+    std::string text;
+    for (const char* date : dates) text += line(date);
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(text + (reversed ? " (reversed)" : ""));
+      WorkDays work;
+      std::int32_t count = 0;
+      ASSERT_EQ(TakePlainHistoryLines(text, true, work, count), text.size());
+      if (reversed) std::reverse(work.days.begin(), work.days.end());
+      WorkDays passed = work;
+      passed.datedDays = passed.tradingDays + 1;  // no dates from the reading
+      const NewStockFileOrder read = OrderNewStockDays(work, reversed);
+      const NewStockFileOrder pass = OrderNewStockDays(passed, reversed);
+      EXPECT_EQ(read.places, pass.places);
+      EXPECT_EQ(read.turned, pass.turned);
+      EXPECT_EQ(read.sorted, pass.sorted);
+      EXPECT_EQ(read.doubled, pass.doubled);
+    }
   }
 }
 

@@ -54,12 +54,35 @@ void TakeHistoryLine(State& s, std::string_view line, WorkDays& work) {
   TakeWorkLine(s.FieldBuffer, work);
 }
 
-// Room for the days of a short history of `size` bytes, the usual length
-// of a line taken for granted.
+// Room for the days of a short history of `size` bytes: the stock lines
+// by the history's measure and a quarter more (a stock line is longer than
+// the history line it comes from), reserved once, and a day for every
+// shortest line.
 void ReserveDays(WorkDays& work, std::size_t size) {
   constexpr std::size_t kShortestLine = 32;
-  work.lines.reserve(size + size / 8);
+  work.lines.reserve(size + size / 4 + 1024);
   work.days.reserve(size / kShortestLine);
+}
+
+// Takes the history's lines at the start of `text`: runs of lines of the
+// plain form in one pass, every other line by TakeHistoryLine. With `last`,
+// `text` is the rest of the history, every line of it taken up to a
+// character 26 (plat::forEachTextLine); else only the lines whose end, and
+// the character after it, `text` holds, up to any character 26
+// (plat::takeWholeLines). Returns the characters used.
+std::size_t TakeHistoryLines(State& s, std::string_view text, bool last, WorkDays& work) {
+  if (last) text = text.substr(0, text.find(plat::kEndOfTextChar));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at += TakePlainHistoryLines(text.substr(at), last, work, s.LineCount);
+    if (at == text.size()) break;
+    const std::size_t stop = at + plat::findLineStop(text.data() + at, text.size() - at);
+    if (!last && (stop + 1 >= text.size() || !plat::isLineEnd(text[stop]))) break;
+    TakeHistoryLine(s, text.substr(at, stop - at), work);
+    if (stop == text.size()) return stop;
+    at = stop + plat::lineEndLength(text, stop);
+  }
+  return at;
 }
 
 // Room for the days of the whole history of `size` bytes once those of its
@@ -85,20 +108,16 @@ void ReadOwnLayoutInBlocks(State& s, const std::string& path, std::string& buffe
   file.assign(path);
   file.reset();
   buffer.clear();
-  const auto take = [&](std::string_view line) {
-    TakeHistoryLine(s, line, work);
-    return true;
-  };
   std::uint64_t used = 0;
   for (bool first = true;; first = false) {
     const bool more = ReadBlockOnto(file, buffer);
     std::string_view text = buffer;
     const std::size_t mark = text.find(plat::kEndOfTextChar);
     if (!more || mark != std::string_view::npos) {
-      plat::forEachTextLine(text, take);
+      TakeHistoryLines(s, text, true, work);
       break;
     }
-    const std::size_t taken = plat::takeWholeLines(text, take);
+    const std::size_t taken = TakeHistoryLines(s, text, false, work);
     used += taken;
     buffer.erase(0, taken);
     if (first && stamp) ReserveLikeFirstDays(work, used, stamp->size);
@@ -152,10 +171,7 @@ void ReadHistoryDays(State& s, std::string& bytes, bool whole, WorkDays& work) {
     ReadHeadedHistory(s, bytes, work);
   } else if (whole) {
     ReserveDays(work, bytes.size());
-    plat::forEachTextLine(bytes, [&](std::string_view line) {
-      TakeHistoryLine(s, line, work);
-      return true;
-    });
+    TakeHistoryLines(s, bytes, true, work);
   } else {
     ReadOwnLayoutInBlocks(s, s.CurrentFileName, bytes, work);
   }

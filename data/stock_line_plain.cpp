@@ -1,12 +1,21 @@
 #include "data/stock_line_plain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "data/comma_fields.h"
+#include "data/history_import_day.h"
+#include "data/stock_date.h"
 #include "data/stock_file.h"
 #include "data/stock_line_read.h"
+#include "platform/runtime/text_lines.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -39,13 +48,18 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A price of the plain form, by its whole part and its thousandths: kept
-// apart, the writer's digits need no division.
+// A price of the plain form as the writer puts it: its whole part after a
+// blank, right-aligned in three characters below 1000 ("  12", " 123",
+// " 1234"), and the three digits of its thousandths: the digits of both
+// need no division, and are copied from the history where they can be.
 struct PlainPrice {
-  std::int32_t whole;
-  std::int32_t thousandths;
-  bool positive() const { return (whole | thousandths) != 0; }
+  char whole[5];
+  std::uint8_t wholeLength;
+  char decimals[3];
+  bool positive;  // above 0
 };
+
+void SetPlainWhole(PlainPrice& price, std::int32_t whole);
 
 // A price of the plain form: one to four whole digits and up to three
 // decimals, below 8192; `p` moves past it.
@@ -59,28 +73,41 @@ bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
     whole = whole * 10 + (*p - '0');
   }
   if (digits == 0) return false;
-  std::int32_t part = 0;
+  price.decimals[0] = price.decimals[1] = price.decimals[2] = '0';
+  price.positive = whole != 0;
   if (p < end && *p == '.') {
     ++p;
     int decimals = 0;
-    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) part = part * 10 + (*p - '0');
+    for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) {
+      price.decimals[decimals] = *p;
+      price.positive = price.positive || *p != '0';
+    }
     if (decimals == 0) return false;
-    for (; decimals < 3; ++decimals) part *= 10;
   }
-  price = {whole, part};
-  return whole < kBelow;
+  if (whole >= kBelow) return false;
+  SetPlainWhole(price, whole);
+  return true;
+}
+
+// The digits of a volume of the plain form from `p`, within 32 bits: where
+// they stop, with their value in `volume`; nullptr when there is no digit
+// or the value passes 32 bits.
+const char* TakePlainVolumeDigits(const char* p, const char* end, std::int64_t& volume) {
+  volume = 0;
+  const char* const start = p;
+  for (; p < end && IsDigit(*p); ++p) {
+    volume = volume * 10 + (*p - '0');
+    if (volume > std::numeric_limits<std::int32_t>::max()) return nullptr;
+  }
+  return p == start ? nullptr : p;
 }
 
 // A volume of the plain form: digits that run from `p` to `end`, within 32
 // bits; -1 for anything else.
 std::int64_t TakePlainVolume(const char* p, const char* end) {
   std::int64_t volume = 0;
-  const char* const start = p;
-  for (; p < end && IsDigit(*p); ++p) {
-    volume = volume * 10 + (*p - '0');
-    if (volume > std::numeric_limits<std::int32_t>::max()) return -1;
-  }
-  return p == start || p != end ? -1 : volume;
+  const char* const stop = TakePlainVolumeDigits(p, end, volume);
+  return stop == nullptr || stop != end ? -1 : volume;
 }
 
 // The three digits of each number below 1000, for the prices' decimals.
@@ -111,47 +138,42 @@ struct WholeFields {
 };
 constexpr WholeFields kWholeFields;
 
+void SetPlainWhole(PlainPrice& price, std::int32_t whole) {
+  if (whole >= 1000) {
+    price.whole[0] = ' ';
+    price.whole[1] = static_cast<char>('0' + whole / 1000);
+    std::memcpy(price.whole + 2, kThreeDigits.digits[whole % 1000], 3);
+    price.wholeLength = 5;
+  } else {
+    std::memcpy(price.whole, kWholeFields.text[whole], 4);
+    price.whole[4] = ' ';
+    price.wholeLength = 4;
+  }
+}
+
 // A price below 8192 in the writer's layout at `out`: one blank, then
 // blanks to 7 characters, the whole part, the point and three decimals;
 // returns the end.
 char* PutPlainPrice(char* out, const PlainPrice& price) {
-  if (price.whole >= 1000) {
-    *out++ = ' ';
-    *out++ = static_cast<char>('0' + price.whole / 1000);
-    std::memcpy(out, kThreeDigits.digits[price.whole % 1000], 3);
-    out += 3;
-  } else {
-    std::memcpy(out, kWholeFields.text[price.whole], 4);
-    out += 4;
-  }
+  // Five characters copied at once, the fifth overwritten by the point
+  // where the whole part takes four.
+  std::memcpy(out, price.whole, 5);
+  out += price.wholeLength;
   *out++ = '.';
-  std::memcpy(out, kThreeDigits.digits[price.thousandths], 3);
+  std::memcpy(out, price.decimals, 3);
   return out + 3;
 }
 
-// Adds the day whose head `putHead` writes (16 characters) and whose
-// prices, below 8192, and volume stand parsed; a trading day (all four
-// above 0) gets its stock line, written in place from the prices' own
-// digits and the volume's digits [volumeText, volumeEnd).
+// The longest stock line of a plain day: head, three prices of up to 8
+// characters after a blank, two blanks, up to ten digits and CR LF.
+constexpr std::size_t kLongestPlainLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
+
+// Writes at `text` the stock line whose head `putHead` writes (16
+// characters), from the prices' own digits and the volume's digits
+// [volumeText, volumeEnd), CR LF included; returns its length.
 template <class PutHead>
-void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
-                 std::int64_t volume, const char* volumeText, const char* volumeEnd) {
-  WorkDay& day = work.days.emplace_back();
-  day.headLength = WorkDay::kHeadCapacity;
-  if (!prices[0].positive() || !prices[1].positive() || !prices[2].positive() || volume <= 0) {
-    day.offset = work.heads.size();
-    work.heads.resize(day.offset + WorkDay::kHeadCapacity);
-    putHead(work.heads.data() + day.offset);
-    return;
-  }
-  // Head, three prices of up to 8 characters after a blank, two blanks, up
-  // to ten digits and CR LF, written on the stack and appended at once: a
-  // string grown first fills its new characters, and that filling of a few
-  // dozen bytes costs more than the line's writing.
-  constexpr std::size_t kLongestLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
-  std::string& lines = work.lines;
-  const std::size_t start = lines.size();
-  char text[kLongestLine];
+std::size_t PutPlainStockLine(char* text, PutHead putHead, const PlainPrice (&prices)[3],
+                              const char* volumeText, const char* volumeEnd) {
   putHead(text);
   char* out = text + WorkDay::kHeadCapacity;
   for (const PlainPrice& price : prices) out = PutPlainPrice(out, price);
@@ -162,9 +184,71 @@ void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
   for (; digits < volumeEnd; ++digits) *out++ = *digits;
   *out++ = '\r';
   *out++ = '\n';
-  lines.append(text, static_cast<std::size_t>(out - text));
-  day.offset = work.heads.size();  // no head was kept aside
-  work.addTradingDay(day, start);
+  return static_cast<std::size_t>(out - text);
+}
+
+bool IsPlainTradingDay(const PlainPrice (&prices)[3], bool positiveVolume) {
+  return prices[0].positive && prices[1].positive && prices[2].positive && positiveVolume;
+}
+
+// Adds a plain day that is no trading day: its head (16 characters, which
+// `putHead` writes) is kept aside.
+template <class PutHead>
+void AddPlainOtherDay(WorkDays& work, PutHead putHead) {
+  WorkDay& day = work.days.emplace_back();
+  day.headLength = WorkDay::kHeadCapacity;
+  day.offset = work.heads.size();
+  work.heads.resize(day.offset + WorkDay::kHeadCapacity);
+  putHead(work.heads.data() + day.offset);
+}
+
+// Adds the trading day whose stock line, `length` characters, stands at
+// `start` in WorkDays::lines; no head was kept aside for it.
+void AddPlainTradingDay(WorkDays& work, std::size_t start, std::size_t length) {
+  WorkDay& day = work.days.emplace_back();
+  day.headLength = WorkDay::kHeadCapacity;
+  day.trading = true;
+  day.offset = start;
+  day.length = static_cast<std::uint32_t>(length);
+  work.anyTrading = true;
+  ++work.tradingDays;
+}
+
+// Notes the date of the trading day whose date field (",02 Jan 2004,")
+// stands at `date` and whose head, made of it, the plain lines' pass just
+// wrote at `head`, where it reads, for the order of the days. Read from the
+// history's characters: the head's, just written, would wait for the writes.
+void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head) {
+  DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+  if (day == kNoFastDate) day = NewStockFileDay(head).value_or(kNoSuchDay);
+  if (day == kNoSuchDay) return;
+  if (work.datedDays > 0) {
+    work.rising = work.rising && day > work.lastDay;
+    work.falling = work.falling && day < work.lastDay;
+  }
+  work.lastDay = day;
+  ++work.datedDays;
+}
+
+// Adds the day whose head `putHead` writes (16 characters) and whose
+// prices, below 8192, and volume stand parsed; a trading day (all four
+// above 0) gets its stock line, written in place from the prices' own
+// digits and the volume's digits [volumeText, volumeEnd).
+template <class PutHead>
+void AddPlainDay(WorkDays& work, PutHead putHead, const PlainPrice (&prices)[3],
+                 std::int64_t volume, const char* volumeText, const char* volumeEnd) {
+  if (!IsPlainTradingDay(prices, volume > 0)) {
+    AddPlainOtherDay(work, putHead);
+    return;
+  }
+  // Written on the stack and appended at once: a string grown first fills
+  // its new characters, and that filling of a few dozen bytes costs more
+  // than the line's writing.
+  char text[kLongestPlainLine];
+  const std::size_t length = PutPlainStockLine(text, putHead, prices, volumeText, volumeEnd);
+  const std::size_t start = work.lines.size();
+  work.lines.append(text, length);
+  AddPlainTradingDay(work, start, length);
 }
 
 // The price written for `value`, when it is above 0 and below 8192 and
@@ -180,7 +264,9 @@ bool PlainPriceOf(float value, PlainPrice& price) {
   const double scaled = static_cast<double>(value) * 1000;
   const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
   if (thousandths == 0) return false;
-  price = {thousandths / 1000, thousandths % 1000};
+  SetPlainWhole(price, thousandths / 1000);
+  std::memcpy(price.decimals, kThreeDigits.digits[thousandths % 1000], 3);
+  price.positive = true;
   return true;
 }
 
@@ -207,46 +293,236 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
   work.addTradingDay(day, start);
 }
 
-// In single precision a price below 8192 lies within a quarter of a
-// thousandth of its decimal, so the price written is its own digits.
-bool TakePlainHistoryLine(std::string_view line, WorkDays& work) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
+namespace {
+
+// A history line of the plain form as read: where its code and its date
+// field stand, its prices and its volume.
+struct PlainHistoryLine {
+  const char* code;
+  std::size_t codeLength;
+  const char* date;  // the comma before it
+  PlainPrice prices[3];
+  bool positiveVolume;
+  const char* volumeText;
+};
+
+#if defined(__SSE2__)
+// The characters of the numbers of a plain history line, 32 at a time: a
+// bit for each character of the class, character k at bit k.
+struct NumberMasks {
+  std::uint32_t commas, dots, digits, zeros;
+};
+
+NumberMasks MasksOf(const char* p) {
+  const auto mask = [](__m128i a, __m128i b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(a)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16;
+  };
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto eq = [&](char c) {
+    const __m128i v = _mm_set1_epi8(c);
+    return mask(_mm_cmpeq_epi8(lo, v), _mm_cmpeq_epi8(hi, v));
+  };
+  // A digit, moved to the bottom of the signed range, lies below -118.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  const std::uint32_t digits = mask(_mm_cmplt_epi8(_mm_add_epi8(lo, shift), limit),
+                                    _mm_cmplt_epi8(_mm_add_epi8(hi, shift), limit));
+  return {eq(','), eq('.'), digits, eq('0')};
+}
+
+// The value of the `count` (1 to 4) digits that end before `end`, the four
+// characters before `end` being readable: read at once, those before the
+// digits cleared.
+std::int32_t DigitsBefore(const char* end, int count) {
+  std::uint32_t x;
+  std::memcpy(&x, end - 4, 4);
+  // Cleared before the digits' zeros are taken away, so that no other
+  // character borrows from them.
+  const std::uint32_t kept = ~0U << (8 * (4 - count));
+  x = (x & kept) - (0x30303030U & kept);
+  x = (x * 10 + (x >> 8)) & 0x00FF00FFU;
+  return static_cast<std::int32_t>((x * 100 + (x >> 16)) & 0xFFFFU);
+}
+
+// The three digits of the thousandths of the `count` (0 to 3) decimals from
+// `p`, zeros after them, put at `out`; the four characters from `p` being
+// readable.
+void PutThousandths(char* out, const char* p, int count) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  const std::uint32_t kept = ~(~0U << (8 * count));
+  x = (x & kept) | (0x30303030U & ~kept);
+  std::memcpy(out, &x, 3);
+}
+
+// The prices and volume of a plain history line from `r`, just after its
+// date, where the 36 characters from `r` are readable and the first 32 hold
+// them and the character after the volume: read from the characters' classes, with no
+// branch on the numbers' lengths (which vary from line to line and would
+// be mispredicted). Returns where the volume's digits stop, or nullptr where
+// anything is amiss, and the slower reading below decides.
+const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
+  const NumberMasks m = MasksOf(r);
+  std::uint32_t commas = m.commas;
+  int from = 0;
+  for (PlainPrice& price : line.prices) {
+    if (commas == 0) return nullptr;
+    const int to = std::countr_zero(commas);
+    if (to == 31) return nullptr;  // no room for the volume
+    commas &= commas - 1;
+    const std::uint32_t field = (~0U << from) & ~(~0U << to);
+    const std::uint32_t dot = m.dots & field;
+    // Digits and at most one point, one to four whole digits, one to three
+    // decimals after a point.
+    if ((field & ~(m.digits | dot)) != 0 || (dot & (dot - 1)) != 0) return nullptr;
+    const int point = dot != 0 ? std::countr_zero(dot) : to;
+    const int whole = point - from;
+    const int decimals = dot != 0 ? to - point - 1 : 0;
+    if (whole < 1 || whole > 4 || (dot != 0 && (decimals < 1 || decimals > 3))) return nullptr;
+    if (whole == 4 || (whole > 1 && r[from] == '0')) {
+      // Above 999, or with zeros before it: by its value.
+      const std::int32_t value = DigitsBefore(r + point, whole);
+      if (value >= 8192) return nullptr;
+      SetPlainWhole(price, value);
+    } else {
+      // The history's digits, blanks before them.
+      std::uint32_t x;
+      std::memcpy(&x, r + point - 4, 4);
+      const std::uint32_t kept = ~0U << (8 * (4 - whole));
+      x = (x & kept) | (0x20202020U & ~kept);
+      std::memcpy(price.whole, &x, 4);
+      price.whole[4] = ' ';
+      price.wholeLength = 4;
+    }
+    PutThousandths(price.decimals, r + point + 1, decimals);
+    price.positive = (field & m.digits & ~m.zeros) != 0;
+    from = to + 1;
+  }
+  // The volume: digits up to the first other character, no more than nine
+  // after its leading zeros (so within 32 bits).
+  const std::uint32_t after = ~m.digits & (~0U << from);
+  if (after == 0) return nullptr;
+  const int stop = std::countr_zero(after);
+  if (stop == from) return nullptr;
+  const std::uint32_t digits = (~0U << from) & ~(~0U << stop);
+  const std::uint32_t significant = digits & ~m.zeros;
+  if (significant != 0 && stop - std::countr_zero(significant) > 9) return nullptr;
+  line.positiveVolume = significant != 0;
+  line.volumeText = r + from;
+  return r + stop;
+}
+#endif
+
+// Reads a history line of the plain form from `p`: where its volume's digits
+// stop, the line's end if it is one of the plain form; nullptr when what
+// stands from `p` is of no plain form. In single precision a price below
+// 8192 lies within a quarter of a thousandth of its decimal, so the price
+// written is its own digits.
+const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLine& line) {
   const char* q = p;
   while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
   const std::size_t codeLength = static_cast<std::size_t>(q - p);
-  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return false;
+  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return nullptr;
   // ",02 Jan 2004,"
   constexpr std::ptrdiff_t kDateField = 13;
   if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
       !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
       !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
-    return false;
+    return nullptr;
   }
+  line.code = p;
+  line.codeLength = codeLength;
+  line.date = q;
   const char* r = q + kDateField;
-  PlainPrice prices[3];
-  for (PlainPrice& price : prices) {
-    if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return false;
+#if defined(__SSE2__)
+  constexpr std::ptrdiff_t kReadable = 36;
+  if (end - r >= kReadable) {
+    if (const char* stop = ReadPlainNumbers(r, line)) return stop;
+  }
+#endif
+  for (PlainPrice& price : line.prices) {
+    if (!TakePlainPrice(r, end, price) || r == end || *r != ',') return nullptr;
     ++r;
   }
-  const char* const volumeText = r;
-  const std::int64_t volume = TakePlainVolume(r, end);
-  if (volume < 0) return false;
+  line.volumeText = r;
+  std::int64_t volume = 0;
+  const char* const stop = TakePlainVolumeDigits(r, end, volume);
+  line.positiveVolume = volume > 0;
+  return stop;
+}
 
-  // The head "CODE   02Jan2004", made where it is kept and, for a trading
-  // day, where its stock line begins: each written from the history's own
-  // characters, as a copy of characters just written would wait for them.
-  const auto putHead = [&](char* head) {
-    std::memset(head, ' ', kPaddedCodeColumns);
-    for (std::size_t i = 0; i < codeLength; ++i) head[i] = p[i];
-    char* date = head + kPaddedCodeColumns;
-    date[0] = q[1];
-    date[1] = q[2];
-    std::memcpy(date + 2, q + 4, 3);
-    std::memcpy(date + 5, q + 8, 4);
-  };
-  AddPlainDay(work, putHead, prices, volume, volumeText, end);
+// Writes the head "CODE   02Jan2004" of `line` at `head`: from the
+// history's own characters, as a copy of characters just written would
+// wait for them.
+void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
+  std::memset(head, ' ', kPaddedCodeColumns);
+  for (std::size_t i = 0; i < line.codeLength; ++i) head[i] = line.code[i];
+  char* date = head + kPaddedCodeColumns;
+  const char* q = line.date;
+  date[0] = q[1];
+  date[1] = q[2];
+  std::memcpy(date + 2, q + 4, 3);
+  std::memcpy(date + 5, q + 8, 4);
+}
+
+}  // namespace
+
+bool TakePlainHistoryLine(std::string_view text, WorkDays& work) {
+  const char* const end = text.data() + text.size();
+  PlainHistoryLine line;
+  if (ReadPlainHistoryLine(text.data(), end, line) != end) return false;
+  AddPlainDay(work, [&](char* head) { PutPlainHistoryHead(head, line); }, line.prices,
+              line.positiveVolume ? 1 : 0, line.volumeText, end);
   return true;
+}
+
+std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& work,
+                                  std::int32_t& count) {
+  // The stock lines are written straight into WorkDays::lines, which is
+  // made longer a piece at a time (its new characters filled once, in one
+  // go) and cut back to the lines written at the end.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string& lines = work.lines;
+  std::size_t used = lines.size();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p < end) {
+    PlainHistoryLine line;
+    const char* const stop = ReadPlainHistoryLine(p, end, line);
+    if (stop == nullptr) break;
+    // The line must end there: at a line end, whose next character tells CR
+    // LF from CR, or at the end of the last text.
+    if (stop == end ? !last : (!plat::isLineEnd(*stop) || (!last && stop + 1 == end))) break;
+    const auto putHead = [&](char* head) { PutPlainHistoryHead(head, line); };
+    if (IsPlainTradingDay(line.prices, line.positiveVolume)) {
+      if (lines.size() - used < kLongestPlainLine) {
+        // No more than the rest of the text can need (a stock line is less
+        // than twice as long as the plain line it comes from), so that a
+        // short history fills no more than its lines; and within the room
+        // reserved for the lines where it holds another one, as a piece
+        // beyond it would move them all to a buffer of twice the size.
+        const std::size_t wanted =
+            std::min(kPiece, 2 * static_cast<std::size_t>(end - p) + kLongestPlainLine);
+        const std::size_t room = lines.capacity() - used;
+        lines.resize(used + (room >= kLongestPlainLine ? std::min(room, wanted) : wanted));
+      }
+      const std::size_t length =
+          PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
+      AddPlainTradingDay(work, used, length);
+      DatePlainTradingDay(work, line.date,
+                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
+      used += length;
+    } else {
+      AddPlainOtherDay(work, putHead);
+    }
+    ++count;
+    p = stop == end ? end : stop + plat::lineEndLength(text, static_cast<std::size_t>(stop - begin));
+  }
+  lines.resize(used);
+  return static_cast<std::size_t>(p - begin);
 }
 
 namespace {

@@ -44,6 +44,26 @@ struct WorkDays {
   std::string lines;  // the trading days' stock lines, in the order read
   std::string heads;  // the heads of the other days
   bool anyTrading = false;
+  // The order of the trading days' dates as read, told by the plain lines'
+  // one pass (TakePlainHistoryLines) where it dated every trading day
+  // (datedDays == tradingDays), so that the order needs no second pass:
+  // whether each one came after, or before, the one before it.
+  std::size_t tradingDays = 0;
+  std::size_t datedDays = 0;
+  std::int32_t lastDay = 0;
+  bool rising = true;
+  bool falling = true;
+
+  // Empties it for the next history, keeping its memory.
+  void clear() {
+    days.clear();
+    lines.clear();
+    heads.clear();
+    anyTrading = false;
+    tradingDays = datedDays = 0;
+    lastDay = 0;
+    rising = falling = true;
+  }
 
   std::string_view line(const WorkDay& day) const {
     return std::string_view(lines).substr(day.offset, day.length);
@@ -71,6 +91,7 @@ struct WorkDays {
     day.offset = lineStart;
     day.length = static_cast<std::uint32_t>(lines.size() - lineStart);
     anyTrading = true;
+    ++tradingDays;
   }
 };
 
@@ -95,3 +116,15 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
 // exactly as re-formatting it (comma_fields.h) and TakeWorkLine would add it;
 // any other line gives false and adds nothing.
 bool TakePlainHistoryLine(std::string_view line, WorkDays& work);
+
+// Takes the lines of the plain form at the start of `text`, as
+// TakePlainHistoryLine takes each, in one pass that finds each line's end as
+// it reads the line, and counts them in `count`; a line ends at CR, LF or CR
+// LF (plat::forEachTextLine). Stops before the first line of another form
+// and before a line whose end, and the character after it, `text` does not
+// hold; with `last`, `text` is the rest of the history (up to any character
+// 26) and its end ends its last line. Dates the trading days as the new
+// stock file's order reads them (WorkDays::rising). Returns the characters
+// used, line ends included.
+std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& work,
+                                  std::int32_t& count);

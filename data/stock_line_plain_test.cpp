@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,104 @@ TEST(PlainHistoryLine, LeavesEveryOtherFormToTheGeneralReading) {
     EXPECT_FALSE(TakePlainHistoryLine(line, work));
     EXPECT_TRUE(work.days.empty());
     EXPECT_TRUE(work.lines.empty());
+  }
+}
+
+// Takes `text` the way the import does: runs of plain lines in one pass,
+// each line that the pass leaves checked to be no plain line and passed
+// over. Returns the lines so left.
+std::vector<std::string> TakeInRuns(std::string_view text, WorkDays& work) {
+  std::vector<std::string> left;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::int32_t count = 0;
+    at += TakePlainHistoryLines(text.substr(at), true, work, count);
+    if (at == text.size()) break;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    const std::string line(text.substr(at, end - at));
+    WorkDays none;
+    EXPECT_FALSE(TakePlainHistoryLine(line, none)) << line;
+    left.push_back(line);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (at < text.size() && text[at - 1] == '\r' && text[at] == '\n') ++at;
+  }
+  return left;
+}
+
+TEST(PlainHistoryLines, ReadInOnePassAsEachLineAlone) {
+  // Prices of every length of whole part and decimals, some past the
+  // plain form (five whole digits, four decimals, 8192), volumes with
+  // leading zeros and of ten digits, lines of every line end: in one pass
+  // they give what each line alone gives, and every line passed over is
+  // one that alone gives nothing.
+  std::mt19937 random(7);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto digits = [&](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + pick(10));
+    return text;
+  };
+  const auto price = [&] {
+    if (pick(40) == 0) return std::string("8192");
+    std::string text = digits(1 + pick(5));
+    if (pick(3) != 0) text += "." + digits(pick(5));
+    return text;
+  };
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string text;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line = std::string(pick(2) == 0 ? "BHP" : "Q.2") + ",0" +
+                       std::to_string(1 + pick(9)) + " Mar 20" + digits(2);
+    for (int k = 0; k < 3; ++k) line += "," + price();
+    line += "," + (pick(50) == 0 ? "2147483648" : pick(20) == 0 ? "0" : digits(1 + pick(10)));
+    lines.push_back(line);
+    text += line + ends[pick(3)];
+  }
+  WorkDays alone;
+  std::vector<std::string> refused;
+  for (const std::string& line : lines) {
+    if (!TakePlainHistoryLine(line, alone)) refused.push_back(line);
+  }
+  WorkDays inRuns;
+  EXPECT_EQ(TakeInRuns(text, inRuns), refused);
+  EXPECT_EQ(DaysOf(inRuns), DaysOf(alone));
+  EXPECT_EQ(inRuns.anyTrading, alone.anyTrading);
+}
+
+TEST(PlainHistoryLines, TakeOnlyTheLinesWhoseEndsTheyHold) {
+  const std::string a = "BHP,02 Jan 2004,12.34,12.1,12.2,1234567";
+  const std::string b = "BHP,05 Jan 2004,12.5,12.25,12.3,7654321";
+  struct Case {
+    std::string text;
+    bool last;
+    std::size_t used;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      // The end of the text ends the last line only when it is the last text.
+      {a, true, a.size(), 1},
+      {a, false, 0, 0},
+      // A CR at the end may yet be followed by its LF.
+      {a + "\r", false, 0, 0},
+      {a + "\r", true, a.size() + 1, 1},
+      {a + "\r\n" + b + "\n", false, a.size() + 2, 1},
+      {a + "\r\n" + b + "\n", true, a.size() + b.size() + 3, 2},
+      {a + "\r" + b + "\r\n ", false, a.size() + b.size() + 3, 2},
+      // Lines of another form stop the run: blank, a byte order mark, a
+      // blank at the start, a character 26.
+      {a + "\r\n\r\n" + b, true, a.size() + 2, 1},
+      {a + "\n\xEF\xBB\xBF" + b, true, a.size() + 1, 1},
+      {a + "\n " + b, true, a.size() + 1, 1},
+      {a + "\x1A\r\n", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + (c.last ? " (last)" : ""));
+    WorkDays work;
+    std::int32_t count = 0;
+    EXPECT_EQ(TakePlainHistoryLines(c.text, c.last, work, count), c.used);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(static_cast<std::int32_t>(work.days.size()), c.count);
   }
 }
 

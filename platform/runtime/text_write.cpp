@@ -35,6 +35,13 @@ void TextFile::flushBuffer() {
 
 void TextFile::write(std::string_view text) {
   requireWriting();
+  if (buffer_.empty() && text.size() >= kBufferSize) {
+    // Written as it stands: held first, it would be copied whole into a
+    // buffer of its size only to be written out at once.
+    checkFault(FileOp::Write, openPath_);
+    textio::writeWhole(fd_, text, name_);
+    return;
+  }
   buffer_.append(text);
   if (buffer_.size() >= kBufferSize) flushBuffer();
 }
