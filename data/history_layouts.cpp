@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr std::size_t kCodeLength = 5;
-constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -286,14 +285,20 @@ HistoryTraits LearnTraits(const std::vector<std::string_view>& lines,
 // ParseHistoryDate of a field cleaned already.
 std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes);
 
-// Appends "03Jun2024" for `day` to `out`.
-void AppendDayText(std::string& out, DayNumber day) {
+// The length of "03Jun2024".
+constexpr std::size_t kDayTextLength = 9;
+
+// Writes "03Jun2024" for `day` at `out`: the date of every day's head.
+void PutDayText(char* out, DayNumber day) {
+  constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
   const int d = day % 100, m = day / 100 % 100, y = day / 10000;
-  const char text[9] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
-                        kMonthNames[m - 1][0], kMonthNames[m - 1][1], kMonthNames[m - 1][2],
-                        static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
-                        static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
-  out.append(text, sizeof text);
+  out[0] = static_cast<char>('0' + d / 10);
+  out[1] = static_cast<char>('0' + d % 10);
+  std::memcpy(out + 2, kMonths + 3 * (m - 1), 3);
+  out[5] = static_cast<char>('0' + y / 1000);
+  out[6] = static_cast<char>('0' + y / 100 % 10);
+  out[7] = static_cast<char>('0' + y / 10 % 10);
+  out[8] = static_cast<char>('0' + y % 10);
 }
 
 }  // namespace
@@ -517,8 +522,8 @@ std::string CleanHistoryNumber(std::string_view field, bool decimalComma) {
 }
 
 std::string HistoryDayText(DayNumber day) {
-  std::string text;
-  AppendDayText(text, day);
+  std::string text(kDayTextLength, ' ');
+  PutDayText(text.data(), day);
   return text;
 }
 
@@ -840,7 +845,7 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
                   WorkDays& work) {
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
   std::string head = code;
-  head.resize(kPaddedCodeColumns, ' ');
+  head.resize(kPaddedCodeColumns + kDayTextLength, ' ');
   // Room for the longest usual line (prices below 10,000, a volume of ten
   // digits): only what the lines fill is taken from the system, and they
   // are not moved as they come (which would hold them twice for a moment).
@@ -852,8 +857,7 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
   constexpr std::size_t kDaysGivenBack = (std::size_t{1} << 20) / sizeof(HeadedDay);
   const HeadedDay* givenBackTo = days.data();
   for (const HeadedDay& d : days) {
-    head.resize(kPaddedCodeColumns);
-    AppendDayText(head, d.day);
+    PutDayText(head.data() + kPaddedCodeColumns, d.day);
     AddTradingDay(work, head, d.high, d.low, d.close, d.volume);
     // Dated as the days' order reads a head, so that it needs no pass of
     // its own.
