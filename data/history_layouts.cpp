@@ -720,12 +720,18 @@ bool ReadQuickLine(std::string_view line, char separator, const std::vector<Fiel
 // takes straight into `buffers.days`, finding each line's end as it reads
 // the line; the other lines go to `buffers.lines`, with their places in
 // `buffers.places`, for the general reading once what they tell of the
-// history is learnt. `text` ends before any end mark.
+// history is learnt. Without `roles` every line goes there, and its place
+// is its index. `text` ends before any end mark.
 void TakeQuickDays(std::string_view text, std::size_t at, char separator,
                    const std::vector<FieldRole>& roles, HeadedBuffers& buffers) {
-  // Room for the days of lines of 32 characters, as many as a download's.
+  // Room for lines of 32 characters, as many as a download's.
   constexpr std::size_t kShortLine = 32;
-  buffers.days.reserve((text.size() - at) / kShortLine);
+  const std::size_t lines = (text.size() - at) / kShortLine;
+  if (roles.empty()) {
+    buffers.lines.reserve(lines);
+  } else {
+    buffers.days.reserve(lines);
+  }
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin + at;
@@ -745,7 +751,7 @@ void TakeQuickDays(std::string_view text, std::size_t at, char separator,
       if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
       if (!line.empty()) {
         buffers.lines.push_back(line);
-        buffers.places.push_back(place);
+        if (!roles.empty()) buffers.places.push_back(place);
       }
     }
     if (stop == end) break;
@@ -753,8 +759,9 @@ void TakeQuickDays(std::string_view text, std::size_t at, char separator,
   }
 }
 
-// Reads the days of `lines`, whose places in the history are `places`,
-// into reading.days; counts the lines that hold no day.
+// Reads the days of `lines`, whose places in the history are `places` (or
+// their indexes, where `places` is empty), into reading.days; counts the
+// lines that hold no day.
 void ReadHeadedDays(const std::vector<std::string_view>& lines,
                     const std::vector<std::uint32_t>& places, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
@@ -765,7 +772,7 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines,
   std::string_view figures[4];
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
-    const std::uint32_t place = places[i];
+    const auto place = static_cast<std::uint32_t>(places.empty() ? i : places[i]);
     if (line.empty()) continue;
     HeadedDay quick{0, place, 0, 0, 0, 0};
     if (ReadQuickLine(line, columns.separator, roles, quick)) {
