@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 
 #include "data/comma_fields.h"
+#include "data/history_import_day.h"
 #include "data/stock_file.h"
 #include "data/stock_code.h"
 #include "platform/runtime/ansi_text.h"
@@ -22,8 +24,6 @@
 namespace {
 
 constexpr std::size_t kCodeLength = 5;
-constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -285,14 +285,20 @@ HistoryTraits LearnTraits(const std::vector<std::string_view>& lines,
 // ParseHistoryDate of a field cleaned already.
 std::optional<DayNumber> ParseCleanDate(std::string_view date, SlashOrder slashes);
 
-// Appends "03Jun2024" for `day` to `out`.
-void AppendDayText(std::string& out, DayNumber day) {
+// The length of "03Jun2024".
+constexpr std::size_t kDayTextLength = 9;
+
+// Writes "03Jun2024" for `day` at `out`: the date of every day's head.
+void PutDayText(char* out, DayNumber day) {
+  constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
   const int d = day % 100, m = day / 100 % 100, y = day / 10000;
-  const char text[9] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
-                        kMonthNames[m - 1][0], kMonthNames[m - 1][1], kMonthNames[m - 1][2],
-                        static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
-                        static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
-  out.append(text, sizeof text);
+  out[0] = static_cast<char>('0' + d / 10);
+  out[1] = static_cast<char>('0' + d % 10);
+  std::memcpy(out + 2, kMonths + 3 * (m - 1), 3);
+  out[5] = static_cast<char>('0' + y / 1000);
+  out[6] = static_cast<char>('0' + y / 100 % 10);
+  out[7] = static_cast<char>('0' + y / 10 % 10);
+  out[8] = static_cast<char>('0' + y % 10);
 }
 
 }  // namespace
@@ -516,8 +522,8 @@ std::string CleanHistoryNumber(std::string_view field, bool decimalComma) {
 }
 
 std::string HistoryDayText(DayNumber day) {
-  std::string text;
-  AppendDayText(text, day);
+  std::string text(kDayTextLength, ' ');
+  PutDayText(text.data(), day);
   return text;
 }
 
@@ -528,6 +534,7 @@ namespace {
 // this one shows its message takes new ones.
 struct HeadedBuffers {
   std::vector<std::string_view> lines;
+  std::vector<std::uint32_t> places;
   std::vector<HeadedDay> days;
 };
 thread_local HeadedBuffers spareBuffers;
@@ -536,27 +543,28 @@ struct LentBuffers {
   HeadedBuffers buffers = std::move(spareBuffers);
   LentBuffers() {
     buffers.lines.clear();
+    buffers.places.clear();
     buffers.days.clear();
   }
   ~LentBuffers() { spareBuffers = std::move(buffers); }
 };
 
-// The header, the first line that the import would read as data, and into
-// `lines` the lines after it, which hold the days.
-std::string_view SplitAtHeader(std::string_view bytes, std::vector<std::string_view>& lines) {
-  std::string_view header;
-  lines.reserve(bytes.size() / 32);
-  plat::forEachTextLine(bytes, [&](std::string_view line) {
+// The header, the first line of `text` that the import would read as data,
+// and in `rest` where the line after it begins.
+std::string_view FindHeader(std::string_view text, std::size_t& rest) {
+  rest = text.size();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = plat::findLineStop(text.data() + at, text.size() - at);
+    std::string_view line = text.substr(at, n);
+    at = at + n == text.size() ? text.size() : at + n + plat::lineEndLength(text, at + n);
     // Downloads joined into one file bring their marks along.
     if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
-    if (header.empty()) {
-      if (!line.empty() && line[0] != ' ') header = line;
-    } else {
-      lines.push_back(line);
+    if (!line.empty() && line[0] != ' ') {
+      rest = at;
+      return line;
     }
-    return true;
-  });
-  return header;
+  }
+  return {};
 }
 
 // How many fields a line needs to hold every column that the header names.
@@ -587,10 +595,10 @@ enum class FieldRole : std::uint8_t { kOther, kDate, kHigh, kLow, kClose, kVolum
 // The roles of the fields of a history without a code column and with
 // decimal points, whose plain lines can be read in one pass; empty for any
 // other.
-std::vector<FieldRole> QuickRoles(const HeadedReading& reading) {
-  const HistoryColumns& columns = reading.columns;
-  if (columns.code != HistoryColumns::npos || reading.traits.decimalComma) return {};
-  std::vector<FieldRole> roles(reading.needed, FieldRole::kOther);
+std::vector<FieldRole> QuickRoles(const HistoryColumns& columns, std::size_t needed,
+                                  bool decimalComma) {
+  if (columns.code != HistoryColumns::npos || decimalComma) return {};
+  std::vector<FieldRole> roles(needed, FieldRole::kOther);
   roles[columns.date] = FieldRole::kDate;
   roles[columns.high] = FieldRole::kHigh;
   roles[columns.low] = FieldRole::kLow;
@@ -599,64 +607,88 @@ std::vector<FieldRole> QuickRoles(const HeadedReading& reading) {
   return roles;
 }
 
+// Whether `c` ends a field of a line read before its end is known: the
+// separator, a line end or the text's end mark.
+bool EndsQuickField(char c, char separator) {
+  return c == separator || plat::isLineEnd(c) || c == plat::kEndOfTextChar;
+}
+
 // A price of digits with perhaps a point and decimals, above 0, from `p`
 // to the field's end, which is returned; null for anything else.
 const char* QuickPrice(const char* p, const char* end, char separator, float& price) {
   double value = 0;
   if (p == end || !IsDigit(*p)) return nullptr;
   const char* const after = plat::parseShortDecimalPrefix(p, end, value);
-  if (after == nullptr || (after != end && *after != separator) || !(value > 0)) return nullptr;
+  if (after == nullptr || (after != end && !EndsQuickField(*after, separator)) || !(value > 0)) {
+    return nullptr;
+  }
   price = static_cast<float>(value);
   return after;
 }
 
-// Nearly every line of a download holds no quote or blank, an ISO date and
-// figures of digits: such a line is read here in one pass, each figure read
-// as its field is crossed, into the day the general reading below would
-// make of it. False for any other line (and a day of no trade), which that
-// reading takes. Fields split without regard to quotes as far as the first
-// quote, which ends the quick reading.
-bool ReadQuickDay(std::string_view line, char separator, const std::vector<FieldRole>& roles,
-                  HeadedDay& d) {
-  if (roles.empty()) return false;
-  const char* p = line.data();
-  const char* const end = p + line.size();
+// The day of the ISO date "2024-06-03" at `p`, or kNoSuchDay where it is no
+// date of that form or names no day: read from its characters, as every
+// line's date is.
+DayNumber QuickIsoDay(const char* p) {
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
+  const unsigned y0 = digit(p[0]), y1 = digit(p[1]), y2 = digit(p[2]), y3 = digit(p[3]);
+  const unsigned m0 = digit(p[5]), m1 = digit(p[6]), d0 = digit(p[8]), d1 = digit(p[9]);
+  if (p[4] != '-' || p[7] != '-' || std::max({y0, y1, y2, y3, m0, m1, d0, d1}) > 9) {
+    return kNoSuchDay;
+  }
+  const int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+  const int month = static_cast<int>(m0 * 10 + m1);
+  const int day = static_cast<int>(d0 * 10 + d1);
+  // MakeDayNumber's checks, the leap year's reckoned only for 29 February.
+  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month]) {
+    return kNoSuchDay;
+  }
+  if (month == 2 && day == 29) return MakeDayNumber(year, month, day).value_or(kNoSuchDay);
+  return year * 10000 + month * 100 + day;
+}
+
+// Nearly every line of a download holds no quote among its needed fields,
+// an ISO date and figures of digits: such a line, from `p` in a text that
+// ends at `end`, is read here in one pass, each figure read as its field is
+// crossed, into the day the general reading below would make of it; its end
+// is not known before. Returns where its last needed field ends (at a
+// separator, a line end, the end mark or `end`); null for any other line
+// (and a day of no trade), which that reading takes. Fields split without
+// regard to quotes as far as the first quote, which ends the quick reading.
+const char* ReadQuickDay(const char* p, const char* end, char separator,
+                         const std::vector<FieldRole>& roles, HeadedDay& d) {
+  if (roles.empty()) return nullptr;
   for (std::size_t at = 0; at < roles.size(); ++at) {
     if (at > 0) {
-      if (p == end) return false;  // fewer fields than needed
-      ++p;                         // the separator
+      if (p == end || *p != separator) return nullptr;  // fewer fields than needed
+      ++p;
     }
     switch (roles[at]) {
       case FieldRole::kOther:
-        for (; p < end && *p != separator; ++p) {
-          if (*p == '"') return false;
+        for (; p < end && !EndsQuickField(*p, separator); ++p) {
+          if (*p == '"') return nullptr;
         }
         break;
       case FieldRole::kDate: {
         constexpr std::ptrdiff_t kIsoLength = 10;
-        if (end - p < kIsoLength || (end - p > kIsoLength && p[kIsoLength] != separator)) {
-          return false;
+        if (end - p < kIsoLength || (end - p > kIsoLength && !EndsQuickField(p[kIsoLength], separator))) {
+          return nullptr;
         }
-        const std::string_view field(p, kIsoLength);
-        if (field[4] != '-' || field[7] != '-' || !AllDigits(field.substr(0, 4)) ||
-            !AllDigits(field.substr(5, 2)) || !AllDigits(field.substr(8))) {
-          return false;
-        }
-        const std::optional<DayNumber> day = MakeDayNumberDMY(
-            Figure(field.substr(8)), Figure(field.substr(5, 2)), Figure(field.substr(0, 4)));
-        if (!day) return false;
-        d.day = *day;
+        const DayNumber day = QuickIsoDay(p);
+        if (day == kNoSuchDay) return nullptr;
+        d.day = day;
         p += kIsoLength;
         break;
       }
       case FieldRole::kHigh:
-        if ((p = QuickPrice(p, end, separator, d.high)) == nullptr) return false;
+        if ((p = QuickPrice(p, end, separator, d.high)) == nullptr) return nullptr;
         break;
       case FieldRole::kLow:
-        if ((p = QuickPrice(p, end, separator, d.low)) == nullptr) return false;
+        if ((p = QuickPrice(p, end, separator, d.low)) == nullptr) return nullptr;
         break;
       case FieldRole::kClose:
-        if ((p = QuickPrice(p, end, separator, d.close)) == nullptr) return false;
+        if ((p = QuickPrice(p, end, separator, d.close)) == nullptr) return nullptr;
         break;
       case FieldRole::kVolume: {
         // Nine digits can't pass the 32 bits.
@@ -664,32 +696,86 @@ bool ReadQuickDay(std::string_view line, char separator, const std::vector<Field
         std::int32_t volume = 0;
         int digits = 0;
         for (; p < end && IsDigit(*p); ++p) {
-          if (++digits > kDigits) return false;
+          if (++digits > kDigits) return nullptr;
           volume = volume * 10 + (*p - '0');
         }
-        if (volume == 0 || (p != end && *p != separator)) return false;
+        if (volume == 0 || (p != end && !EndsQuickField(*p, separator))) return nullptr;
         d.volume = volume;
         break;
       }
     }
   }
-  return true;
+  return p;
 }
 
-// Reads the days of `lines` into reading.days; counts the lines that hold
-// no day.
-void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& reading) {
+// ReadQuickDay of the line `line` alone.
+bool ReadQuickLine(std::string_view line, char separator, const std::vector<FieldRole>& roles,
+                   HeadedDay& d) {
+  const char* const end = line.data() + line.size();
+  const char* const stop = ReadQuickDay(line.data(), end, separator, roles, d);
+  return stop != nullptr && (stop == end || *stop == separator);
+}
+
+// Reads the days of the lines of `text` from `at` that the quick reading
+// takes straight into `buffers.days`, finding each line's end as it reads
+// the line; the other lines go to `buffers.lines`, with their places in
+// `buffers.places`, for the general reading once what they tell of the
+// history is learnt. Without `roles` every line goes there, and its place
+// is its index. `text` ends before any end mark.
+void TakeQuickDays(std::string_view text, std::size_t at, char separator,
+                   const std::vector<FieldRole>& roles, HeadedBuffers& buffers) {
+  // Room for lines of 32 characters, as many as a download's.
+  constexpr std::size_t kShortLine = 32;
+  const std::size_t lines = (text.size() - at) / kShortLine;
+  if (roles.empty()) {
+    buffers.lines.reserve(lines);
+  } else {
+    buffers.days.reserve(lines);
+  }
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + at;
+  for (std::uint32_t place = 0; p < end; ++place) {
+    HeadedDay quick{0, place, 0, 0, 0, 0};
+    const char* stop = ReadQuickDay(p, end, separator, roles, quick);
+    if (stop != nullptr) {
+      buffers.days.push_back(quick);
+      // Fields past the needed ones are not looked at.
+      if (stop != end && !plat::isLineEnd(*stop)) {
+        stop += plat::findLineStop(stop, static_cast<std::size_t>(end - stop));
+      }
+    } else {
+      stop = p + plat::findLineStop(p, static_cast<std::size_t>(end - p));
+      std::string_view line(p, static_cast<std::size_t>(stop - p));
+      // Downloads joined into one file bring their marks along.
+      if (line.starts_with(plat::kByteOrderMark)) line.remove_prefix(plat::kByteOrderMark.size());
+      if (!line.empty()) {
+        buffers.lines.push_back(line);
+        if (!roles.empty()) buffers.places.push_back(place);
+      }
+    }
+    if (stop == end) break;
+    p = stop + plat::lineEndLength(text, static_cast<std::size_t>(stop - begin));
+  }
+}
+
+// Reads the days of `lines`, whose places in the history are `places` (or
+// their indexes, where `places` is empty), into reading.days; counts the
+// lines that hold no day.
+void ReadHeadedDays(const std::vector<std::string_view>& lines,
+                    const std::vector<std::uint32_t>& places, HeadedReading& reading) {
   const HistoryColumns& columns = reading.columns;
   const bool comma = reading.traits.decimalComma;
-  const std::vector<FieldRole> roles = QuickRoles(reading);
+  const std::vector<FieldRole> roles = QuickRoles(columns, reading.needed, comma);
   std::vector<std::string_view> fields;
   std::string scratch[5];
   std::string_view figures[4];
-  for (std::size_t place = 0; place < lines.size(); ++place) {
-    const std::string_view line = lines[place];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const auto place = static_cast<std::uint32_t>(places.empty() ? i : places[i]);
     if (line.empty()) continue;
-    HeadedDay quick{0, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
-    if (ReadQuickDay(line, columns.separator, roles, quick)) {
+    HeadedDay quick{0, place, 0, 0, 0, 0};
+    if (ReadQuickLine(line, columns.separator, roles, quick)) {
       reading.days.push_back(quick);
       continue;
     }
@@ -702,7 +788,7 @@ void ReadHeadedDays(const std::vector<std::string_view>& lines, HeadedReading& r
       ++reading.noDay;
       continue;
     }
-    HeadedDay d{*day, static_cast<std::uint32_t>(place), 0, 0, 0, 0};
+    HeadedDay d{*day, place, 0, 0, 0, 0};
     const Figured figured[] = {
         ReadPrice(fields[columns.high], comma, scratch[0], figures[0], d.high),
         ReadPrice(fields[columns.low], comma, scratch[1], figures[1], d.low),
@@ -766,7 +852,7 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
                   WorkDays& work) {
   if (plat::equalsIgnoringCase(s.ReverseOption, "reverse")) std::reverse(days.begin(), days.end());
   std::string head = code;
-  head.resize(kPaddedCodeColumns, ' ');
+  head.resize(kPaddedCodeColumns + kDayTextLength, ' ');
   // Room for the longest usual line (prices below 10,000, a volume of ten
   // digits): only what the lines fill is taken from the system, and they
   // are not moved as they come (which would hold them twice for a moment).
@@ -778,9 +864,16 @@ void HandOverDays(State& s, const std::string& code, std::vector<HeadedDay>& day
   constexpr std::size_t kDaysGivenBack = (std::size_t{1} << 20) / sizeof(HeadedDay);
   const HeadedDay* givenBackTo = days.data();
   for (const HeadedDay& d : days) {
-    head.resize(kPaddedCodeColumns);
-    AppendDayText(head, d.day);
+    PutDayText(head.data() + kPaddedCodeColumns, d.day);
     AddTradingDay(work, head, d.high, d.low, d.close, d.volume);
+    // Dated as the days' order reads a head, so that it needs no pass of
+    // its own.
+    if (work.datedDays > 0) {
+      work.rising = work.rising && d.day > work.lastDay;
+      work.falling = work.falling && d.day < work.lastDay;
+    }
+    work.lastDay = d.day;
+    ++work.datedDays;
     if (&d - givenBackTo == static_cast<std::ptrdiff_t>(kDaysGivenBack)) {
       plat::giveBackPages(givenBackTo, &d);
       givenBackTo = &d;
@@ -795,13 +888,22 @@ void ReadHeadedHistory(State& s, std::string& bytes, WorkDays& work) {
   const std::string name(plat::fileNameOf(s.CurrentFileName));
   LentBuffers lent;
   std::vector<std::string_view>& lines = lent.buffers.lines;
-  const HeaderReading header = ReadHistoryHeader(SplitAtHeader(bytes, lines));
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.find(plat::kEndOfTextChar));
+  std::size_t rest = 0;
+  const HeaderReading header = ReadHistoryHeader(FindHeader(text, rest));
   if (!header.headed) return;
   if (!header.missing.empty()) {
     Refuse("The header of " + name + " names no column for " + header.missing +
            "; nothing was imported.");
   }
   const std::size_t needed = FieldsNeeded(header.columns);
+  // A line that the quick reading takes tells nothing of slash dates or
+  // decimal commas; only a semicolon file's figures may hold a decimal
+  // comma, which its other lines tell first.
+  const bool quickFirst = header.columns.separator != ';';
+  TakeQuickDays(text, rest, header.columns.separator,
+                quickFirst ? QuickRoles(header.columns, needed, false) : std::vector<FieldRole>(),
+                lent.buffers);
   const HistoryTraits traits = LearnTraits(lines, header.columns, needed);
   if (traits.slashDates && traits.slashes != SlashOrder::kDayFirst &&
       traits.slashes != SlashOrder::kMonthFirst) {
@@ -810,14 +912,15 @@ void ReadHeadedHistory(State& s, std::string& bytes, WorkDays& work) {
   }
 
   HeadedReading reading{name, header.columns, traits, needed, lent.buffers.days, {}, 0};
-  reading.days.reserve(lines.size());
-  ReadHeadedDays(lines, reading);
+  reading.days.reserve(reading.days.size() + lines.size());
+  ReadHeadedDays(lines, lent.buffers.places, reading);
   // The text is no longer looked at: a long one goes before the stock lines
   // are made, so that the two are not held at once.
   constexpr std::size_t kLongText = std::size_t{1} << 20;
   if (bytes.size() > kLongText) {
     std::string().swap(bytes);
     std::vector<std::string_view>().swap(lines);
+    std::vector<std::uint32_t>().swap(lent.buffers.places);
   }
   const std::string code = StockCodeOf(s, reading);
   DayNumber conflict = 0;

@@ -537,4 +537,87 @@ TEST_F(HeadedHistoryTest, PlainLinesGiveWhatTheirQuotedFormGives) {
   EXPECT_GT(expected.size(), std::size_t{100000});
 }
 
+// The quick reading finds each line's end as it reads the line: whatever
+// the line ends, the fields after the needed ones, the marks and the short
+// lines between the days, the plain lines must make what their quoted
+// form, read the general way, makes.
+TEST_F(HeadedHistoryTest, PlainLinesEndWhereTheirQuotedFormsEnd) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> lines;
+    std::string lineEnd;
+    std::string after;  // after the last line's end
+  };
+  const std::vector<Case> cases = {
+      {"carriage returns alone, the last line unended",
+       {"Date", "High", "Low", "Close", "Volume"},
+       {{"2024-06-03", "12.5", "12.1", "12.2", "1000"}, {"2024-06-04", "12.6", "12.2", "12.3", "900"}},
+       "\r",
+       "2024-06-05,12.7,12.3,12.4,800"},
+      {"line feeds and an end mark",
+       {"Date", "Open", "High", "Low", "Close", "Adj Close", "Volume"},
+       {{"2024-06-03", "1", "12.5", "12.1", "12.2", "12.2", "1000"},
+        {"2024-06-04", "1", "12.6", "12.2", "12.3", "12.3", "900"}},
+       "\n",
+       "\x1a"},
+      {"the date the last needed field",
+       {"Volume", "Close", "Low", "High", "Date"},
+       {{"1000", "12.2", "12.1", "12.5", "2024-06-03"}, {"900", "12.3", "12.2", "12.6", "2024-06-04"}},
+       "\r\n",
+       ""},
+      {"fields after the needed ones",
+       {"Date", "High", "Low", "Close", "Volume", "Open", "Note"},
+       {{"2024-06-03", "12.5", "12.1", "12.2", "1000", "12.0", "ex dividend"},
+        {"2024-06-04", "12.6", "12.2", "12.3", "900", "12.1", ""}},
+       "\r\n",
+       ""},
+      {"short, empty and marked lines between the days",
+       {"Date", "High", "Low", "Close", "Volume"},
+       {{"2024-06-03", "12.5", "12.1", "12.2", "1000"},
+        {"2024-06-04", "12.6"},
+        {},
+        {bom + "2024-06-05", "12.7", "12.3", "12.4", "800"},
+        {"2024-06-06", "12.8", "12.4", "12.5", "700"}},
+       "\r\n",
+       "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = [&](bool quotes) {
+      std::string out;
+      for (const std::string& field : c.header) out += (out.empty() ? "" : ",") + field;
+      out += c.lineEnd;
+      for (const std::vector<std::string>& fields : c.lines) {
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          if (i > 0) line += ",";
+          // A mark begins the line, before any quote.
+          const bool marked = fields[i].starts_with(bom);
+          const std::string field = marked ? fields[i].substr(bom.size()) : fields[i];
+          line += (marked ? bom : "") + (quotes ? "\"" + field + "\"" : field);
+        }
+        out += line + c.lineEnd;
+      }
+      return out + c.after;
+    };
+    writeFile("XYZ.csv", text(true));
+    EXPECT_EQ(import("XYZ.csv"), "");
+    const std::string expected = readFile("XYZ.stk");
+    const std::vector<std::string> expectedMessages = messages();
+    plat::deleteFile("XYZ.stk");
+    sink.clear();
+    writeFile("XYZ.csv", text(false));
+
+    EXPECT_EQ(import("XYZ.csv"), "");
+
+    EXPECT_EQ(readFile("XYZ.stk"), expected);
+    EXPECT_EQ(messages(), expectedMessages);
+    EXPECT_NE(expected.find("2024"), std::string::npos);
+    plat::deleteFile("XYZ.stk");
+    sink.clear();
+  }
+}
+
 }  // namespace
