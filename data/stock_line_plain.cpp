@@ -164,6 +164,22 @@ char* PutPlainPrice(char* out, const PlainPrice& price) {
   return out + 3;
 }
 
+// The `count` (1 to 10) digits from `digits` at `out`, in two overlapping
+// copies of the widest size they fill, reading and writing none beyond
+// them; returns the end.
+char* PutVolumeDigits(char* out, const char* digits, std::size_t count) {
+  if (count >= 8) {
+    std::memcpy(out, digits, 8);
+    std::memcpy(out + count - 8, digits + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(out, digits, 4);
+    std::memcpy(out + count - 4, digits + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = digits[i];
+  }
+  return out + count;
+}
+
 // The longest stock line of a plain day: head, three prices of up to 8
 // characters after a blank, two blanks, up to ten digits and CR LF.
 constexpr std::size_t kLongestPlainLine = WorkDay::kHeadCapacity + 3 * 9 + 2 + 10 + 2;
@@ -181,7 +197,7 @@ std::size_t PutPlainStockLine(char* text, PutHead putHead, const PlainPrice (&pr
   *out++ = ' ';
   const char* digits = volumeText;
   while (*digits == '0') ++digits;
-  for (; digits < volumeEnd; ++digits) *out++ = *digits;
+  out = PutVolumeDigits(out, digits, static_cast<std::size_t>(volumeEnd - digits));
   *out++ = '\r';
   *out++ = '\n';
   return static_cast<std::size_t>(out - text);
@@ -214,12 +230,40 @@ void AddPlainTradingDay(WorkDays& work, std::size_t start, std::size_t length) {
   ++work.tradingDays;
 }
 
+// The month and year of the last date read in full, kept for the lines of
+// the same month that follow it: those need only their day's two digits.
+struct LastMonth {
+  std::uint64_t text = 0;  // "Jan 2004" as in the history; no date's when 0
+  DayNumber first = 0;     // the day number of its day 0
+  int days = 0;            // up to 28 in February, whose 29th is read in full
+};
+
+// The day of the date field at `date`, read as DayOfDateCharacters reads it.
+DayNumber DayOfPlainDate(const char* date, LastMonth& last) {
+  std::uint64_t monthYear;
+  std::memcpy(&monthYear, date + 4, 8);
+  // The field's two digits of day were checked when the line was read.
+  const int dayOfMonth = (date[1] - '0') * 10 + (date[2] - '0');
+  if (monthYear == last.text && dayOfMonth >= 1 && dayOfMonth <= last.days) {
+    return last.first + dayOfMonth;
+  }
+  const DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+  if (day > kNoSuchDay) {
+    static constexpr int kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    last.text = monthYear;
+    last.first = day - day % 100;
+    last.days = kMonthDays[day / 100 % 100];
+  }
+  return day;
+}
+
 // Notes the date of the trading day whose date field (",02 Jan 2004,")
 // stands at `date` and whose head, made of it, the plain lines' pass just
 // wrote at `head`, where it reads, for the order of the days. Read from the
 // history's characters: the head's, just written, would wait for the writes.
-void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head) {
-  DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head,
+                         LastMonth& last) {
+  DayNumber day = DayOfPlainDate(date, last);
   if (day == kNoFastDate) day = NewStockFileDay(head).value_or(kNoSuchDay);
   if (day == kNoSuchDay) return;
   if (work.datedDays > 0) {
@@ -294,6 +338,9 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
 }
 
 namespace {
+
+// The date field of a plain history line, its commas included: ",02 Jan 2004,".
+constexpr std::ptrdiff_t kDateField = 13;
 
 // A history line of the plain form as read: where its code and its date
 // field stand, its prices and its volume.
@@ -425,8 +472,6 @@ const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLin
   while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
   const std::size_t codeLength = static_cast<std::size_t>(q - p);
   if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return nullptr;
-  // ",02 Jan 2004,"
-  constexpr std::ptrdiff_t kDateField = 13;
   if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
       !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
       !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
@@ -457,8 +502,13 @@ const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLin
 // history's own characters, as a copy of characters just written would
 // wait for them.
 void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
-  std::memset(head, ' ', kPaddedCodeColumns);
-  for (std::size_t i = 0; i < line.codeLength; ++i) head[i] = line.code[i];
+  // The code and the blanks after it in one store: the date field after the
+  // code makes its eight characters readable, and the eighth is the date's.
+  std::uint64_t code;
+  std::memcpy(&code, line.code, 8);
+  const std::uint64_t kept = ~(~std::uint64_t{0} << (8 * line.codeLength));
+  code = (code & kept) | (0x2020202020202020ULL & ~kept);
+  std::memcpy(head, &code, 8);
   char* date = head + kPaddedCodeColumns;
   const char* q = line.date;
   date[0] = q[1];
@@ -489,6 +539,7 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
+  LastMonth month;
   while (p < end) {
     PlainHistoryLine line;
     const char* const stop = ReadPlainHistoryLine(p, end, line);
@@ -513,7 +564,7 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
           PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
       DatePlainTradingDay(work, line.date,
-                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
+                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity), month);
       used += length;
     } else {
       AddPlainOtherDay(work, putHead);
