@@ -342,6 +342,15 @@ namespace {
 // The date field of a plain history line, its commas included: ",02 Jan 2004,".
 constexpr std::ptrdiff_t kDateField = 13;
 
+// The start of the last plain history line read, for the next line, which
+// nearly always has the same code and month.
+struct KnownLineStart {
+  std::size_t codeLength = 0;  // none known when 0
+  std::uint64_t start = 0;     // its code and comma
+  std::uint64_t startMask = 0;
+  std::uint64_t monthYear = 0;  // "Jan 2004": no letters when 0
+};
+
 // A history line of the plain form as read: where its code and its date
 // field stand, its prices and its volume.
 struct PlainHistoryLine {
@@ -467,15 +476,40 @@ const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
 // stands from `p` is of no plain form. In single precision a price below
 // 8192 lies within a quarter of a thousandth of its decimal, so the price
 // written is its own digits.
-const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLine& line) {
+const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLine& line,
+                                 KnownLineStart& known) {
+  // A line that starts with the last line's code and its comma has that
+  // code, and a line of the last line's month and year has those checked.
   const char* q = p;
-  while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
+  bool sameCode = false;
+  if (known.codeLength != 0 && end - p >= 8) {
+    std::uint64_t start;
+    std::memcpy(&start, p, 8);
+    sameCode = ((start ^ known.start) & known.startMask) == 0;
+  }
+  if (sameCode) {
+    q += known.codeLength;
+  } else {
+    while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
+  }
   const std::size_t codeLength = static_cast<std::size_t>(q - p);
-  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return nullptr;
-  if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
-      !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
-      !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
-    return nullptr;
+  if (codeLength == 0 || codeLength >= kPaddedCodeColumns || end - q < kDateField) return nullptr;
+  if (q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' || q[12] != ',') return nullptr;
+  std::uint64_t monthYear;  // "Jan 2004"
+  std::memcpy(&monthYear, q + 4, 8);
+  if (monthYear != known.monthYear) {
+    if (!IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
+        !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11])) {
+      return nullptr;
+    }
+    known.monthYear = monthYear;
+  }
+  if (!sameCode) {
+    // The code, its comma and the date field make 8 characters readable.
+    known.codeLength = codeLength;
+    known.startMask = ~(~std::uint64_t{0} << (8 * (codeLength + 1)));
+    std::memcpy(&known.start, p, 8);
+    known.start &= known.startMask;
   }
   line.code = p;
   line.codeLength = codeLength;
@@ -502,19 +536,21 @@ const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLin
 // history's own characters, as a copy of characters just written would
 // wait for them.
 void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
-  // The code and the blanks after it in one store: the date field after the
-  // code makes its eight characters readable, and the eighth is the date's.
-  std::uint64_t code;
+  // Put together in two words, each read before either is written: the code
+  // and the blanks after it, then the date's characters round its blanks.
+  // The date field after the code makes the code's eight characters
+  // readable.
+  std::uint64_t code, monthYear;
   std::memcpy(&code, line.code, 8);
-  const std::uint64_t kept = ~(~std::uint64_t{0} << (8 * line.codeLength));
-  code = (code & kept) | (0x2020202020202020ULL & ~kept);
+  const char* const q = line.date;
+  std::memcpy(&monthYear, q + 4, 8);  // "Jan 2004"
+  const auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
+  const std::uint64_t kept = ~(~std::uint64_t{0} << (8 * line.codeLength)) & 0x00FFFFFFFFFFFFFFULL;
+  code = (code & kept) | (0x0020202020202020ULL & ~kept) | byte(q[1]) << 56;
+  const std::uint64_t date =
+      byte(q[2]) | (monthYear & 0xFFFFFFULL) << 8 | (monthYear & 0xFFFFFFFF00000000ULL);
   std::memcpy(head, &code, 8);
-  char* date = head + kPaddedCodeColumns;
-  const char* q = line.date;
-  date[0] = q[1];
-  date[1] = q[2];
-  std::memcpy(date + 2, q + 4, 3);
-  std::memcpy(date + 5, q + 8, 4);
+  std::memcpy(head + 8, &date, 8);
 }
 
 }  // namespace
@@ -522,7 +558,8 @@ void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
 bool TakePlainHistoryLine(std::string_view text, WorkDays& work) {
   const char* const end = text.data() + text.size();
   PlainHistoryLine line;
-  if (ReadPlainHistoryLine(text.data(), end, line) != end) return false;
+  KnownLineStart known;
+  if (ReadPlainHistoryLine(text.data(), end, line, known) != end) return false;
   AddPlainDay(work, [&](char* head) { PutPlainHistoryHead(head, line); }, line.prices,
               line.positiveVolume ? 1 : 0, line.volumeText, end);
   return true;
@@ -540,9 +577,10 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
   const char* const end = begin + text.size();
   const char* p = begin;
   LastMonth month;
+  KnownLineStart known;
   while (p < end) {
     PlainHistoryLine line;
-    const char* const stop = ReadPlainHistoryLine(p, end, line);
+    const char* const stop = ReadPlainHistoryLine(p, end, line, known);
     if (stop == nullptr) break;
     // The line must end there: at a line end, whose next character tells CR
     // LF from CR, or at the end of the last text.
