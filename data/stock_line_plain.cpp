@@ -48,15 +48,15 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A price of the plain form as the writer puts it: its whole part after a
-// blank, right-aligned in three characters below 1000 ("  12", " 123",
-// " 1234"), and the three digits of its thousandths: the digits of both
-// need no division, and are copied from the history where they can be.
+// A price of the plain form as the writer puts it: a blank, its whole part
+// right-aligned in three characters below 1000, the point and the three
+// digits of its thousandths ("  12.340", " 1234.500"), one word of 8
+// characters below 1000: the digits need no division, and are copied from
+// the history where they can be.
 struct PlainPrice {
-  char whole[5];
-  std::uint8_t wholeLength;
-  char decimals[3];
-  bool positive;  // above 0
+  char text[9];
+  std::uint8_t length;  // 8, or 9 from 1000
+  bool positive;        // above 0
 };
 
 void SetPlainWhole(PlainPrice& price, std::int32_t whole);
@@ -73,19 +73,20 @@ bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
     whole = whole * 10 + (*p - '0');
   }
   if (digits == 0) return false;
-  price.decimals[0] = price.decimals[1] = price.decimals[2] = '0';
+  char thousandths[3] = {'0', '0', '0'};
   price.positive = whole != 0;
   if (p < end && *p == '.') {
     ++p;
     int decimals = 0;
     for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) {
-      price.decimals[decimals] = *p;
+      thousandths[decimals] = *p;
       price.positive = price.positive || *p != '0';
     }
     if (decimals == 0) return false;
   }
   if (whole >= kBelow) return false;
   SetPlainWhole(price, whole);
+  std::memcpy(price.text + price.length - 3, thousandths, 3);
   return true;
 }
 
@@ -140,28 +141,25 @@ constexpr WholeFields kWholeFields;
 
 void SetPlainWhole(PlainPrice& price, std::int32_t whole) {
   if (whole >= 1000) {
-    price.whole[0] = ' ';
-    price.whole[1] = static_cast<char>('0' + whole / 1000);
-    std::memcpy(price.whole + 2, kThreeDigits.digits[whole % 1000], 3);
-    price.wholeLength = 5;
+    price.text[0] = ' ';
+    price.text[1] = static_cast<char>('0' + whole / 1000);
+    std::memcpy(price.text + 2, kThreeDigits.digits[whole % 1000], 3);
+    price.length = 9;
   } else {
-    std::memcpy(price.whole, kWholeFields.text[whole], 4);
-    price.whole[4] = ' ';
-    price.wholeLength = 4;
+    std::memcpy(price.text, kWholeFields.text[whole], 4);
+    price.length = 8;
   }
+  price.text[price.length - 4] = '.';
 }
 
 // A price below 8192 in the writer's layout at `out`: one blank, then
 // blanks to 7 characters, the whole part, the point and three decimals;
 // returns the end.
 char* PutPlainPrice(char* out, const PlainPrice& price) {
-  // Five characters copied at once, the fifth overwritten by the point
-  // where the whole part takes four.
-  std::memcpy(out, price.whole, 5);
-  out += price.wholeLength;
-  *out++ = '.';
-  std::memcpy(out, price.decimals, 3);
-  return out + 3;
+  // Nine characters copied at once, the ninth overwritten by what follows
+  // where the price takes eight.
+  std::memcpy(out, price.text, 9);
+  return out + price.length;
 }
 
 // The `count` (1 to 10) digits from `digits` at `out`, in two overlapping
@@ -309,7 +307,7 @@ bool PlainPriceOf(float value, PlainPrice& price) {
   const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
   if (thousandths == 0) return false;
   SetPlainWhole(price, thousandths / 1000);
-  std::memcpy(price.decimals, kThreeDigits.digits[thousandths % 1000], 3);
+  std::memcpy(price.text + price.length - 3, kThreeDigits.digits[thousandths % 1000], 3);
   price.positive = true;
   return true;
 }
@@ -442,17 +440,19 @@ const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
       const std::int32_t value = DigitsBefore(r + point, whole);
       if (value >= 8192) return nullptr;
       SetPlainWhole(price, value);
+      PutThousandths(price.text + price.length - 3, r + point + 1, decimals);
     } else {
-      // The history's digits, blanks before them.
-      std::uint32_t x;
-      std::memcpy(&x, r + point - 4, 4);
-      const std::uint32_t kept = ~0U << (8 * (4 - whole));
-      x = (x & kept) | (0x20202020U & ~kept);
-      std::memcpy(price.whole, &x, 4);
-      price.whole[4] = ' ';
-      price.wholeLength = 4;
+      // The history's digits round the point in one word: blanks before
+      // the whole part, the point, zeros after the decimals.
+      std::uint64_t x;
+      std::memcpy(&x, r + point - 4, 8);
+      const std::uint64_t kept = (0xFFFFFFFFULL & (~0ULL << (8 * (4 - whole)))) |
+                                 (~(~0ULL << (8 * decimals)) << 40);
+      constexpr std::uint64_t kFill = 0x3030302E20202020ULL;  // "    .000"
+      x = (x & kept) | (kFill & ~kept);
+      std::memcpy(price.text, &x, 8);
+      price.length = 8;
     }
-    PutThousandths(price.decimals, r + point + 1, decimals);
     price.positive = (field & m.digits & ~m.zeros) != 0;
     from = to + 1;
   }
