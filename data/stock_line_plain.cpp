@@ -573,6 +573,11 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::string& lines = work.lines;
   std::size_t used = lines.size();
+  // Held here, as the lines' characters written could otherwise be any of
+  // them, to be read again after every line.
+  char* buffer = lines.data();
+  std::size_t filled = used;
+  std::int32_t taken = 0;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
@@ -587,7 +592,7 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
     if (stop == end ? !last : (!plat::isLineEnd(*stop) || (!last && stop + 1 == end))) break;
     const auto putHead = [&](char* head) { PutPlainHistoryHead(head, line); };
     if (IsPlainTradingDay(line.prices, line.positiveVolume)) {
-      if (lines.size() - used < kLongestPlainLine) {
+      if (filled - used < kLongestPlainLine) {
         // No more than the rest of the text can need (a stock line is less
         // than twice as long as the plain line it comes from), so that a
         // short history fills no more than its lines; and within the room
@@ -597,20 +602,23 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
             std::min(kPiece, 2 * static_cast<std::size_t>(end - p) + kLongestPlainLine);
         const std::size_t room = lines.capacity() - used;
         lines.resize(used + (room >= kLongestPlainLine ? std::min(room, wanted) : wanted));
+        buffer = lines.data();
+        filled = lines.size();
       }
       const std::size_t length =
-          PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
+          PutPlainStockLine(buffer + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
       DatePlainTradingDay(work, line.date,
-                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity), month);
+                          std::string_view(buffer + used, WorkDay::kHeadCapacity), month);
       used += length;
     } else {
       AddPlainOtherDay(work, putHead);
     }
-    ++count;
+    ++taken;
     p = stop == end ? end : stop + plat::lineEndLength(text, static_cast<std::size_t>(stop - begin));
   }
   lines.resize(used);
+  count += taken;
   return static_cast<std::size_t>(p - begin);
 }
 
