@@ -48,15 +48,15 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A price of the plain form as the writer puts it: its whole part after a
-// blank, right-aligned in three characters below 1000 ("  12", " 123",
-// " 1234"), and the three digits of its thousandths: the digits of both
-// need no division, and are copied from the history where they can be.
+// A price of the plain form as the writer puts it: a blank, its whole part
+// right-aligned in three characters below 1000, the point and the three
+// digits of its thousandths ("  12.340", " 1234.500"), one word of 8
+// characters below 1000: the digits need no division, and are copied from
+// the history where they can be.
 struct PlainPrice {
-  char whole[5];
-  std::uint8_t wholeLength;
-  char decimals[3];
-  bool positive;  // above 0
+  char text[9];
+  std::uint8_t length;  // 8, or 9 from 1000
+  bool positive;        // above 0
 };
 
 void SetPlainWhole(PlainPrice& price, std::int32_t whole);
@@ -73,19 +73,20 @@ bool TakePlainPrice(const char*& p, const char* end, PlainPrice& price) {
     whole = whole * 10 + (*p - '0');
   }
   if (digits == 0) return false;
-  price.decimals[0] = price.decimals[1] = price.decimals[2] = '0';
+  char thousandths[3] = {'0', '0', '0'};
   price.positive = whole != 0;
   if (p < end && *p == '.') {
     ++p;
     int decimals = 0;
     for (; p < end && IsDigit(*p) && decimals < 3; ++p, ++decimals) {
-      price.decimals[decimals] = *p;
+      thousandths[decimals] = *p;
       price.positive = price.positive || *p != '0';
     }
     if (decimals == 0) return false;
   }
   if (whole >= kBelow) return false;
   SetPlainWhole(price, whole);
+  std::memcpy(price.text + price.length - 3, thousandths, 3);
   return true;
 }
 
@@ -140,28 +141,41 @@ constexpr WholeFields kWholeFields;
 
 void SetPlainWhole(PlainPrice& price, std::int32_t whole) {
   if (whole >= 1000) {
-    price.whole[0] = ' ';
-    price.whole[1] = static_cast<char>('0' + whole / 1000);
-    std::memcpy(price.whole + 2, kThreeDigits.digits[whole % 1000], 3);
-    price.wholeLength = 5;
+    price.text[0] = ' ';
+    price.text[1] = static_cast<char>('0' + whole / 1000);
+    std::memcpy(price.text + 2, kThreeDigits.digits[whole % 1000], 3);
+    price.length = 9;
   } else {
-    std::memcpy(price.whole, kWholeFields.text[whole], 4);
-    price.whole[4] = ' ';
-    price.wholeLength = 4;
+    std::memcpy(price.text, kWholeFields.text[whole], 4);
+    price.length = 8;
   }
+  price.text[price.length - 4] = '.';
 }
 
 // A price below 8192 in the writer's layout at `out`: one blank, then
 // blanks to 7 characters, the whole part, the point and three decimals;
 // returns the end.
 char* PutPlainPrice(char* out, const PlainPrice& price) {
-  // Five characters copied at once, the fifth overwritten by the point
-  // where the whole part takes four.
-  std::memcpy(out, price.whole, 5);
-  out += price.wholeLength;
-  *out++ = '.';
-  std::memcpy(out, price.decimals, 3);
-  return out + 3;
+  // Nine characters copied at once, the ninth overwritten by what follows
+  // where the price takes eight.
+  std::memcpy(out, price.text, 9);
+  return out + price.length;
+}
+
+// The `count` (1 to 10) digits from `digits` at `out`, in two overlapping
+// copies of the widest size they fill, reading and writing none beyond
+// them; returns the end.
+char* PutVolumeDigits(char* out, const char* digits, std::size_t count) {
+  if (count >= 8) {
+    std::memcpy(out, digits, 8);
+    std::memcpy(out + count - 8, digits + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(out, digits, 4);
+    std::memcpy(out + count - 4, digits + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = digits[i];
+  }
+  return out + count;
 }
 
 // The longest stock line of a plain day: head, three prices of up to 8
@@ -181,7 +195,7 @@ std::size_t PutPlainStockLine(char* text, PutHead putHead, const PlainPrice (&pr
   *out++ = ' ';
   const char* digits = volumeText;
   while (*digits == '0') ++digits;
-  for (; digits < volumeEnd; ++digits) *out++ = *digits;
+  out = PutVolumeDigits(out, digits, static_cast<std::size_t>(volumeEnd - digits));
   *out++ = '\r';
   *out++ = '\n';
   return static_cast<std::size_t>(out - text);
@@ -214,12 +228,40 @@ void AddPlainTradingDay(WorkDays& work, std::size_t start, std::size_t length) {
   ++work.tradingDays;
 }
 
+// The month and year of the last date read in full, kept for the lines of
+// the same month that follow it: those need only their day's two digits.
+struct LastMonth {
+  std::uint64_t text = 0;  // "Jan 2004" as in the history; no date's when 0
+  DayNumber first = 0;     // the day number of its day 0
+  int days = 0;            // up to 28 in February, whose 29th is read in full
+};
+
+// The day of the date field at `date`, read as DayOfDateCharacters reads it.
+DayNumber DayOfPlainDate(const char* date, LastMonth& last) {
+  std::uint64_t monthYear;
+  std::memcpy(&monthYear, date + 4, 8);
+  // The field's two digits of day were checked when the line was read.
+  const int dayOfMonth = (date[1] - '0') * 10 + (date[2] - '0');
+  if (monthYear == last.text && dayOfMonth >= 1 && dayOfMonth <= last.days) {
+    return last.first + dayOfMonth;
+  }
+  const DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+  if (day > kNoSuchDay) {
+    static constexpr int kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    last.text = monthYear;
+    last.first = day - day % 100;
+    last.days = kMonthDays[day / 100 % 100];
+  }
+  return day;
+}
+
 // Notes the date of the trading day whose date field (",02 Jan 2004,")
 // stands at `date` and whose head, made of it, the plain lines' pass just
 // wrote at `head`, where it reads, for the order of the days. Read from the
 // history's characters: the head's, just written, would wait for the writes.
-void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head) {
-  DayNumber day = DayOfDateCharacters(date + 1, date + 4, date + 8);
+void DatePlainTradingDay(WorkDays& work, const char* date, std::string_view head,
+                         LastMonth& last) {
+  DayNumber day = DayOfPlainDate(date, last);
   if (day == kNoFastDate) day = NewStockFileDay(head).value_or(kNoSuchDay);
   if (day == kNoSuchDay) return;
   if (work.datedDays > 0) {
@@ -265,7 +307,7 @@ bool PlainPriceOf(float value, PlainPrice& price) {
   const auto thousandths = static_cast<std::int32_t>((scaled + kRounder) - kRounder);
   if (thousandths == 0) return false;
   SetPlainWhole(price, thousandths / 1000);
-  std::memcpy(price.decimals, kThreeDigits.digits[thousandths % 1000], 3);
+  std::memcpy(price.text + price.length - 3, kThreeDigits.digits[thousandths % 1000], 3);
   price.positive = true;
   return true;
 }
@@ -294,6 +336,18 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
 }
 
 namespace {
+
+// The date field of a plain history line, its commas included: ",02 Jan 2004,".
+constexpr std::ptrdiff_t kDateField = 13;
+
+// The start of the last plain history line read, for the next line, which
+// nearly always has the same code and month.
+struct KnownLineStart {
+  std::size_t codeLength = 0;  // none known when 0
+  std::uint64_t start = 0;     // its code and comma
+  std::uint64_t startMask = 0;
+  std::uint64_t monthYear = 0;  // "Jan 2004": no letters when 0
+};
 
 // A history line of the plain form as read: where its code and its date
 // field stand, its prices and its volume.
@@ -386,17 +440,19 @@ const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
       const std::int32_t value = DigitsBefore(r + point, whole);
       if (value >= 8192) return nullptr;
       SetPlainWhole(price, value);
+      PutThousandths(price.text + price.length - 3, r + point + 1, decimals);
     } else {
-      // The history's digits, blanks before them.
-      std::uint32_t x;
-      std::memcpy(&x, r + point - 4, 4);
-      const std::uint32_t kept = ~0U << (8 * (4 - whole));
-      x = (x & kept) | (0x20202020U & ~kept);
-      std::memcpy(price.whole, &x, 4);
-      price.whole[4] = ' ';
-      price.wholeLength = 4;
+      // The history's digits round the point in one word: blanks before
+      // the whole part, the point, zeros after the decimals.
+      std::uint64_t x;
+      std::memcpy(&x, r + point - 4, 8);
+      const std::uint64_t kept = (0xFFFFFFFFULL & (~0ULL << (8 * (4 - whole)))) |
+                                 (~(~0ULL << (8 * decimals)) << 40);
+      constexpr std::uint64_t kFill = 0x3030302E20202020ULL;  // "    .000"
+      x = (x & kept) | (kFill & ~kept);
+      std::memcpy(price.text, &x, 8);
+      price.length = 8;
     }
-    PutThousandths(price.decimals, r + point + 1, decimals);
     price.positive = (field & m.digits & ~m.zeros) != 0;
     from = to + 1;
   }
@@ -420,17 +476,40 @@ const char* ReadPlainNumbers(const char* r, PlainHistoryLine& line) {
 // stands from `p` is of no plain form. In single precision a price below
 // 8192 lies within a quarter of a thousandth of its decimal, so the price
 // written is its own digits.
-const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLine& line) {
+const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLine& line,
+                                 KnownLineStart& known) {
+  // A line that starts with the last line's code and its comma has that
+  // code, and a line of the last line's month and year has those checked.
   const char* q = p;
-  while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
+  bool sameCode = false;
+  if (known.codeLength != 0 && end - p >= 8) {
+    std::uint64_t start;
+    std::memcpy(&start, p, 8);
+    sameCode = ((start ^ known.start) & known.startMask) == 0;
+  }
+  if (sameCode) {
+    q += known.codeLength;
+  } else {
+    while (q < end && (IsDigit(*q) || IsLetter(*q) || *q == '.')) ++q;
+  }
   const std::size_t codeLength = static_cast<std::size_t>(q - p);
-  if (codeLength == 0 || codeLength >= kPaddedCodeColumns) return nullptr;
-  // ",02 Jan 2004,"
-  constexpr std::ptrdiff_t kDateField = 13;
-  if (end - q < kDateField || q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' ||
-      !IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
-      !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11]) || q[12] != ',') {
-    return nullptr;
+  if (codeLength == 0 || codeLength >= kPaddedCodeColumns || end - q < kDateField) return nullptr;
+  if (q[0] != ',' || !IsDigit(q[1]) || !IsDigit(q[2]) || q[3] != ' ' || q[12] != ',') return nullptr;
+  std::uint64_t monthYear;  // "Jan 2004"
+  std::memcpy(&monthYear, q + 4, 8);
+  if (monthYear != known.monthYear) {
+    if (!IsLetter(q[4]) || !IsLetter(q[5]) || !IsLetter(q[6]) || q[7] != ' ' || !IsDigit(q[8]) ||
+        !IsDigit(q[9]) || !IsDigit(q[10]) || !IsDigit(q[11])) {
+      return nullptr;
+    }
+    known.monthYear = monthYear;
+  }
+  if (!sameCode) {
+    // The code, its comma and the date field make 8 characters readable.
+    known.codeLength = codeLength;
+    known.startMask = ~(~std::uint64_t{0} << (8 * (codeLength + 1)));
+    std::memcpy(&known.start, p, 8);
+    known.start &= known.startMask;
   }
   line.code = p;
   line.codeLength = codeLength;
@@ -457,14 +536,21 @@ const char* ReadPlainHistoryLine(const char* p, const char* end, PlainHistoryLin
 // history's own characters, as a copy of characters just written would
 // wait for them.
 void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
-  std::memset(head, ' ', kPaddedCodeColumns);
-  for (std::size_t i = 0; i < line.codeLength; ++i) head[i] = line.code[i];
-  char* date = head + kPaddedCodeColumns;
-  const char* q = line.date;
-  date[0] = q[1];
-  date[1] = q[2];
-  std::memcpy(date + 2, q + 4, 3);
-  std::memcpy(date + 5, q + 8, 4);
+  // Put together in two words, each read before either is written: the code
+  // and the blanks after it, then the date's characters round its blanks.
+  // The date field after the code makes the code's eight characters
+  // readable.
+  std::uint64_t code, monthYear;
+  std::memcpy(&code, line.code, 8);
+  const char* const q = line.date;
+  std::memcpy(&monthYear, q + 4, 8);  // "Jan 2004"
+  const auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
+  const std::uint64_t kept = ~(~std::uint64_t{0} << (8 * line.codeLength)) & 0x00FFFFFFFFFFFFFFULL;
+  code = (code & kept) | (0x0020202020202020ULL & ~kept) | byte(q[1]) << 56;
+  const std::uint64_t date =
+      byte(q[2]) | (monthYear & 0xFFFFFFULL) << 8 | (monthYear & 0xFFFFFFFF00000000ULL);
+  std::memcpy(head, &code, 8);
+  std::memcpy(head + 8, &date, 8);
 }
 
 }  // namespace
@@ -472,7 +558,8 @@ void PutPlainHistoryHead(char* head, const PlainHistoryLine& line) {
 bool TakePlainHistoryLine(std::string_view text, WorkDays& work) {
   const char* const end = text.data() + text.size();
   PlainHistoryLine line;
-  if (ReadPlainHistoryLine(text.data(), end, line) != end) return false;
+  KnownLineStart known;
+  if (ReadPlainHistoryLine(text.data(), end, line, known) != end) return false;
   AddPlainDay(work, [&](char* head) { PutPlainHistoryHead(head, line); }, line.prices,
               line.positiveVolume ? 1 : 0, line.volumeText, end);
   return true;
@@ -486,19 +573,26 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::string& lines = work.lines;
   std::size_t used = lines.size();
+  // Held here, as the lines' characters written could otherwise be any of
+  // them, to be read again after every line.
+  char* buffer = lines.data();
+  std::size_t filled = used;
+  std::int32_t taken = 0;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
+  LastMonth month;
+  KnownLineStart known;
   while (p < end) {
     PlainHistoryLine line;
-    const char* const stop = ReadPlainHistoryLine(p, end, line);
+    const char* const stop = ReadPlainHistoryLine(p, end, line, known);
     if (stop == nullptr) break;
     // The line must end there: at a line end, whose next character tells CR
     // LF from CR, or at the end of the last text.
     if (stop == end ? !last : (!plat::isLineEnd(*stop) || (!last && stop + 1 == end))) break;
     const auto putHead = [&](char* head) { PutPlainHistoryHead(head, line); };
     if (IsPlainTradingDay(line.prices, line.positiveVolume)) {
-      if (lines.size() - used < kLongestPlainLine) {
+      if (filled - used < kLongestPlainLine) {
         // No more than the rest of the text can need (a stock line is less
         // than twice as long as the plain line it comes from), so that a
         // short history fills no more than its lines; and within the room
@@ -508,20 +602,23 @@ std::size_t TakePlainHistoryLines(std::string_view text, bool last, WorkDays& wo
             std::min(kPiece, 2 * static_cast<std::size_t>(end - p) + kLongestPlainLine);
         const std::size_t room = lines.capacity() - used;
         lines.resize(used + (room >= kLongestPlainLine ? std::min(room, wanted) : wanted));
+        buffer = lines.data();
+        filled = lines.size();
       }
       const std::size_t length =
-          PutPlainStockLine(lines.data() + used, putHead, line.prices, line.volumeText, stop);
+          PutPlainStockLine(buffer + used, putHead, line.prices, line.volumeText, stop);
       AddPlainTradingDay(work, used, length);
       DatePlainTradingDay(work, line.date,
-                          std::string_view(lines.data() + used, WorkDay::kHeadCapacity));
+                          std::string_view(buffer + used, WorkDay::kHeadCapacity), month);
       used += length;
     } else {
       AddPlainOtherDay(work, putHead);
     }
-    ++count;
+    ++taken;
     p = stop == end ? end : stop + plat::lineEndLength(text, static_cast<std::size_t>(stop - begin));
   }
   lines.resize(used);
+  count += taken;
   return static_cast<std::size_t>(p - begin);
 }
 

@@ -155,6 +155,51 @@ TEST(PlainHistoryLines, ReadInOnePassAsEachLineAlone) {
   EXPECT_EQ(inRuns.anyTrading, alone.anyTrading);
 }
 
+TEST(PlainHistoryLines, ReadEachLineWhateverTheLineBeforeIt) {
+  // Codes that share their start with the line before's, months written in
+  // any case, days that the month does not hold (29 February of a common
+  // year, 31 April, day 0) beside days it does, and a code too long or a
+  // year mistyped right after a line of the same code and month.
+  const std::vector<std::string> dates = {
+      "01 Feb 2003", "28 Feb 2003", "29 Feb 2003", "01 Feb 2004", "28 Feb 2004",
+      "29 Feb 2004", "01 Apr 2004", "31 Apr 2004", "30 Apr 2004", "00 May 2004",
+      "03 may 2004", "04 MAY 2004", "04 MAY 2O04", "15 Okt 2004", "16 Oct 2004"};
+  const char* const codes[] = {"BHP", "BH", "BHP", "BHPX", "BHPXYZ", "BHPXYZW", "BHP"};
+  std::string text;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    for (const char* code : codes) {
+      const std::string line = std::string(code) + "," + dates[i] + ",12.5,12.25,12.3,7654321";
+      lines.push_back(line);
+      text += line + "\r\n";
+    }
+  }
+  WorkDays alone;
+  std::vector<std::string> refused;
+  for (const std::string& line : lines) {
+    if (!TakePlainHistoryLine(line, alone)) refused.push_back(line);
+  }
+  ASSERT_EQ(refused.size(), dates.size() + std::size(codes) - 1);
+  WorkDays inRuns;
+  EXPECT_EQ(TakeInRuns(text, inRuns), refused);
+  EXPECT_EQ(DaysOf(inRuns), DaysOf(alone));
+  // Every day but the three that are none dated, each code's day after the
+  // one before.
+  EXPECT_EQ(inRuns.datedDays, (dates.size() - 4) * (std::size(codes) - 1));
+  EXPECT_FALSE(inRuns.rising);
+  EXPECT_EQ(inRuns.lastDay, 20041016);
+  WorkDays oneCode;
+  std::int32_t count = 0;
+  std::string oneCodeText;
+  for (const std::string& date : dates) {
+    if (date != "04 MAY 2O04") oneCodeText += "BHP," + date + ",12.5,12.25,12.3,7654321\n";
+  }
+  EXPECT_EQ(TakePlainHistoryLines(oneCodeText, true, oneCode, count), oneCodeText.size());
+  EXPECT_EQ(oneCode.datedDays, dates.size() - 4);
+  EXPECT_TRUE(oneCode.rising);
+  EXPECT_EQ(oneCode.lastDay, 20041016);
+}
+
 TEST(PlainHistoryLines, TakeOnlyTheLinesWhoseEndsTheyHold) {
   const std::string a = "BHP,02 Jan 2004,12.34,12.1,12.2,1234567";
   const std::string b = "BHP,05 Jan 2004,12.5,12.25,12.3,7654321";
