@@ -319,11 +319,18 @@ void AddTradingDay(WorkDays& work, std::string_view head, float high, float low,
   PlainPrice prices[3];
   if (head.size() == WorkDay::kHeadCapacity && volume > 0 && PlainPriceOf(high, prices[0]) &&
       PlainPriceOf(low, prices[1]) && PlainPriceOf(close, prices[2])) {
-    char digits[10];
+    // Three digits at a time from the table, the leading zeros of the
+    // last group skipped.
+    char digits[12];
     char* first = std::end(digits);
-    for (auto rest = static_cast<std::uint32_t>(volume); rest > 0; rest /= 10) {
-      *--first = static_cast<char>('0' + rest % 10);
+    auto rest = static_cast<std::uint32_t>(volume);
+    for (; rest >= 1000; rest /= 1000) {
+      first -= 3;
+      std::memcpy(first, kThreeDigits.digits[rest % 1000], 3);
     }
+    first -= 3;
+    std::memcpy(first, kThreeDigits.digits[rest], 3);
+    first += rest >= 100 ? 0 : rest >= 10 ? 1 : 2;
     AddPlainDay(work, [&](char* text) { std::memcpy(text, head.data(), WorkDay::kHeadCapacity); },
                 prices, volume, first, std::end(digits));
     return;
