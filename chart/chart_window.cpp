@@ -164,8 +164,11 @@ TForm2::TForm2(State& state) : plat::Form("Form2"), S(state) {
   };
 }
 
+int ChartWindowWidth() { return plat::screenWidth(); }
+int ChartWindowHeight() { return plat::screenHeight() - 28; }
+
 void TForm2::FormActivate() {
-  setBounds(0, 0, plat::screenWidth(), plat::screenHeight() - 28);
+  setBounds(0, 0, ChartWindowWidth(), ChartWindowHeight());
   ActivateChart(S, windowWidth(), windowHeight());
   // The scale and the company name just chosen show at once, also when the
   // window was already painted (after a message box over it).

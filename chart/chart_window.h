@@ -28,6 +28,11 @@
 inline constexpr int kChartFrameWidth = 6;
 inline constexpr int kChartFrameHeight = 25;
 
+// The chart window's outer size as its activation sets it on the present
+// screen: the screen's width, its height less 28.
+int ChartWindowWidth();
+int ChartWindowHeight();
+
 // The chart window's font: texts are silver on the black brush.
 inline const plat::Font kChartFont{"Times New Roman", 9, false, false, plat::kSilver};
 

@@ -39,10 +39,6 @@ std::string PictureOf(const State& s, const std::string& folder, const std::stri
   return plat::joinPath(folder, base + ".png");
 }
 
-// The chart window's outer size as its activation sets it on this screen.
-int ChartWindowWidth() { return plat::screenWidth(); }
-int ChartWindowHeight() { return plat::screenHeight() - 28; }
-
 // Charts `stock` as a press on it in the stock file list would, by the
 // press's and the chart window's own steps but on `chart`, a blank picture
 // of the chart window's client area, saves the picture as `picture` and prints
