@@ -37,14 +37,8 @@ DayNumber DayOfDateCharacters(const char* dayText, const char* monthText, const 
   }();
   const MonthSlot& slot = kSlots[kSlotOf(key)];
   if (slot.key != key) return kNoFastDate;
-  const int month = slot.month;
-  // MakeDayNumber's checks, the leap year's reckoned only for 29 February.
-  const int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-  const int day = static_cast<int>(day0 * 10 + day1);
-  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1000 || day == 0 || day > kMonthDays[month]) return kNoSuchDay;
-  if (month == 2 && day == 29) return MakeDayNumber(year, month, day).value_or(kNoSuchDay);
-  return year * 10000 + month * 100 + day;
+  return DayOfFigures(static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3), slot.month,
+                      static_cast<int>(day0 * 10 + day1));
 }
 
 // A head of 16 characters whose date, in columns 7 to 15, has two digits

@@ -21,6 +21,19 @@ std::optional<DayNumber> NewStockFileDay(std::string_view head);
 inline constexpr DayNumber kNoSuchDay = 0;
 inline constexpr DayNumber kNoFastDate = -1;
 
+// MakeDayNumber's day of `year`, `month` and `day` as figures read from a
+// date, or kNoSuchDay, with the leap year reckoned only for 29 February: for
+// the readers of every line's date, where MakeDayNumber's own checks would
+// cost more than the rest of the line.
+inline DayNumber DayOfFigures(int year, int month, int day) {
+  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month]) {
+    return kNoSuchDay;
+  }
+  if (month == 2 && day == 29) return MakeDayNumber(year, month, day).value_or(kNoSuchDay);
+  return year * 10000 + month * 100 + day;
+}
+
 // The day of the date whose two digits of day stand at `day`, the three
 // letters of its month (in any case, "Okt" too) at `month` and the four
 // digits of its year at `year`, as NewStockFileDay reads a head's date:

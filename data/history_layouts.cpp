@@ -636,16 +636,8 @@ DayNumber QuickIsoDay(const char* p) {
   if (p[4] != '-' || p[7] != '-' || std::max({y0, y1, y2, y3, m0, m1, d0, d1}) > 9) {
     return kNoSuchDay;
   }
-  const int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-  const int month = static_cast<int>(m0 * 10 + m1);
-  const int day = static_cast<int>(d0 * 10 + d1);
-  // MakeDayNumber's checks, the leap year's reckoned only for 29 February.
-  static constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month]) {
-    return kNoSuchDay;
-  }
-  if (month == 2 && day == 29) return MakeDayNumber(year, month, day).value_or(kNoSuchDay);
-  return year * 10000 + month * 100 + day;
+  return DayOfFigures(static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3),
+                      static_cast<int>(m0 * 10 + m1), static_cast<int>(d0 * 10 + d1));
 }
 
 // Nearly every line of a download holds no quote among its needed fields,
