@@ -237,21 +237,26 @@ void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& e
   FlushOrRaise(path);
 }
 
-void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files) {
+void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files,
+                        const std::vector<plat::HeldAppend>& held) {
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const std::string& file : files) {
+    paths.push_back(plat::joinPath(folder, plat::fileNameOf(file)));
+  }
   // One file (an import) is flushed on its own; many (a top-up of a whole
   // market) in one step, since a flush each would cost far more than the
   // appends themselves.
-  if (files.size() > 1) {
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (const std::string& file : files) {
-      paths.push_back(plat::joinPath(folder, plat::fileNameOf(file)));
-    }
-    if (!plat::flushFilesToDisk(paths)) throw plat::InOutError(plat::kGeneralFailure);
+  if (paths.size() + held.size() > 1) {
+    std::vector<plat::FileToFlush> toFlush;
+    toFlush.reserve(held.size() + paths.size());
+    for (const plat::HeldAppend& file : held) toFlush.push_back({file.name(), file.fd()});
+    for (const std::string& path : paths) toFlush.push_back({path});
+    if (!plat::flushOpenFilesToDisk(toFlush)) throw plat::InOutError(plat::kGeneralFailure);
     return;
   }
-  for (const std::string& file : files) {
-    const std::string path = plat::joinPath(folder, plat::fileNameOf(file));
+  for (const plat::HeldAppend& file : held) paths.push_back(file.name());
+  for (const std::string& path : paths) {
     if (plat::fileExists(path)) FlushOrRaise(path);
   }
   FlushOrRaise(std::string(folder));

@@ -45,6 +45,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/held_append.h"
+
 inline constexpr const char* kAppendJournalName = "zj3.$$$";
 
 // Notes in `folder` (empty: the working folder) where each of `files` (names
@@ -92,11 +94,13 @@ struct MadeFile {
 void ExtendAppendJournal(std::string_view folder, const std::vector<NotedEnd>& ends,
                          const std::vector<MadeFile>& made = {});
 
-// Writes the changed `files` (those that exist; many at once, by flushing
-// the whole disk in one step) and the folder's list of names out to the
-// disk; call once the appends are done and before the input that completes
-// the run is removed. Raises plat::InOutError.
-void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files);
+// Writes the changed `files` and `held` (those that exist; many at once,
+// waiting for their own writes alone) and the folder's list of names out to
+// the disk; call once the appends are done and before the input that
+// completes the run is removed. The files of `held`, still open, are
+// flushed through their descriptors and left open. Raises plat::InOutError.
+void FlushAppendedFiles(std::string_view folder, const std::vector<std::string>& files,
+                        const std::vector<plat::HeldAppend>& held = {});
 
 // Removes the note once the run is complete. Raises plat::InOutError when it
 // can't (the next roll-back then finds the input gone and only removes it).

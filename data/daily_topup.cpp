@@ -442,19 +442,7 @@ bool AppendPendingLines(State& s, const std::vector<PendingLine>& lines, MergedD
 // ones still held open through their descriptors, then closes those. Raises
 // plat::InOutError.
 void FlushStockFiles(AppendedFiles& appended) {
-  if (appended.size() <= 1 || appended.written.empty()) {
-    for (plat::HeldAppend& file : appended.written) {
-      appended.byName.push_back(file.name());
-      file.close();
-    }
-    FlushAppendedFiles("", appended.byName);
-    return;
-  }
-  std::vector<plat::FileToFlush> files;
-  files.reserve(appended.size());
-  for (const plat::HeldAppend& file : appended.written) files.push_back({file.name(), file.fd()});
-  for (const std::string& name : appended.byName) files.push_back({plat::fileNameOf(name)});
-  if (!plat::flushOpenFilesToDisk(files)) throw plat::InOutError(plat::kGeneralFailure);
+  FlushAppendedFiles("", appended.byName, appended.written);
   for (plat::HeldAppend& file : appended.written) file.close();
 }
 
